@@ -1,0 +1,26 @@
+#!/bin/sh
+# Installs what the build needs on Debian, when it is missing.  As root it
+# runs apt-get; otherwise it prints the one command to run.
+set -eu
+
+packages="g++-multilib cmake make libgtest-dev"
+[ "${WITH_VALGRIND:-0}" = 1 ] && packages="$packages valgrind"
+[ "${WITH_FUZZ:-0}" = 1 ] && packages="$packages clang-14 libclang-rt-14-dev"
+
+missing=""
+for p in $packages; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing="$missing $p"
+    fi
+done
+[ -z "$missing" ] && exit 0
+
+if [ "$(id -u)" = 0 ]; then
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -q
+    apt-get install -y -q $missing
+else
+    echo "Missing packages:$missing" >&2
+    echo "Run: sudo apt-get install -y$missing" >&2
+    exit 1
+fi

@@ -1,0 +1,61 @@
+// The stream adapters translate the host's status and nothing more.
+#include <gtest/gtest.h>
+
+#include "harness/mem_stream.h"
+#include "vu_dov/interface/host_stream.h"
+
+namespace {
+
+HostStream* AsFilterStream(host::MemStream& m)
+{
+    return reinterpret_cast<HostStream*>(m.stream());
+}
+
+TEST(BlockRead, ReportsShortReadsAsTheHostDeliversThem)
+{
+    host::MemStream m({1, 2, 3, 4, 5});
+    m.faults.maxDelivered = 2;
+    uint8_t buf[8] = {};
+    uint16_t got = 0xFFFF;
+    EXPECT_EQ(VwBlockRead(AsFilterStream(m), buf, 4, &got), 0);
+    EXPECT_EQ(got, 2);
+    EXPECT_EQ(m.reads, 1) << "no retry";
+    EXPECT_EQ(buf[0], 1);
+    EXPECT_EQ(buf[1], 2);
+}
+
+TEST(BlockRead, FailureIsMinusOneAndTheCountIsStillStored)
+{
+    host::MemStream m({1, 2, 3});
+    m.faults.failReadAtCall = 0;
+    uint8_t buf[4];
+    uint16_t got = 0xFFFF;
+    EXPECT_EQ(VwBlockRead(AsFilterStream(m), buf, 3, &got), -1);
+    EXPECT_EQ(got, 0);
+}
+
+TEST(BlockRead, DeliveredCountIsCutToSixteenBits)
+{
+    host::MemStream m({9});
+    m.faults.deliveredBias = 0x10000;  // the host reports 0x10001
+    uint8_t buf[4];
+    uint16_t got = 0;
+    EXPECT_EQ(VwBlockRead(AsFilterStream(m), buf, 1, &got), 0);
+    EXPECT_EQ(got, 1);
+}
+
+TEST(BlockSeekTell, TranslateStatus)
+{
+    host::MemStream m(std::vector<uint8_t>(100));
+    HostStream* s = AsFilterStream(m);
+    EXPECT_EQ(VwBlockSeek(s, 40, 0), 0);
+    EXPECT_EQ(VwBlockTell(s), 40u);
+    EXPECT_EQ(VwBlockSeek(s, -10, 1), 0);
+    EXPECT_EQ(VwBlockTell(s), 30u);
+    m.faults.failSeeks = true;
+    m.faults.failTells = true;
+    EXPECT_EQ(VwBlockSeek(s, 0, 0), -1);
+    EXPECT_EQ(VwBlockTell(s), 0xFFFFFFFFu);
+}
+
+}  // namespace

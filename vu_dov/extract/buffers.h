@@ -1,0 +1,38 @@
+// The working buffers of an open archive: allocated once at open, released
+// at close, and made reachable through the working pointers only between
+// a lock and an unlock inside one entry point.
+#ifndef VU_DOV_EXTRACT_BUFFERS_H
+#define VU_DOV_EXTRACT_BUFFERS_H
+
+#include <stdint.h>
+
+#include "../interface/instance.h"
+
+enum {
+    kIoBufferSize = 8192,
+    kLocInitialEntries = 64,
+    kLocMaxEntries = 32768,
+};
+
+// Element counts of the decoder buffers.
+enum {
+    kWindowBytes = 8192,
+    kTreeNodes = 884,         // child, parent, freqClass, classLeader, classStock, freq
+    kLeafSlots = 442,         // leafNode
+    kChildSlots = 1019,       // left, right
+    kCharLenEntries = 510,
+    kCharTableEntries = 4096,
+    kPosLenEntries = 128,
+    kPosTableEntries = 256,
+};
+
+// 0, or 1 when memory is exhausted; on failure nothing stays allocated and
+// every handle is null.
+int32_t AllocBuffers(LzhInstance* inst);
+
+void LockBuffers(LzhInstance* inst);
+void LockBuffersDecomp(LzhInstance* inst);
+void UnLockBuffers(LzhInstance* inst);
+void UnLockBuffersDecomp(LzhInstance* inst);
+
+#endif

@@ -1,0 +1,24 @@
+// Adapters between the filter and the host's stream operations: they only
+// turn the host's status into 0 or -1; callers decide what a failure means.
+#include "host_stream.h"
+
+int32_t VwBlockRead(HostStream* stream, void* buffer, uint16_t count, uint16_t* delivered)
+{
+    uint32_t got = 0;
+    int32_t status = stream->read(stream, buffer, count, &got);
+    *delivered = static_cast<uint16_t>(got);
+    return status != 0 ? -1 : 0;
+}
+
+int32_t VwBlockSeek(HostStream* stream, int32_t offset, uint16_t mode)
+{
+    return stream->seek(stream, mode, offset) != 0 ? -1 : 0;
+}
+
+uint32_t VwBlockTell(HostStream* stream)
+{
+    uint32_t pos = 0;
+    if (stream->tell(stream, &pos) != 0)
+        return 0xFFFFFFFFu;
+    return pos;
+}

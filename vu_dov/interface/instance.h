@@ -1,0 +1,151 @@
+// The instance record: everything the filter knows about one open archive.
+//
+// The host allocates it through VwAllocProc and frees it through VwFreeProc;
+// every entry point that works on an archive receives it as its last
+// argument.  Apart from read-only tables and LzhInit, the filter keeps no
+// state anywhere else.  Field widths are part of the behaviour: 16-bit
+// counters wrap at 65536, 8-bit bit-reader fields are masked to 8 bits.
+#ifndef VU_DOV_INTERFACE_INSTANCE_H
+#define VU_DOV_INTERFACE_INSTANCE_H
+
+#include <stdint.h>
+
+#include "host_stream.h"
+
+// One decoded member header.
+struct LzhHeader {
+    uint8_t headerSize;        // byte 0 of the header
+    char method[6];            // bytes 2-6, NUL-terminated
+    uint16_t methodIndex;      // slot of `method` in the method table
+    uint32_t packedSize;       // bytes 7-10
+    uint32_t originalSize;     // bytes 11-14
+    uint16_t dosTime;
+    uint16_t dosDate;
+    uint8_t level;             // byte 20
+    char name[257];            // member path, separators as backslashes
+    char osName[8];            // "MSDOS", "UNIX" or "Unknown"
+    uint16_t extSize;          // level 1: bytes of all extended headers
+
+    // Where the member's packed data begins in the archive stream, and
+    // where the next header is looked for.  Filled by the header reader.
+    uint32_t dataPos;
+    uint32_t nextPos;
+};
+
+// Host progress routine: (progressUser, percent) -> nonzero asks to stop.
+typedef uint32_t (*ProgressFn)(uint32_t user, uint32_t percent);
+
+// Any host output routine; cast to its real signature when called.
+typedef uint32_t (*SoRtn)(void);
+
+enum { kSoRoutineCount = 118 };
+
+// Indexes of the fourteen decoder buffers, in allocation order.
+enum DecoderBuffer {
+    kBufWindow,
+    kBufChild,
+    kBufParent,
+    kBufFreqClass,
+    kBufClassLeader,
+    kBufClassStock,
+    kBufLeafNode,
+    kBufFreq,
+    kBufLeft,
+    kBufRight,
+    kBufCharLen,
+    kBufCharTable,
+    kBufPosLen,
+    kBufPosTable,
+    kDecoderBufferCount
+};
+
+struct LzhInstance {
+    // Listing position: exactly the save record.
+    uint32_t resumePos;
+    uint16_t rowCount;
+
+    ProgressFn progressFn;
+    uint32_t progressUser;
+    uint16_t errorFlag;
+
+    void* ioBufferHandle;
+    uint32_t* locTable;
+    uint16_t locCapacity;
+    uint16_t locFilled;
+
+    uint32_t curPos;
+    uint32_t sfxOffset;
+    LzhHeader hdr;
+    uint32_t headerPos;
+
+    uint16_t pendingCount;
+    uint8_t* ioBuffer;
+    uint16_t chunkSize;
+    HostStream* output;
+    uint32_t openInfoWord;
+    HostStream* input;
+    uint16_t eofFlag;
+
+    // Adaptive Huffman state (-lh1-, -lh2-).
+    int32_t charCodeCount;
+    uint16_t posTotal;
+    int32_t classAvail;
+    uint32_t escapeCode;
+    int32_t posLastNode;
+    uint32_t posLimit;
+
+    uint16_t blockCodesLeft;   // -lh4-, -lh5-
+    uint16_t lblocksize;       // -lh3-
+
+    // LArc state (-lzs-, -lz5-).
+    uint32_t lzFlagByte;
+    uint32_t lzFlagBits;
+    uint32_t lzMatchPos;
+
+    // Sliding-window loop and bit reader.
+    uint32_t packedLeft;
+    uint16_t dictBits;
+    int16_t maxMatch;
+    uint32_t decodedCount;
+    uint32_t nextPosCount;
+    uint16_t windowPos;
+    uint16_t dictSize;
+    int16_t posCodeCount;
+    uint16_t bitBuf;
+    uint8_t subBitBuf;
+    uint8_t bitCount;
+
+    // Receives the byte count of every one-byte packed read.
+    uint16_t readScratch;
+    // Set when a packed-byte read failed or delivered nothing; the member
+    // then does not come out whole.
+    uint16_t readFault;
+    // Set when the packed data breaks the limits of its format; decoding
+    // of the member stops.
+    uint16_t damaged;
+
+    // Decoder buffers: allocation handles, then working pointers that are
+    // valid only while the buffers are locked.
+    void* decoderHandle[kDecoderBufferCount];
+    uint8_t* window;
+    int16_t* child;
+    int16_t* parent;
+    int16_t* freqClass;
+    int16_t* classLeader;
+    int16_t* classStock;
+    int16_t* leafNode;
+    uint16_t* freq;
+    uint16_t* left;
+    uint16_t* right;
+    uint8_t* charLen;
+    uint16_t* charTable;
+    uint8_t* posLen;
+    uint16_t* posTable;
+
+    // Host output routines, in slot order (see output_routines.cpp).
+    SoRtn soRtn[kSoRoutineCount];
+    uint32_t userWord1;
+    uint32_t userWord2;
+};
+
+#endif

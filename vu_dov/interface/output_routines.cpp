@@ -1,0 +1,96 @@
+// Installing, defaulting and calling the host's output routines.
+#include "output_routines.h"
+
+#include "exports.h"
+
+namespace {
+
+// Routine ids in the order of their slots in the record.
+struct SlotOrder {
+    uint8_t slotOfId[kSoRoutineCount + 1];
+};
+
+constexpr SlotOrder MakeSlotOrder()
+{
+    // 1-30, 113, 109-112, 31-35, 104, 36-75, 114, 76-103, 105-108, 115-118
+    SlotOrder order{};
+    int slot = 0;
+    auto run = [&](int first, int last) {
+        for (int id = first; id <= last; ++id)
+            order.slotOfId[id] = static_cast<uint8_t>(slot++);
+    };
+    run(1, 30);
+    run(113, 113);
+    run(109, 112);
+    run(31, 35);
+    run(104, 104);
+    run(36, 75);
+    run(114, 114);
+    run(76, 103);
+    run(105, 108);
+    run(115, 118);
+    return order;
+}
+
+constexpr SlotOrder kSlotOrder = MakeSlotOrder();
+
+typedef uint32_t (*Rtn2)(uint32_t, uint32_t);
+typedef uint32_t (*Rtn3)(uint32_t, uint32_t, uint32_t);
+typedef uint32_t (*Rtn4)(uint32_t, uint32_t, uint32_t, uint32_t);
+typedef uint32_t (*Rtn5)(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t);
+typedef uint32_t (*Rtn6)(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t);
+
+template <typename Fn>
+Fn RoutineOf(LzhInstance* inst, int32_t id)
+{
+    return reinterpret_cast<Fn>(reinterpret_cast<void*>(inst->soRtn[kSlotOrder.slotOfId[id]]));
+}
+
+}  // namespace
+
+int32_t SoSlotOfId(int32_t id)
+{
+    if (id < 1 || id > kSoRoutineCount)
+        return -1;
+    return kSlotOrder.slotOfId[id];
+}
+
+uint32_t SoCall0(LzhInstance* inst, int32_t id)
+{
+    return RoutineOf<Rtn2>(inst, id)(inst->userWord1, inst->userWord2);
+}
+
+uint32_t SoCall1(LzhInstance* inst, int32_t id, uint32_t a)
+{
+    return RoutineOf<Rtn3>(inst, id)(a, inst->userWord1, inst->userWord2);
+}
+
+uint32_t SoCall2(LzhInstance* inst, int32_t id, uint32_t a, uint32_t b)
+{
+    return RoutineOf<Rtn4>(inst, id)(a, b, inst->userWord1, inst->userWord2);
+}
+
+uint32_t SoCall3(LzhInstance* inst, int32_t id, uint32_t a, uint32_t b, uint32_t c)
+{
+    return RoutineOf<Rtn5>(inst, id)(a, b, c, inst->userWord1, inst->userWord2);
+}
+
+uint32_t SoCall4(LzhInstance* inst, int32_t id, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
+{
+    return RoutineOf<Rtn6>(inst, id)(a, b, c, d, inst->userWord1, inst->userWord2);
+}
+
+VW_EXPORT void VwSetSoRtn(uint32_t id, SoRtn routine, LzhInstance* inst)
+{
+    int32_t slot = SoSlotOfId(static_cast<int16_t>(id));
+    if (slot < 0)
+        return;
+    inst->soRtn[slot] = routine != nullptr ? routine : reinterpret_cast<SoRtn>(&SODummy);
+}
+
+VW_EXPORT void VwLocalUp(uint32_t value, uint32_t* dest, LzhInstance* inst)
+{
+    *dest = value;
+    for (int slot = 0; slot < kSoRoutineCount; ++slot)
+        inst->soRtn[slot] = reinterpret_cast<SoRtn>(&SODummy);
+}

@@ -1,0 +1,45 @@
+// The host's output routines, addressed by routine id 1-118.  Every call
+// passes the routine's own arguments, then userWord1 and userWord2.
+#ifndef VU_DOV_INTERFACE_OUTPUT_ROUTINES_H
+#define VU_DOV_INTERFACE_OUTPUT_ROUTINES_H
+
+#include <stdint.h>
+
+#include "instance.h"
+
+// The routine ids this filter calls.
+enum SoRoutineId {
+    kRtnChar = 1,
+    kRtnCode = 2,
+    kRtnBreak = 5,
+    kRtnValue = 9,
+    kRtnColumnsBegin = 13,
+    kRtnColumnsEnd = 17,
+    kRtnSectionKind = 18,
+    kRtnSectionName = 19,
+    kRtnAbort = 20,
+    kRtnSectionParam = 90,
+    kRtnSetting = 99,
+    kRtnColumn = 100,
+    kRtnColumnFormat = 101,
+    kRtnTextBegin = 103,
+};
+
+// Slot in LzhInstance::soRtn of a routine id, or -1 outside 1-118.
+int32_t SoSlotOfId(int32_t id);
+
+// Calls routine `id` with n arguments followed by the two user words and
+// returns what it left in the accumulator.
+uint32_t SoCall0(LzhInstance* inst, int32_t id);
+uint32_t SoCall1(LzhInstance* inst, int32_t id, uint32_t a);
+uint32_t SoCall2(LzhInstance* inst, int32_t id, uint32_t a, uint32_t b);
+uint32_t SoCall3(LzhInstance* inst, int32_t id, uint32_t a, uint32_t b, uint32_t c);
+uint32_t SoCall4(LzhInstance* inst, int32_t id, uint32_t a, uint32_t b, uint32_t c, uint32_t d);
+
+// A pointer argument as the 32-bit stack word it travels in.
+static inline uint32_t SoPointer(const void* p)
+{
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
+}
+
+#endif
