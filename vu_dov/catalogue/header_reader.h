@@ -1,0 +1,31 @@
+// Member headers of levels 0, 1 and 2 with their extended headers.
+#ifndef VU_DOV_CATALOGUE_HEADER_READER_H
+#define VU_DOV_CATALOGUE_HEADER_READER_H
+
+#include <stdint.h>
+
+#include "../interface/instance.h"
+
+enum HeaderResult {
+    kHeaderRead = 0,
+    kHeaderBad = 1,          // format error; errorFlag is set
+    kHeaderEndOfArchive = 2,
+};
+
+// Reads one header from the current position of `input` into `hdr`.  On
+// kHeaderRead the input stands at the member's first packed byte, and
+// hdr->dataPos / hdr->nextPos hold where the packed data starts and where
+// the next header is looked for.
+int32_t ReadLzhHeader(LzhHeader* hdr, LzhInstance* inst);
+
+// 0 if the bytes in the I/O buffer look like a header, 1 otherwise.
+int32_t bad_header(LzhInstance* inst);
+
+// Reads the chain of extended headers that starts with hdr->extSize.
+int32_t ReadLzhExtHeader(LzhHeader* hdr, LzhInstance* inst);
+
+uint8_t get_byte(const uint8_t* buffer, uint16_t offset);
+uint16_t get_word(const uint8_t* buffer, uint16_t offset);
+uint32_t get_dword(const uint8_t* buffer, uint16_t offset);
+
+#endif

@@ -1,0 +1,35 @@
+// The start, code and position routines of every compressed method.
+// Code routines return 0-255 for a literal and 256 or more for a match;
+// position routines return d, the match starting d + 1 bytes back.
+#ifndef VU_DOV_DECODERS_METHOD_ROUTINES_H
+#define VU_DOV_DECODERS_METHOD_ROUTINES_H
+
+#include <stdint.h>
+
+#include "../interface/instance.h"
+
+// -lh4-, -lh5- (block_st1.cpp)
+void decode_start_st1(LzhInstance* inst);
+uint16_t decode_c_st1(LzhInstance* inst);
+uint16_t decode_p_st1(LzhInstance* inst);
+
+// -lh3-, and the fixed position code of -lh1- (block_st0.cpp)
+void decode_start_st0(LzhInstance* inst);
+void decode_start_fix(LzhInstance* inst);
+uint16_t decode_c_st0(LzhInstance* inst);
+uint16_t decode_p_st0(LzhInstance* inst);
+
+// -lh1- codes, -lh2- (adaptive_dyn.cpp)
+void decode_start_dyn(LzhInstance* inst);
+uint16_t decode_c_dyn(LzhInstance* inst);
+uint16_t decode_p_dyn(LzhInstance* inst);
+
+// -lzs- (larc_lzs.cpp), -lz5- (larc_lz5.cpp)
+void decode_start_lzs(LzhInstance* inst);
+uint16_t decode_c_lzs(LzhInstance* inst);
+uint16_t decode_p_lzs(LzhInstance* inst);
+void decode_start_lz5(LzhInstance* inst);
+uint16_t decode_c_lz5(LzhInstance* inst);
+uint16_t decode_p_lz5(LzhInstance* inst);
+
+#endif

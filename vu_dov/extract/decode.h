@@ -1,0 +1,17 @@
+// The sliding-window loop shared by the seven compressed methods, and the
+// per-method dispatch.
+#ifndef VU_DOV_EXTRACT_DECODE_H
+#define VU_DOV_EXTRACT_DECODE_H
+
+#include <stdint.h>
+
+#include "../interface/instance.h"
+
+void decode(LzhInstance* inst);
+
+void set_dicbit(LzhInstance* inst);
+void decode_start(LzhInstance* inst);
+uint16_t decode_c(LzhInstance* inst);
+uint16_t decode_p(LzhInstance* inst);
+
+#endif
