@@ -1,0 +1,33 @@
+// LZ77 parsing shared by the project's encoders: a greedy (or lazily
+// improved) hash-chain match finder over a sliding window.
+#ifndef TOOLS_LIB_LZ77_H
+#define TOOLS_LIB_LZ77_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <vector>
+
+namespace lzhtools {
+
+struct LzToken {
+    uint16_t length;     // 0: a literal; otherwise the match length
+    uint8_t literal;     // the byte, for a literal
+    uint32_t distance;   // for a match: it starts `distance` bytes back (1 = the byte just written)
+};
+
+struct LzParams {
+    uint32_t windowSize = 8192;   // matches reach at most this far back
+    uint32_t minMatch = 3;
+    uint32_t maxMatch = 256;
+    int maxChain = 64;            // hash-chain steps per position; more finds longer matches
+    bool lazy = true;             // one-step lazy evaluation
+};
+
+// Tokens that reproduce data[0, size) exactly; no match reaches before
+// the first byte.
+std::vector<LzToken> LzParse(const uint8_t* data, size_t size, const LzParams& params);
+
+}  // namespace lzhtools
+
+#endif
