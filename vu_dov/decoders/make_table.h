@@ -1,5 +1,12 @@
 // Canonical Huffman lookup tables (2^T entries) with trees for longer codes
 // in the instance's left/right arrays.
+//
+// An entry below the code's symbol count N is a symbol; an entry of N or
+// more is a node whose left child (next bit 0) or right child (next bit 1)
+// continues the code.  The instance remembers, per table, the symbol count
+// of the code that a build of the current member last wrote into it
+// (charTableCode, posTableCode), so that a decoder never reads a table, or
+// follows its nodes, as a code that no build of this member made.
 #ifndef VU_DOV_DECODERS_MAKE_TABLE_H
 #define VU_DOV_DECODERS_MAKE_TABLE_H
 
@@ -9,8 +16,42 @@
 
 // Builds the table for `symbolCount` code lengths.  A length set that the
 // builder cannot turn into a sound table is refused: nothing is written
-// and inst->damaged is set.
+// and inst->damaged is set.  Refused are lengths above 16, over-subscribed
+// sets, and sets whose codes are all longer than `tableBits`.  A set of
+// lengths that are all 0 writes nothing and keeps the table as it was.
 void make_table(int16_t symbolCount, const uint8_t* lengths, int16_t tableBits, uint16_t* table,
                 LzhInstance* inst);
+
+// Fills all 2^tableBits entries with `symbol`: a code of one symbol that
+// takes no bits.  A symbol at or above `symbolCount` would read as a node
+// that no build made; it is refused (inst->damaged set, nothing written).
+void make_single_table(int16_t symbolCount, uint16_t symbol, int16_t tableBits, uint16_t* table,
+                       LzhInstance* inst);
+
+// Forgets what the tables hold; called when a member starts.
+void reset_table_codes(LzhInstance* inst);
+
+// True when a build of the current member last wrote `table` (charTable or
+// posTable) as a code of `symbolCount` symbols.
+static inline bool table_holds_code(const LzhInstance* inst, const uint16_t* table, uint16_t symbolCount)
+{
+    uint16_t held = table == inst->charTable ? inst->charTableCode : inst->posTableCode;
+    return held == symbolCount;
+}
+
+// Follows the tree below a table entry that holds a node: one bit of
+// `bits` per node, starting at the bit `mask` selects and going down,
+// right for 1 and left for 0, until a symbol (below `symbolCount`) is
+// reached.  Only for tables that make_table built for this code: their
+// trees end within 16 - T nodes.
+static inline uint16_t walk_tree(const LzhInstance* inst, uint16_t node, uint16_t symbolCount,
+                                 uint16_t bits, uint16_t mask)
+{
+    do {
+        node = (bits & mask) != 0 ? inst->right[node] : inst->left[node];
+        mask >>= 1;
+    } while (node >= symbolCount);
+    return node;
+}
 
 #endif

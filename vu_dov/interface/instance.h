@@ -123,6 +123,12 @@ struct LzhInstance {
     // Set when the packed data breaks the limits of its format; decoding
     // of the member stops.
     uint16_t damaged;
+    // Symbol count of the code that a build of the current member last
+    // wrote into charTable / posTable (make_table or a one-symbol fill); 0
+    // while this member has written none there.  A table is decoded only as
+    // the code it holds.
+    uint16_t charTableCode;
+    uint16_t posTableCode;
 
     // Decoder buffers: allocation handles, then working pointers that are
     // valid only while the buffers are locked.

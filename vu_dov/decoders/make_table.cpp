@@ -1,0 +1,163 @@
+// The code-table builder.
+//
+// Codes are canonical: shorter codes first, codes of equal length given to
+// the symbols in increasing order, every code read most significant bit
+// first.  A code of L <= T bits owns the 2^(T-L) consecutive table entries
+// whose index begins with it.  A code of L > T bits starts at the entry of
+// its first T bits, which holds a node number, and goes on through L - T
+// nodes of left (bit 0) / right (bit 1) children; its last child slot holds
+// the symbol.  Node numbers start at N and are handed out in order.
+#include "make_table.h"
+
+#include "../extract/buffers.h"
+
+namespace {
+
+enum { kMaxCodeBits = 16 };
+
+// Which of the instance's tables `table` is, as the place that remembers
+// the code it holds; null for any other array.
+uint16_t* table_code_field(LzhInstance* inst, const uint16_t* table)
+{
+    if (table == inst->charTable)
+        return &inst->charTableCode;
+    if (table == inst->posTable)
+        return &inst->posTableCode;
+    return nullptr;
+}
+
+void note_table_code(LzhInstance* inst, const uint16_t* table, int16_t symbolCount)
+{
+    uint16_t* field = table_code_field(inst, table);
+    if (field != nullptr)
+        *field = static_cast<uint16_t>(symbolCount);
+}
+
+// Counts the symbols of each length into count[1..16].  False when a
+// length is above 16, when the codes over-subscribe the code space (their
+// Kraft sum exceeds 1), or when no code is short enough to own a table
+// entry although some code exists: the builder keeps to sets that do none
+// of these, and for them writes and follows only what it has written.
+bool count_lengths(int16_t symbolCount, const uint8_t* lengths, int16_t tableBits,
+                   uint16_t count[kMaxCodeBits + 1])
+{
+    for (int len = 0; len <= kMaxCodeBits; ++len)
+        count[len] = 0;
+    for (int s = 0; s < symbolCount; ++s) {
+        if (lengths[s] > kMaxCodeBits)
+            return false;
+        count[lengths[s]]++;
+    }
+    uint32_t used = 0;   // code space taken, in units of 2^-16
+    int shortest = 0;
+    for (int len = kMaxCodeBits; len >= 1; --len) {
+        used += static_cast<uint32_t>(count[len]) << (kMaxCodeBits - len);
+        if (count[len] != 0)
+            shortest = len;
+    }
+    if (used > (1u << kMaxCodeBits))
+        return false;
+    return shortest <= tableBits;
+}
+
+// Places one code longer than the table: from the entry of its first T bits
+// through one node per further bit, allocating the nodes not there yet
+// (their children start empty, 0), down to the slot that gets the symbol.
+// False when the node storage is used up, which no set within the limits
+// does (the 510-symbol code needs at most 482 nodes).
+bool place_long_code(uint16_t code, int len, uint16_t symbol, int16_t tableBits, uint16_t* table,
+                     int32_t* nextNode, LzhInstance* inst)
+{
+    uint16_t* slot = &table[code >> (kMaxCodeBits - tableBits)];
+    for (uint16_t mask = static_cast<uint16_t>(0x8000u >> tableBits); len > tableBits; --len, mask >>= 1) {
+        if (*slot == 0) {
+            if (*nextNode >= kChildSlots)
+                return false;
+            inst->left[*nextNode] = 0;
+            inst->right[*nextNode] = 0;
+            *slot = static_cast<uint16_t>(*nextNode);
+            ++*nextNode;
+        }
+        slot = (code & mask) != 0 ? &inst->right[*slot] : &inst->left[*slot];
+    }
+    *slot = symbol;
+    return true;
+}
+
+}  // namespace
+
+void make_table(int16_t symbolCount, const uint8_t* lengths, int16_t tableBits, uint16_t* table,
+                LzhInstance* inst)
+{
+    uint16_t count[kMaxCodeBits + 1];
+    if (!count_lengths(symbolCount, lengths, tableBits, count)) {
+        inst->damaged = 1;
+        return;
+    }
+
+    // First code of each length, left-aligned to 16 bits; for lengths up to
+    // T both it and the weight are then counted in table entries.
+    uint16_t weight[kMaxCodeBits + 2];
+    uint16_t next[kMaxCodeBits + 2];
+    uint16_t total = 0;
+    bool anyCode = false;
+    for (int len = 1; len <= kMaxCodeBits; ++len) {
+        weight[len] = static_cast<uint16_t>(1u << (kMaxCodeBits - len));
+        next[len] = total;
+        total = static_cast<uint16_t>(total + weight[len] * count[len]);
+        anyCode = anyCode || count[len] != 0;
+    }
+    if (!anyCode)
+        return;   // no code at all: the table keeps what it held
+    next[kMaxCodeBits + 1] = total;
+
+    const int shift = kMaxCodeBits - tableBits;
+    for (int len = 1; len <= tableBits; ++len) {
+        next[len] = static_cast<uint16_t>(next[len] >> shift);
+        weight[len] = static_cast<uint16_t>(weight[len] >> shift);
+    }
+
+    // Entries past those of the short codes start empty; 0 means no node
+    // there yet.  When the short codes cover the table, next(T + 1) has
+    // wrapped to 0 and nothing is cleared.
+    const uint32_t tableSize = 1u << tableBits;
+    for (uint32_t i = static_cast<uint32_t>(next[tableBits + 1] >> shift); i != 0 && i < tableSize; ++i)
+        table[i] = 0;
+
+    int32_t nextNode = symbolCount;
+    for (int s = 0; s < symbolCount; ++s) {
+        int len = lengths[s];
+        if (len == 0)
+            continue;
+        uint32_t end = static_cast<uint32_t>(next[len]) + weight[len];
+        if (len <= tableBits) {
+            for (uint32_t i = next[len]; i < end; ++i)
+                table[i] = static_cast<uint16_t>(s);
+        } else if (!place_long_code(next[len], len, static_cast<uint16_t>(s), tableBits, table, &nextNode,
+                                    inst)) {
+            inst->damaged = 1;
+            return;
+        }
+        next[len] = static_cast<uint16_t>(end);
+    }
+    note_table_code(inst, table, symbolCount);
+}
+
+void make_single_table(int16_t symbolCount, uint16_t symbol, int16_t tableBits, uint16_t* table,
+                       LzhInstance* inst)
+{
+    if (symbol >= symbolCount) {
+        inst->damaged = 1;
+        return;
+    }
+    const uint32_t tableSize = 1u << tableBits;
+    for (uint32_t i = 0; i < tableSize; ++i)
+        table[i] = symbol;
+    note_table_code(inst, table, symbolCount);
+}
+
+void reset_table_codes(LzhInstance* inst)
+{
+    inst->charTableCode = 0;
+    inst->posTableCode = 0;
+}
