@@ -1,10 +1,144 @@
-// Placeholder until the extraction driver is built.
+// The extraction driver: VwDoSpecial finds a listed member through the
+// location table, re-reads its header, names its method from the method
+// table and either copies the stored bytes or runs the decoding loop.
+//
+// The extraction request is a host record of 32-bit words: word 0 the
+// output stream, word 4 the member's row in the listing.
+#include "driver.h"
+
+#include <string.h>
+
+#include "../catalogue/header_reader.h"
+#include "../catalogue/listing.h"
+#include "../catalogue/lzh_init.h"
 #include "../interface/exports.h"
 #include "../interface/output_routines.h"
+#include "buffers.h"
+#include "decode.h"
 
-VW_EXPORT uint32_t VwDoSpecial(HostStream* /*input*/, const uint32_t* /*request*/,
-                               ProgressFn /*progress*/, uint32_t /*progressUser*/,
-                               uint16_t* /*result*/, uint32_t /*unused*/, LzhInstance* inst)
+namespace {
+
+enum {
+    kRequestOutputWord = 0,
+    kRequestMemberWord = 4,
+    kNoMethod = -1,
+};
+
+// A position of `input` that no header offset of a listed row equals: the
+// next request seeks whatever offset it names.
+constexpr uint32_t kPositionUnknown = kLocEntryUnknown;
+
+// Slot of the header's method name in the method table, or kNoMethod.
+int32_t FindMethod(const LzhHeader* hdr)
 {
-    return SoCall1(inst, kRtnAbort, 0);
+    for (int32_t slot = 0; slot < kMethodSlots; ++slot)
+        if (memcmp(hdr->method, LzhInit.methodTable[slot], kMethodNameBytes) == 0)
+            return slot;
+    return kNoMethod;
+}
+
+bool IsStoredMethod(uint16_t methodIndex)
+{
+    return methodIndex == kMethodLh0 || methodIndex == kMethodLz4;
+}
+
+// The header offset of a row that a listing pass recorded, or
+// kLocEntryUnknown for a row not listed (or skipped by a restored save
+// record).
+uint32_t ListedHeaderOffset(uint32_t row, const LzhInstance* inst)
+{
+    if (row >= inst->locFilled)
+        return kLocEntryUnknown;
+    return inst->locTable[row];
+}
+
+}  // namespace
+
+uint32_t PackedDataSize(const LzhHeader* hdr)
+{
+    if (hdr->level != 1)
+        return hdr->packedSize;
+    return hdr->extSize <= hdr->packedSize ? hdr->packedSize - hdr->extSize : 0;
+}
+
+bool WriteOutput(LzhInstance* inst, const uint8_t* bytes, uint32_t count)
+{
+    uint32_t accepted = 0;
+    inst->output->write(inst->output, bytes, count, &accepted);
+    return accepted == count;
+}
+
+bool ReportProgress(LzhInstance* inst, uint32_t done)
+{
+    uint32_t size = inst->hdr.originalSize;
+    uint32_t percent = size == 0 ? 100 : static_cast<uint32_t>(static_cast<uint64_t>(done) * 100 / size);
+    return static_cast<int16_t>(inst->progressFn(inst->progressUser, percent)) != 0;
+}
+
+bool ReportDone(LzhInstance* inst)
+{
+    return static_cast<int16_t>(inst->progressFn(inst->progressUser, 100)) != 0;
+}
+
+int32_t read_init(uint32_t headerOffset, uint16_t chunkSize, LzhInstance* inst)
+{
+    if (chunkSize > kMaxChunkSize)
+        return 1;
+    inst->chunkSize = chunkSize;
+    // An earlier member's end of input says nothing about this one.
+    inst->eofFlag = 0;
+    if (headerOffset == inst->curPos)
+        return 0;
+    if (VwBlockSeek(inst->input, static_cast<int32_t>(headerOffset), kSeekFromStart) != 0) {
+        inst->curPos = kPositionUnknown;
+        inst->errorFlag = 1;
+        return 1;
+    }
+    inst->curPos = headerOffset;
+    return inst->errorFlag != 0 ? 1 : 0;
+}
+
+int32_t ExtractFile(LzhInstance* inst)
+{
+    int32_t header = ReadLzhHeader(&inst->hdr, inst);
+    inst->curPos = VwBlockTell(inst->input);
+    if (header != kHeaderRead)
+        return 1;
+    int32_t method = FindMethod(&inst->hdr);
+    if (method == kNoMethod)
+        return 1;
+    inst->hdr.methodIndex = static_cast<uint16_t>(method);
+    if (IsStoredMethod(inst->hdr.methodIndex))
+        CopyStored(inst);
+    else
+        decode(inst);
+    return inst->errorFlag != 0 ? 1 : 0;
+}
+
+VW_EXPORT uint32_t VwDoSpecial(HostStream* input, const uint32_t* request, ProgressFn progress,
+                               uint32_t progressUser, uint16_t* result, uint32_t /*unused*/,
+                               LzhInstance* inst)
+{
+    if (request == nullptr)
+        return SoCall1(inst, kRtnAbort, 0);
+    LockBuffers(inst);
+    inst->progressFn = progress;
+    inst->progressUser = progressUser;
+    inst->errorFlag = 0;
+    *result = 0;
+    inst->input = input;
+    inst->output = reinterpret_cast<HostStream*>(static_cast<uintptr_t>(request[kRequestOutputWord]));
+
+    // A member that is not reached is not extracted, and says so.
+    uint32_t headerOffset = ListedHeaderOffset(request[kRequestMemberWord], inst);
+    if (headerOffset == kLocEntryUnknown || read_init(headerOffset, kMaxChunkSize, inst) != 0) {
+        *result = 1;
+        UnLockBuffers(inst);
+        return SoCall1(inst, kRtnAbort, 0);
+    }
+
+    inst->errorFlag = static_cast<uint16_t>(ExtractFile(inst));
+    *result = inst->errorFlag;
+    UnLockBuffers(inst);
+    return 0;
 }

@@ -1,0 +1,211 @@
+// The sliding-window loop shared by the seven compressed methods, and the
+// dispatch that binds each method index to its dictionary size and its
+// start, code and position routines.
+//
+// Every method is LZ77 over a ring of dictSize bytes (2048, 4096 or 8192)
+// that starts filled with spaces and doubles as the output buffer.  A code
+// 0-255 is a literal byte; a code from 256 up is a match of length code -
+// 253 (code - 254 for -lzs-) whose bytes start d + 1 bytes behind the write
+// position, d being the position that follows the code.  The ring is
+// written out each time it fills, and once more for the rest at the end.
+#include <string.h>
+
+#include "../catalogue/lzh_init.h"
+#include "../decoders/make_table.h"
+#include "../decoders/method_routines.h"
+#include "decode.h"
+#include "driver.h"
+
+namespace {
+
+enum {
+    kLengthOffset = 253,
+    kLengthOffsetLzs = 254,
+    kSpace = 0x20,
+};
+
+// Writes the full ring and reports the percent written so far.  False when
+// the member ends here: the output took fewer bytes, or the host asked to
+// stop; both leave errorFlag set.
+bool flush_window(LzhInstance* inst, uint32_t* written)
+{
+    inst->curPos = VwBlockTell(inst->input);
+    if (!WriteOutput(inst, inst->window, inst->dictSize)) {
+        inst->errorFlag = 1;
+        return false;
+    }
+    inst->windowPos = 0;
+    *written += inst->dictSize;
+    if (ReportProgress(inst, *written)) {
+        inst->errorFlag = 1;
+        return false;
+    }
+    return true;
+}
+
+// Decodes codes until the member's size is reached or its data is refused.
+// False when a flush ended the member.  A match is cut at the member's
+// size: what would run past it is neither counted nor written.
+bool decode_codes(LzhInstance* inst, uint32_t* written)
+{
+    const uint32_t size = inst->hdr.originalSize;
+    const uint32_t wrap = inst->dictSize - 1u;
+    const uint32_t lengthOffset = inst->hdr.methodIndex == kMethodLzs ? kLengthOffsetLzs : kLengthOffset;
+    uint8_t* const window = inst->window;
+
+    while (inst->decodedCount < size) {
+        uint16_t code = decode_c(inst);
+        if (inst->damaged)
+            return true;
+        if (code <= 0xFF) {
+            window[inst->windowPos++] = static_cast<uint8_t>(code);
+            if (inst->windowPos == inst->dictSize && !flush_window(inst, written))
+                return false;
+            inst->decodedCount++;
+            continue;
+        }
+        uint32_t length = code - lengthOffset;
+        uint16_t d = decode_p(inst);
+        if (inst->damaged)
+            return true;
+        uint32_t source = (static_cast<uint32_t>(inst->windowPos) - d - 1u) & wrap;
+        uint32_t left = size - inst->decodedCount;
+        if (length > left)
+            length = left;
+        inst->decodedCount += length;
+        // One byte at a time: a match that starts fewer bytes back than its
+        // length repeats what it has just written.
+        for (uint32_t i = 0; i < length; ++i) {
+            window[inst->windowPos++] = window[(source + i) & wrap];
+            if (inst->windowPos == inst->dictSize && !flush_window(inst, written))
+                return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void set_dicbit(LzhInstance* inst)
+{
+    switch (inst->hdr.methodIndex) {
+    case kMethodLh1:
+    case kMethodLh4:
+    case kMethodLz5:
+        inst->dictBits = 12;
+        break;
+    case kMethodLh2:
+    case kMethodLh3:
+    case kMethodLh5:
+        inst->dictBits = 13;
+        break;
+    case kMethodLzs:
+        inst->dictBits = 11;
+        break;
+    default:
+        break;
+    }
+}
+
+void decode_start(LzhInstance* inst)
+{
+    switch (inst->hdr.methodIndex) {
+    case kMethodLh1:
+        decode_start_fix(inst);
+        break;
+    case kMethodLh2:
+        decode_start_dyn(inst);
+        break;
+    case kMethodLh3:
+        decode_start_st0(inst);
+        break;
+    case kMethodLh4:
+    case kMethodLh5:
+        decode_start_st1(inst);
+        break;
+    case kMethodLzs:
+        decode_start_lzs(inst);
+        break;
+    case kMethodLz5:
+        decode_start_lz5(inst);
+        break;
+    default:
+        inst->damaged = 1;
+        break;
+    }
+}
+
+uint16_t decode_c(LzhInstance* inst)
+{
+    switch (inst->hdr.methodIndex) {
+    case kMethodLh1:
+    case kMethodLh2:
+        return decode_c_dyn(inst);
+    case kMethodLh3:
+        return decode_c_st0(inst);
+    case kMethodLh4:
+    case kMethodLh5:
+        return decode_c_st1(inst);
+    case kMethodLzs:
+        return decode_c_lzs(inst);
+    case kMethodLz5:
+        return decode_c_lz5(inst);
+    default:
+        inst->damaged = 1;
+        return 0;
+    }
+}
+
+uint16_t decode_p(LzhInstance* inst)
+{
+    switch (inst->hdr.methodIndex) {
+    case kMethodLh1:
+    case kMethodLh3:
+        return decode_p_st0(inst);
+    case kMethodLh2:
+        return decode_p_dyn(inst);
+    case kMethodLh4:
+    case kMethodLh5:
+        return decode_p_st1(inst);
+    case kMethodLzs:
+        return decode_p_lzs(inst);
+    case kMethodLz5:
+        return decode_p_lz5(inst);
+    default:
+        inst->damaged = 1;
+        return 0;
+    }
+}
+
+// Decodes the member in hdr from the input's position into `output`.  The
+// outcome is errorFlag: 1 when the host stopped the member, the output
+// took fewer bytes than offered, the packed data was refused as damaged or
+// a packed byte could not be read.
+void decode(LzhInstance* inst)
+{
+    inst->packedLeft = PackedDataSize(&inst->hdr);
+    set_dicbit(inst);
+    inst->dictSize = static_cast<uint16_t>(1u << inst->dictBits);
+    memset(inst->window, kSpace, inst->dictSize);
+    inst->damaged = 0;
+    inst->readFault = 0;
+    reset_table_codes(inst);
+    decode_start(inst);
+
+    inst->decodedCount = 0;
+    inst->windowPos = 0;
+    uint32_t written = 0;
+    if (inst->damaged == 0 && !decode_codes(inst, &written))
+        return;
+
+    if (inst->windowPos != 0) {
+        inst->curPos = VwBlockTell(inst->input);
+        if (!WriteOutput(inst, inst->window, inst->windowPos)) {
+            inst->errorFlag = 1;
+            return;
+        }
+    }
+    ReportDone(inst);
+    if (inst->damaged != 0 || inst->readFault != 0)
+        inst->errorFlag = 1;
+}

@@ -1,0 +1,71 @@
+// The stored copy of -lh0- and -lz4-: the member's packed bytes are its
+// content, copied in chunks through the I/O buffer.  The copy reads no
+// byte past the member's packed data.
+#include "driver.h"
+
+#include "buffers.h"
+
+uint16_t read_uncomp(uint16_t count, LzhInstance* inst)
+{
+    // Past the member's packed bytes a read delivers nothing, as at the end
+    // of the stream.
+    uint16_t offered = inst->packedLeft < count ? static_cast<uint16_t>(inst->packedLeft) : count;
+    uint16_t delivered = 0;
+    if (offered != 0)
+        VwBlockRead(inst->input, inst->ioBuffer, offered, &delivered);
+    if (delivered == 0)
+        inst->eofFlag = 1;
+    inst->curPos = VwBlockTell(inst->input);
+    if (delivered != count && inst->eofFlag == 0)
+        inst->errorFlag = 1;
+    // A host that claims more than it was asked for is not believed beyond
+    // the buffer it was given.
+    if (delivered > offered)
+        delivered = offered;
+    inst->packedLeft -= delivered;
+    return delivered;
+}
+
+void WritePendingOutput(LzhInstance* inst)
+{
+    if (inst->pendingCount != 0 && !WriteOutput(inst, inst->ioBuffer, inst->pendingCount))
+        inst->errorFlag = 1;
+    inst->pendingCount = 0;
+}
+
+// Copies originalSize bytes in chunks of chunkSize.  Progress is reported
+// before each full chunk is counted, with the percent delivered before it,
+// and 100 at the end.  A failed write or a short read mid-member ends the
+// copy at once; an exhausted input or a stop asked for by the progress
+// routine ends it short (result 1) with the final 100 still reported.
+void CopyStored(LzhInstance* inst)
+{
+    const uint32_t size = inst->hdr.originalSize;
+    uint32_t remaining = size;
+    bool stopped = false;
+    inst->packedLeft = PackedDataSize(&inst->hdr);
+
+    while (remaining >= inst->chunkSize) {
+        uint16_t n = read_uncomp(inst->chunkSize, inst);
+        inst->pendingCount = n;
+        WritePendingOutput(inst);
+        if (inst->errorFlag != 0)
+            return;
+        if (n == 0)
+            break;
+        if (ReportProgress(inst, size - remaining)) {
+            stopped = true;
+            break;
+        }
+        remaining -= n;
+    }
+    if (!stopped && inst->eofFlag == 0 && remaining != 0 && remaining <= inst->chunkSize) {
+        uint16_t n = read_uncomp(static_cast<uint16_t>(remaining), inst);
+        inst->pendingCount = n;
+        WritePendingOutput(inst);
+        remaining -= n;
+    }
+    if (stopped || remaining != 0)
+        inst->errorFlag = 1;
+    ReportDone(inst);
+}
