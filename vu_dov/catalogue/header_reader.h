@@ -21,6 +21,11 @@ int32_t ReadLzhHeader(LzhHeader* hdr, LzhInstance* inst);
 // 0 if the bytes in the I/O buffer look like a header, 1 otherwise.
 int32_t bad_header(LzhInstance* inst);
 
+// The plausibility test of a header whose first 21 bytes are at `bytes`:
+// "-" and "l" at offsets 2 and 3, "-" at offset 6, level 0, 1 or 2 at
+// offset 20.
+bool LooksLikeHeader(const uint8_t* bytes);
+
 // Reads the chain of extended headers that starts with hdr->extSize.
 int32_t ReadLzhExtHeader(LzhHeader* hdr, LzhInstance* inst);
 

@@ -1,0 +1,250 @@
+#include "archive_writer.h"
+
+#include "crc16.h"
+
+namespace lzhtools {
+namespace {
+
+void Put8(Bytes& out, uint32_t v)
+{
+    out.push_back(static_cast<uint8_t>(v));
+}
+
+void Put16(Bytes& out, uint32_t v)
+{
+    Put8(out, v);
+    Put8(out, v >> 8);
+}
+
+void Put32(Bytes& out, uint32_t v)
+{
+    Put16(out, v);
+    Put16(out, v >> 16);
+}
+
+void PutText(Bytes& out, const std::string& text)
+{
+    out.insert(out.end(), text.begin(), text.end());
+}
+
+void PutMethod(Bytes& out, const std::string& method)
+{
+    for (size_t i = 0; i < 5; ++i)
+        Put8(out, i < method.size() ? static_cast<uint8_t>(method[i]) : 0);
+}
+
+uint16_t TrueExtSize(const ExtHeader& e)
+{
+    return static_cast<uint16_t>(e.data.size() + 3);
+}
+
+uint16_t AnnouncedExtSize(const ExtHeader& e)
+{
+    return e.announcedSize ? *e.announcedSize : TrueExtSize(e);
+}
+
+// The first extended-header size field of a header.
+uint16_t FirstExtSize(const Member& m)
+{
+    return m.ext.empty() ? 0 : AnnouncedExtSize(m.ext[0]);
+}
+
+// The chain after the first size field: each header followed by the size
+// of the next one.
+Bytes ExtChain(const Member& m)
+{
+    Bytes out;
+    for (size_t i = 0; i < m.ext.size(); ++i) {
+        Put8(out, m.ext[i].type);
+        PutText(out, m.ext[i].data);
+        Put16(out, i + 1 < m.ext.size() ? AnnouncedExtSize(m.ext[i + 1]) : 0);
+    }
+    return out;
+}
+
+uint16_t CrcOf(const Member& m)
+{
+    return m.crc ? *m.crc : Crc16(m.original.data(), m.original.size());
+}
+
+uint32_t OriginalSizeOf(const Member& m)
+{
+    return m.originalSize ? *m.originalSize : static_cast<uint32_t>(m.original.size());
+}
+
+// Bytes 2-20 of every level, with the time field given.
+void PutCommon(Bytes& out, const Member& m, uint32_t packedSize, uint32_t timeField)
+{
+    PutMethod(out, m.method);
+    Put32(out, packedSize);
+    Put32(out, OriginalSizeOf(m));
+    Put32(out, timeField);
+    Put8(out, m.attribute);
+    Put8(out, m.level);
+}
+
+// What follows the name of a level-0/1 header, chosen by D.
+void PutTail(Bytes& out, const Member& m)
+{
+    switch (m.tail) {
+    case kTailNone:
+        break;
+    case kTailCrc:
+        Put16(out, CrcOf(m));
+        break;
+    case kTailCrcSystem:
+        Put16(out, CrcOf(m));
+        Put8(out, m.system);
+        break;
+    case kTailCrcSystemExt:
+        Put16(out, CrcOf(m));
+        Put8(out, m.system);
+        Put16(out, FirstExtSize(m));
+        break;
+    case kTailUnix:
+        Put16(out, CrcOf(m));
+        out.insert(out.end(), 12, 0);
+        break;
+    default:
+        if (m.tail > kTailNone)
+            out.insert(out.end(), static_cast<size_t>(m.tail - kTailNone), 0);
+        break;
+    }
+}
+
+Bytes Level01Header(const Member& m)
+{
+    Bytes chain = m.tail == kTailCrcSystemExt ? ExtChain(m) : Bytes();
+    uint32_t packedSize = m.packedSize ? *m.packedSize : static_cast<uint32_t>(m.packed.size() + chain.size());
+    Bytes out;
+    Put8(out, m.headerSize ? *m.headerSize : m.name.size() + m.tail);
+    Put8(out, 0);   // checksum, below
+    PutCommon(out, m, packedSize, m.dosDateTime);   // time at 15, date at 17
+    Put8(out, m.name.size());
+    PutText(out, m.name);
+    PutTail(out, m);
+    uint8_t sum = 0;
+    for (size_t i = 2; i < out.size(); ++i)
+        sum = static_cast<uint8_t>(sum + out[i]);
+    out[1] = m.checksum ? *m.checksum : sum;
+    out.insert(out.end(), chain.begin(), chain.end());
+    return out;
+}
+
+Bytes Level2Header(const Member& m)
+{
+    uint32_t packedSize = m.packedSize ? *m.packedSize : static_cast<uint32_t>(m.packed.size());
+    Bytes out;
+    Put16(out, 0);   // size, below
+    PutCommon(out, m, packedSize, m.unixTime);
+    Put16(out, CrcOf(m));
+    Put8(out, m.system);
+    Put16(out, FirstExtSize(m));
+    Bytes chain = ExtChain(m);
+    out.insert(out.end(), chain.begin(), chain.end());
+    out.insert(out.end(), m.padding.begin(), m.padding.end());
+    uint16_t size = m.headerSize ? *m.headerSize : static_cast<uint16_t>(out.size());
+    out[0] = static_cast<uint8_t>(size);
+    out[1] = static_cast<uint8_t>(size >> 8);
+    return out;
+}
+
+}  // namespace
+
+uint32_t AppendMember(Bytes& out, const Member& member)
+{
+    // Levels other than 2 (0, 1, and damaged level bytes) use the
+    // level-0/1 layout.
+    Bytes header = member.level == 2 ? Level2Header(member) : Level01Header(member);
+    out.insert(out.end(), header.begin(), header.end());
+    uint32_t dataPos = static_cast<uint32_t>(out.size());
+    out.insert(out.end(), member.packed.begin(), member.packed.end());
+    return dataPos;
+}
+
+Bytes WriteArchive(const Archive& archive, Layout* layout)
+{
+    Bytes out = archive.stub;
+    Layout where;
+    for (const Member& m : archive.members) {
+        where.headerPos.push_back(static_cast<uint32_t>(out.size()));
+        where.dataPos.push_back(AppendMember(out, m));
+    }
+    where.endPos = static_cast<uint32_t>(out.size());
+    if (archive.endMarker)
+        Put8(out, 0);
+    if (layout != nullptr)
+        *layout = where;
+    return out;
+}
+
+ExtHeader FileNameExt(const std::string& name)
+{
+    return ExtHeader{kExtFileName, name, std::nullopt};
+}
+
+ExtHeader DirectoryExt(const std::string& path)
+{
+    return ExtHeader{kExtDirectory, path, std::nullopt};
+}
+
+ExtHeader RawExt(uint8_t type, const std::string& data)
+{
+    return ExtHeader{type, data, std::nullopt};
+}
+
+Member StoredMember(const std::string& name, const Bytes& bytes, uint8_t level)
+{
+    Member m;
+    m.level = level;
+    m.method = "-lh0-";
+    m.packed = bytes;
+    m.original = bytes;
+    if (level == 2)
+        m.ext.push_back(FileNameExt(name));
+    else
+        m.name = name;
+    return m;
+}
+
+Member PackedMember(const std::string& method, const std::string& name, const Bytes& packed,
+                    const Bytes& original, uint8_t level)
+{
+    Member m = StoredMember(name, original, level);
+    m.method = method;
+    m.packed = packed;
+    return m;
+}
+
+Member DirectoryMember(const std::string& path, uint8_t level)
+{
+    Member m;
+    m.level = level;
+    m.method = "-lhd-";
+    if (level == 2) {
+        std::string dir = path;
+        for (char& c : dir) {
+            if (c == '/')
+                c = static_cast<char>(0xFF);
+        }
+        m.ext.push_back(FileNameExt(""));
+        m.ext.push_back(DirectoryExt(dir));
+    } else {
+        m.name = path;
+    }
+    return m;
+}
+
+uint32_t DosDateTime(int year, int month, int day, int hour, int minute, int second)
+{
+    uint32_t date = static_cast<uint32_t>((year - 1980) << 9 | month << 5 | day);
+    uint32_t time = static_cast<uint32_t>(hour << 11 | minute << 5 | second / 2);
+    return date << 16 | time;
+}
+
+Bytes ToBytes(const std::string& text)
+{
+    return Bytes(text.begin(), text.end());
+}
+
+}  // namespace lzhtools

@@ -1,0 +1,121 @@
+// The project's own LZH archive writer.  It writes member headers of
+// levels 0, 1 and 2 byte for byte as described by each Member, including
+// damaged ones: any method text, any level byte, any level-0/1 tail length,
+// extended headers of any type in any order with sizes that may lie, size
+// fields that may lie, raw packed bytes of any content.  Nothing is
+// compressed here: `packed` holds the bytes exactly as they go into the
+// archive (an encoder, or the bytes themselves for a stored member).
+//
+// Level 0/1 header written (D is `tail`, N the name length):
+//   size byte N+D, checksum, method, packed size, original size,
+//   DOS time, DOS date, attribute, level, N, name, then by D:
+//     20 nothing   22 CRC   23 CRC, system   25 CRC, system, first ext size
+//     34 CRC and a 12-byte zero system area
+//     any other D: D-20 zero bytes (none when D < 20)
+//   then, for D = 25, the extended headers.
+// Level 2 header written:
+//   16-bit total size, method, packed size, original size, UNIX time,
+//   attribute, level, CRC, system, first ext size, extended headers,
+//   `padding`.
+#ifndef TOOLS_LIB_ARCHIVE_WRITER_H
+#define TOOLS_LIB_ARCHIVE_WRITER_H
+
+#include <stdint.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lzhtools {
+
+using Bytes = std::vector<uint8_t>;
+
+// One extended header: the type byte and its data.  Its size (type byte,
+// data and the trailing next-size field) is announced by the size field
+// in front of it.
+struct ExtHeader {
+    uint8_t type = 0;
+    std::string data;
+    std::optional<uint16_t> announcedSize;   // announce this size instead of the true one
+};
+
+enum : uint8_t {
+    kExtHeaderCrc = 0x00,
+    kExtFileName = 0x01,
+    kExtDirectory = 0x02,
+};
+
+// Level-0/1 tail lengths.
+enum : int {
+    kTailNone = 20,
+    kTailCrc = 22,
+    kTailCrcSystem = 23,
+    kTailCrcSystemExt = 25,
+    kTailUnix = 34,
+};
+
+struct Member {
+    uint8_t level = 1;
+    std::string method = "-lh0-";   // the first five bytes are written, NUL-padded
+    std::string name;               // levels 0 and 1: the name field (bytes as given)
+    Bytes packed;                   // the member's packed data, as written
+    Bytes original;                 // the member's own bytes: default original size and CRC
+
+    std::optional<uint32_t> packedSize;     // default: packed bytes (levels 0/1: plus the extended headers)
+    std::optional<uint32_t> originalSize;   // default: original.size()
+    std::optional<uint16_t> crc;            // default: CRC-16 of `original`
+
+    uint32_t dosDateTime = 0;       // levels 0/1: DOS date in the high half, time in the low half
+    uint32_t unixTime = 0;          // level 2
+    uint8_t attribute = 0x20;
+    uint8_t system = 'M';
+    int tail = kTailCrcSystemExt;   // levels 0/1: D, see above
+
+    std::vector<ExtHeader> ext;
+    Bytes padding;                  // level 2: bytes inside the header after the chain
+    std::optional<uint16_t> headerSize;   // byte 0 (levels 0/1) or bytes 0-1 (level 2) instead of the true size
+    std::optional<uint8_t> checksum;      // levels 0/1: byte 1 instead of the true checksum
+};
+
+struct Archive {
+    Bytes stub;                     // written before the first header (a self-extracting program)
+    std::vector<Member> members;
+    bool endMarker = true;          // the zero byte after the last member
+};
+
+// Where each member landed in the written archive.
+struct Layout {
+    std::vector<uint32_t> headerPos;
+    std::vector<uint32_t> dataPos;
+    uint32_t endPos = 0;            // offset of the end marker (or of the end)
+};
+
+// Appends one member (header and packed data); returns its data offset.
+uint32_t AppendMember(Bytes& out, const Member& member);
+
+Bytes WriteArchive(const Archive& archive, Layout* layout = nullptr);
+
+// Convenience: a stored (-lh0-) member whose packed bytes are its own
+// bytes.  Level 2 carries the name in a file-name extended header.
+Member StoredMember(const std::string& name, const Bytes& bytes, uint8_t level = 1);
+// A member with packed bytes made by some encoder.
+Member PackedMember(const std::string& method, const std::string& name, const Bytes& packed,
+                    const Bytes& original, uint8_t level = 1);
+// A directory entry (-lhd-).  `path` uses "/" between directories and
+// ends with one, e.g. "docs/"; level 2 writes it as a directory extended
+// header with 0xFF separators.
+Member DirectoryMember(const std::string& path, uint8_t level = 1);
+
+ExtHeader FileNameExt(const std::string& name);
+// `path` as written: 0xFF between (and after) directories.
+ExtHeader DirectoryExt(const std::string& path);
+ExtHeader RawExt(uint8_t type, const std::string& data);
+
+// The DOS date-time value of a calendar time (date in the high 16 bits).
+uint32_t DosDateTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
+
+Bytes ToBytes(const std::string& text);
+
+}  // namespace lzhtools
+
+#endif

@@ -1,0 +1,338 @@
+// Member headers of levels 0, 1 and 2.
+//
+// Every header begins with the same 21 bytes (little-endian throughout):
+//
+//   0     levels 0, 1: header bytes after offset 1; level 2: size, low byte
+//   1     levels 0, 1: checksum (not verified);     level 2: size, high byte
+//   2-6   method, such as "-lh5-"
+//   7-10  packed size (level 1: including the extended headers)
+//   11-14 original size
+//   15-18 levels 0, 1: DOS time, DOS date; level 2: UNIX time
+//   19    attribute (not used)
+//   20    header level
+//
+// Levels 0 and 1 go on with the name length N at 21 and the name at 22;
+// what follows the name depends on D = byte 0 - N (see ReadNameAndTail).
+// Level 2 goes on with the data CRC at 21, the system byte at 23 and the
+// size of the first extended header at 24; the extended headers start at
+// 26.  Each extended header is a type byte, its data and the 16-bit size
+// of the next one (0 ends the chain); a size counts the whole extended
+// header.
+#include "header_reader.h"
+
+#include <string.h>
+
+#include "../extract/buffers.h"
+#include "dos_time.h"
+
+namespace {
+
+enum {
+    kSizeBytes = 2,              // bytes 0-1, read first
+    kCommonBytes = 22,           // what every header has: up to the level byte and one more
+    kLevel2FixedBytes = 26,      // level 2 through the size of the first extended header
+    kExtBufferBytes = 100,       // largest extended header that is acted on
+    kNameChars = 256,
+};
+
+// Tail lengths D of a level-0/1 header (bytes after the name, plus 20).
+enum {
+    kTailNone = 20,
+    kTailCrc = 22,
+    kTailCrcSystem = 23,
+    kTailCrcSystemExt = 25,
+    kTailCrcUnixArea = 34,
+};
+
+enum { kExtFileName = 0x01, kExtDirName = 0x02 };
+
+const char kMsdos[] = "MSDOS";
+const char kUnix[] = "UNIX";
+const char kUnknown[] = "Unknown";
+
+void SetOsName(LzhHeader* hdr, const char* name)
+{
+    strcpy(hdr->osName, name);
+}
+
+// The originating system byte: "M" MS-DOS, "U" UNIX, anything else unknown.
+void SetOsFromByte(LzhHeader* hdr, uint8_t system)
+{
+    SetOsName(hdr, system == 'M' ? kMsdos : system == 'U' ? kUnix : kUnknown);
+}
+
+int32_t FormatError(LzhInstance* inst)
+{
+    inst->errorFlag = 1;
+    return kHeaderBad;
+}
+
+// Reads `count` bytes at `offset` of the I/O buffer; true when exactly
+// that many arrived.
+bool ReadExactly(LzhInstance* inst, uint16_t offset, uint16_t count)
+{
+    uint16_t delivered = 0;
+    VwBlockRead(inst->input, inst->ioBuffer + offset, count, &delivered);
+    return delivered == count;
+}
+
+void SkipInput(LzhInstance* inst, int32_t bytes)
+{
+    if (bytes != 0)
+        VwBlockSeek(inst->input, bytes, kSeekFromCurrent);
+}
+
+// Appends `length` bytes of text (up to a NUL) to `name`, keeping it at
+// most 256 characters.
+void AppendToName(char* name, const uint8_t* text, uint32_t length)
+{
+    uint32_t used = static_cast<uint32_t>(strlen(name));
+    for (uint32_t i = 0; i < length && text[i] != 0 && used < kNameChars; ++i)
+        name[used++] = static_cast<char>(text[i]);
+    name[used] = 0;
+}
+
+// A directory text (0xFF separating directories) goes in front of the
+// name; the result is cut at 256 characters.
+void PrependDirectory(LzhHeader* hdr, const uint8_t* text, uint32_t length)
+{
+    char path[kNameChars + 1];
+    uint32_t used = 0;
+    for (uint32_t i = 0; i < length && text[i] != 0 && used < kNameChars; ++i)
+        path[used++] = text[i] == 0xFF ? '\\' : static_cast<char>(text[i]);
+    path[used] = 0;
+    AppendToName(path, reinterpret_cast<const uint8_t*>(hdr->name), kNameChars);
+    memcpy(hdr->name, path, sizeof path);
+}
+
+// One extended header of `size` bytes at the current input position: acts
+// on its type and returns the size of the next one.  A header too long
+// for the buffer is skipped past in full and only its next-size field is
+// read; one shorter than a type byte and a size field ends the chain.
+uint16_t ReadOneExtHeader(LzhHeader* hdr, LzhInstance* inst, uint16_t size)
+{
+    uint8_t ext[kExtBufferBytes];
+    uint16_t delivered = 0;
+    memset(ext, 0, sizeof ext);
+    if (size > kExtBufferBytes) {
+        SkipInput(inst, size - 2);
+        VwBlockRead(inst->input, ext, 2, &delivered);
+        return get_word(ext, 0);
+    }
+    VwBlockRead(inst->input, ext, size, &delivered);
+    if (size < 3)
+        return 0;
+    uint32_t dataBytes = size - 3u;
+    if (ext[0] == kExtFileName)
+        AppendToName(hdr->name, ext + 1, dataBytes);
+    else if (ext[0] == kExtDirName)
+        PrependDirectory(hdr, ext + 1, dataBytes);
+    return get_word(ext, static_cast<uint16_t>(size - 2));
+}
+
+// Bytes 2-20, the same in every level.
+void ReadCommonFields(LzhHeader* hdr, const uint8_t* buf)
+{
+    hdr->headerSize = buf[0];
+    memcpy(hdr->method, buf + 2, 5);
+    hdr->method[5] = 0;
+    hdr->packedSize = get_dword(buf, 7);
+    hdr->originalSize = get_dword(buf, 11);
+    hdr->dosTime = get_word(buf, 15);
+    hdr->dosDate = get_word(buf, 17);
+    hdr->level = buf[20];
+}
+
+// Levels 0 and 1 after the common fields: the name, then a tail chosen by
+// D = byte 0 - N:
+//   20  nothing
+//   22  CRC-16
+//   23  CRC-16, system byte
+//   25  CRC-16, system byte, size of the first extended header
+//   34  CRC-16, 12-byte system area of a UNIX archiver
+// Any other D is a format error.
+int32_t ReadNameAndTail(LzhHeader* hdr, LzhInstance* inst)
+{
+    const uint8_t* buf = inst->ioBuffer;
+    uint8_t nameLength = buf[21];
+    memcpy(hdr->name, buf + 22, nameLength);
+    hdr->name[nameLength] = 0;
+    int32_t tail = static_cast<int32_t>(buf[0]) - nameLength;
+    switch (tail) {
+    case kTailNone:
+    case kTailCrc:
+        SetOsName(hdr, kUnknown);
+        break;
+    case kTailCrcSystem:
+        SetOsFromByte(hdr, buf[24 + nameLength]);
+        break;
+    case kTailCrcSystemExt:
+        SetOsFromByte(hdr, buf[24 + nameLength]);
+        hdr->extSize = get_word(buf, static_cast<uint16_t>(25 + nameLength));
+        break;
+    case kTailCrcUnixArea:
+        SetOsName(hdr, kUnix);
+        break;
+    default:
+        return FormatError(inst);
+    }
+    return kHeaderRead;
+}
+
+// The rest of a level-0/1 header, whose byte 0 counts the bytes after
+// offset 1; `common` bytes of offsets 2-21 have arrived.  Results as for
+// ReadLzhHeader.
+int32_t ReadLevel01(LzhHeader* hdr, LzhInstance* inst, uint32_t start, uint16_t common)
+{
+    uint8_t* buf = inst->ioBuffer;
+    uint16_t bodyBytes = buf[0];
+    if (bodyBytes == 0)
+        return kHeaderEndOfArchive;
+    if (bodyBytes >= kCommonBytes - kSizeBytes) {
+        if (common != kCommonBytes - kSizeBytes)
+            return kHeaderEndOfArchive;
+        if (!ReadExactly(inst, kCommonBytes, bodyBytes - (kCommonBytes - kSizeBytes)))
+            return kHeaderEndOfArchive;
+    } else {
+        // The header ended before offset 21: what was read past it is not
+        // part of it.
+        if (common < bodyBytes)
+            return kHeaderEndOfArchive;
+        memset(buf + kSizeBytes + bodyBytes, 0, kCommonBytes - kSizeBytes - bodyBytes);
+    }
+    if (bad_header(inst) != 0)
+        return FormatError(inst);
+    ReadCommonFields(hdr, buf);
+    int32_t result = ReadNameAndTail(hdr, inst);
+    if (result != kHeaderRead)
+        return result;
+
+    hdr->dataPos = start + kSizeBytes + bodyBytes;
+    hdr->nextPos = start + hdr->headerSize + hdr->packedSize + kSizeBytes;
+    if (hdr->extSize != 0)
+        ReadLzhExtHeader(hdr, inst);
+    return kHeaderRead;
+}
+
+// The rest of a level-2 header, read by its own 16-bit size.  The reader
+// never reads past the header; the packed data starts at the later of the
+// header's end and the end of its extended-header chain (some archivers
+// pad the header after the chain, some write a size short of it), and the
+// next header follows the packed data.
+int32_t ReadLevel2(LzhHeader* hdr, LzhInstance* inst, uint32_t start)
+{
+    uint8_t* buf = inst->ioBuffer;
+    uint16_t size = get_word(buf, 0);
+    if (size > kIoBufferSize || size < kCommonBytes)
+        return FormatError(inst);
+    // The fixed part up to the first extended-header size is read even
+    // when the size field is short of it.
+    uint16_t fixedBytes = size > kLevel2FixedBytes ? size : static_cast<uint16_t>(kLevel2FixedBytes);
+    if (!ReadExactly(inst, kCommonBytes, fixedBytes - kCommonBytes))
+        return kHeaderEndOfArchive;
+
+    ReadCommonFields(hdr, buf);
+    uint32_t dateTime = 0;
+    SecToDateTime(get_dword(buf, 15), &dateTime);
+    hdr->dosDate = static_cast<uint16_t>(dateTime >> 16);
+    hdr->dosTime = static_cast<uint16_t>(dateTime);
+    SetOsFromByte(hdr, buf[23]);
+    hdr->extSize = get_word(buf, 24);
+
+    // Back to the first extended header, then through the chain.
+    SkipInput(inst, kLevel2FixedBytes - fixedBytes);
+    hdr->dataPos = start + kLevel2FixedBytes;
+    if (hdr->extSize != 0)
+        ReadLzhExtHeader(hdr, inst);
+    uint32_t headerEnd = start + size;
+    if (static_cast<int32_t>(headerEnd - hdr->dataPos) > 0) {
+        SkipInput(inst, static_cast<int32_t>(headerEnd - hdr->dataPos));
+        hdr->dataPos = headerEnd;
+    }
+    hdr->nextPos = hdr->dataPos + hdr->packedSize;
+    return kHeaderRead;
+}
+
+}  // namespace
+
+uint8_t get_byte(const uint8_t* buffer, uint16_t offset)
+{
+    return buffer[offset];
+}
+
+uint16_t get_word(const uint8_t* buffer, uint16_t offset)
+{
+    return static_cast<uint16_t>(buffer[offset] | buffer[offset + 1] << 8);
+}
+
+uint32_t get_dword(const uint8_t* buffer, uint16_t offset)
+{
+    return get_word(buffer, offset) | static_cast<uint32_t>(get_word(buffer, static_cast<uint16_t>(offset + 2))) << 16;
+}
+
+bool LooksLikeHeader(const uint8_t* bytes)
+{
+    return bytes[2] == '-' && bytes[3] == 'l' && bytes[6] == '-' && bytes[20] <= 2;
+}
+
+int32_t bad_header(LzhInstance* inst)
+{
+    return LooksLikeHeader(inst->ioBuffer) ? 0 : 1;
+}
+
+// Reads the chain that starts with an extended header of hdr->extSize
+// bytes.  For level 1, extSize ends as the bytes of the whole chain; for
+// level 2 it ends as 0.  hdr->dataPos advances past every extended header.
+// Short reads are not detected: the buffer was cleared, so missing bytes
+// read as zeros and a zero next size ends the chain.
+int32_t ReadLzhExtHeader(LzhHeader* hdr, LzhInstance* inst)
+{
+    uint16_t size = hdr->extSize;
+    while (size != 0) {
+        uint16_t next = ReadOneExtHeader(hdr, inst, size);
+        hdr->dataPos += size;
+        hdr->extSize = static_cast<uint16_t>(hdr->extSize + next);
+        size = next;
+    }
+    if (hdr->level == 2)
+        hdr->extSize = 0;
+    return 0;
+}
+
+// Reads one header from the current position of `input` into `hdr`.
+// 0: read, and the input stands at the member's first packed byte;
+// 1: format error (errorFlag set); 2: end of the archive (a zero byte, or
+// a stream that ends inside the header).
+int32_t ReadLzhHeader(LzhHeader* hdr, LzhInstance* inst)
+{
+    uint8_t* buf = inst->ioBuffer;
+    memset(hdr, 0, sizeof *hdr);
+    memset(buf, 0, kIoBufferSize);
+    uint32_t start = VwBlockTell(inst->input);
+
+    uint16_t delivered = 0;
+    VwBlockRead(inst->input, buf, kSizeBytes, &delivered);
+    if (delivered < kSizeBytes)
+        return kHeaderEndOfArchive;
+    // A zero byte ends the archive, unless it is the low byte of the size
+    // of a level-2 header of 256, 512, ... bytes.
+    if (buf[0] == 0 && buf[1] == 0)
+        return kHeaderEndOfArchive;
+    uint16_t common = 0;
+    VwBlockRead(inst->input, buf + kSizeBytes, kCommonBytes - kSizeBytes, &common);
+
+    // Byte 20 tells the level (it reads as 0 when it did not arrive).
+    int32_t result;
+    if (LooksLikeHeader(buf) && buf[20] == 2)
+        result = common == kCommonBytes - kSizeBytes ? ReadLevel2(hdr, inst, start) : kHeaderEndOfArchive;
+    else
+        result = ReadLevel01(hdr, inst, start, common);
+    if (result != kHeaderRead)
+        return result;
+
+    for (char* c = hdr->name; *c != 0; ++c) {
+        if (*c == '/')
+            *c = '\\';
+    }
+    return kHeaderRead;
+}
