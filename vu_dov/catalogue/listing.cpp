@@ -1,7 +1,169 @@
-// Placeholder until the listing is built.
-#include "../interface/exports.h"
+// The member listing: one row per member (name, size, date-time, system),
+// a row break after each, the end of the section after the last.  The walk
+// is resumable: between calls its only state is resumePos (the header to
+// look at next) and rowCount, exactly the save record.  The location table
+// keeps the header offset of every row for the extraction.
+#include "listing.h"
 
-VW_EXPORT int32_t VwStreamRead(HostStream* /*stream*/, LzhInstance* /*inst*/)
+#include <stdlib.h>
+#include <string.h>
+
+#include "../extract/buffers.h"
+#include "../interface/exports.h"
+#include "../interface/output_routines.h"
+#include "header_reader.h"
+
+namespace {
+
+enum {
+    kTextFieldMaxBytes = 256,
+    kCodeEndOfField = 13,
+    kBreakEndOfSection = 2,
+    kBreakRow = 5,
+};
+
+// Shown for a member whose DOS date and time are both 0.
+constexpr uint32_t kZeroDateTimeShown = 0x21223801;
+
+// The character of a text field that starts at text[*at], and *at moved
+// past it: a byte 0x20-0x7F is one character; any other byte starts a
+// two-byte character, high byte first, unless it is the field's last byte.
+uint16_t NextCharacter(const uint8_t* text, uint32_t length, uint32_t* at)
 {
+    uint8_t first = text[(*at)++];
+    if ((first >= 0x20 && first <= 0x7F) || *at == length)
+        return first;
+    return static_cast<uint16_t>(first << 8 | text[(*at)++]);
+}
+
+// A directory entry's name ends with a backslash character; a 0x5C that
+// is the second byte of a two-byte character does not count.
+bool IsDirectoryName(const char* name)
+{
+    const uint8_t* text = reinterpret_cast<const uint8_t*>(name);
+    uint32_t length = static_cast<uint32_t>(strlen(name));
+    uint16_t last = 0;
+    for (uint32_t at = 0; at < length;)
+        last = NextCharacter(text, length, &at);
+    return last == '\\';
+}
+
+// Makes room for entry `row`: doubles the table until it holds the row,
+// 32768 entries at most.  False, with the table left as it was, when it
+// cannot grow.
+bool GrowLocTable(LzhInstance* inst, uint32_t row)
+{
+    uint32_t capacity = inst->locCapacity;
+    while (capacity <= row) {
+        if (capacity >= kLocMaxEntries)
+            return false;
+        capacity = capacity != 0 ? capacity * 2 : static_cast<uint32_t>(kLocInitialEntries);
+    }
+    uint32_t* grown = static_cast<uint32_t*>(malloc(capacity * sizeof(uint32_t)));
+    if (grown == nullptr)
+        return false;
+    if (inst->locTable != nullptr)
+        memcpy(grown, inst->locTable, inst->locFilled * sizeof(uint32_t));
+    free(inst->locTable);
+    inst->locTable = grown;
+    inst->locCapacity = static_cast<uint16_t>(capacity);
+    return true;
+}
+
+int32_t Fail(LzhInstance* inst)
+{
+    UnLockBuffers(inst);
+    SoCall1(inst, kRtnAbort, 0);
     return 1;
+}
+
+}  // namespace
+
+// Emits one text field; a text above 256 bytes emits nothing at all.
+void HandleVarField(const char* text, uint32_t length, LzhInstance* inst)
+{
+    if (length > kTextFieldMaxBytes)
+        return;
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(text);
+    SoCall0(inst, kRtnTextBegin);
+    for (uint32_t at = 0; at < length;)
+        SoCall1(inst, kRtnChar, NextCharacter(bytes, length, &at));
+    SoCall1(inst, kRtnCode, kCodeEndOfField);
+}
+
+// The four fields of a row, in the order of the section's columns.
+void PutReadInfo(LzhHeader* hdr, LzhInstance* inst)
+{
+    HandleVarField(hdr->name, static_cast<uint32_t>(strlen(hdr->name)), inst);
+    SoCall1(inst, kRtnValue, SoPointer(&hdr->originalSize));
+    uint32_t dateTime = static_cast<uint32_t>(hdr->dosDate) << 16 | hdr->dosTime;
+    if (dateTime == 0)
+        dateTime = kZeroDateTimeShown;
+    SoCall1(inst, kRtnValue, SoPointer(&dateTime));
+    HandleVarField(hdr->osName, static_cast<uint32_t>(strlen(hdr->osName)), inst);
+}
+
+// Records the header offset of row rowCount.  A row below the high-water
+// mark was recorded by an earlier pass and keeps its entry.  Rows that a
+// restored save record skipped get kLocEntryUnknown.  0, or 1 when the
+// table cannot grow.
+int32_t AddLocEntry(uint32_t headerOffset, LzhInstance* inst)
+{
+    uint16_t row = inst->rowCount;
+    if (row < inst->locFilled) {
+        inst->rowCount = static_cast<uint16_t>(row + 1);
+        return 0;
+    }
+    if (row >= inst->locCapacity && !GrowLocTable(inst, row))
+        return 1;
+    for (uint32_t skipped = inst->locFilled; skipped < row; ++skipped)
+        inst->locTable[skipped] = kLocEntryUnknown;
+    inst->locTable[row] = headerOffset;
+    inst->rowCount = static_cast<uint16_t>(row + 1);
+    inst->locFilled = inst->rowCount;
+    return 0;
+}
+
+// Walks the archive from resumePos: a row per member, a row break after
+// each; a nonzero answer to the break pauses the walk.  0 at a pause or at
+// the end of the section, 1 after a failure (reported by RtnAbort).  The
+// seeks and tells go to `stream`, the header reads to `input`; the host
+// hands the same archive stream to both.
+VW_EXPORT int32_t VwStreamRead(HostStream* stream, LzhInstance* inst)
+{
+    inst->errorFlag = 0;
+    LockBuffers(inst);
+    inst->curPos = inst->resumePos;
+    VwBlockSeek(stream, static_cast<int32_t>(inst->curPos), kSeekFromStart);
+    for (;;) {
+        inst->headerPos = inst->curPos;
+        int32_t result = ReadLzhHeader(&inst->hdr, inst);
+        if (result == kHeaderEndOfArchive) {
+            UnLockBuffers(inst);
+            SoCall2(inst, kRtnBreak, kBreakEndOfSection, 0);
+            return 0;
+        }
+        if (result != kHeaderRead)
+            return Fail(inst);
+        // The next header must lie beyond this one, or the walk would
+        // never end (a packed size that wraps the offset around).
+        if (inst->hdr.nextPos <= inst->headerPos) {
+            inst->errorFlag = 1;
+            return Fail(inst);
+        }
+        VwBlockSeek(stream, static_cast<int32_t>(inst->hdr.nextPos), kSeekFromStart);
+        inst->curPos = VwBlockTell(stream);
+
+        // Directory entries give no row, no table entry and no break.
+        if (IsDirectoryName(inst->hdr.name))
+            continue;
+        PutReadInfo(&inst->hdr, inst);
+        inst->resumePos = inst->curPos;
+        if (AddLocEntry(inst->headerPos, inst) != 0)
+            return Fail(inst);
+        if (static_cast<int16_t>(SoCall2(inst, kRtnBreak, kBreakRow, 0)) != 0)
+            break;
+    }
+    UnLockBuffers(inst);
+    return 0;
 }
