@@ -1,6 +1,329 @@
-// Placeholder for the -lh1- and -lh2- adaptive codes decoder: it yields no data yet.
+// Adaptive Huffman decoding of -lh1- character/length codes and of -lh2-
+// character/length codes and positions.
+//
+// Neither code is sent: both trees start from a fixed shape and every
+// decoded code adds one to its leaf and to each node on the way to the
+// root, exchanging a node with the leader of its frequency class first so
+// that counts stay ordered.  -lh2- code 285 is an escape followed by 8
+// plain bits (codes 285 ... 540); -lh1- has 314 codes and no escape.  An
+// -lh2- position is a position code from the position tree followed by 6
+// plain bits.
+#include "adaptive_dyn.h"
+
+#include "bit_reader.h"
 #include "method_routines.h"
 
-void decode_start_dyn(LzhInstance* inst) { inst->damaged = 1; }
-uint16_t decode_c_dyn(LzhInstance* inst) { inst->damaged = 1; return 0; }
-uint16_t decode_p_dyn(LzhInstance* /*inst*/) { return 0; }
+namespace {
+
+int16_t take_class(LzhInstance* inst)
+{
+    return inst->classStock[inst->classAvail++];
+}
+
+void return_class(int16_t id, LzhInstance* inst)
+{
+    inst->classStock[--inst->classAvail] = id;
+}
+
+// Node `node` has just received a new child value: point the children's
+// parent links, or the leaf's leafNode entry, at it.
+void link_node(int32_t node, LzhInstance* inst)
+{
+    int16_t v = inst->child[node];
+    if (v > 0) {
+        inst->parent[v - 1] = static_cast<int16_t>(node);
+        inst->parent[v] = static_cast<int16_t>(node);
+    } else {
+        inst->leafNode[~v] = static_cast<int16_t>(node);
+    }
+}
+
+// Walks from `root` to a leaf, one bit per node (1 takes c - 1, 0 takes c),
+// testing a copy of bitBuf and dropping the bits once per 16 and at the
+// end.  The code of the leaf.
+int32_t walk_tree(int32_t root, LzhInstance* inst)
+{
+    int32_t v = inst->child[root];
+    uint16_t bits = inst->bitBuf;
+    uint8_t used = 0;
+    while (v > 0) {
+        v = (bits & 0x8000) ? inst->child[v - 1] : inst->child[v];
+        bits = static_cast<uint16_t>(bits << 1);
+        if (++used == 16) {
+            fillbuf(16, inst);
+            bits = inst->bitBuf;
+            used = 0;
+        }
+    }
+    fillbuf(used, inst);
+    return ~v;
+}
+
+// Node p keeps its place and joins the class of p - 1 when their counts
+// are now equal; otherwise it opens a class of its own.
+void join_or_open_class(int32_t p, LzhInstance* inst)
+{
+    if (inst->freq[p] == inst->freq[p - 1]) {
+        inst->freqClass[p] = inst->freqClass[p - 1];
+    } else {
+        int16_t id = take_class(inst);
+        inst->freqClass[p] = id;
+        inst->classLeader[id] = static_cast<int16_t>(p);
+    }
+}
+
+// Pass 1 of a rebuild: the leaves of start ... end - 1, in their order,
+// move to the front with their counts halved (rounded up); every class of
+// the tree goes back to the stock.  One past the last leaf.
+int32_t gather_leaves(int32_t start, int32_t end, LzhInstance* inst)
+{
+    int32_t j = start;
+    for (int32_t i = start; i < end; ++i) {
+        if (inst->child[i] < 0) {
+            inst->freq[j] = static_cast<uint16_t>((inst->freq[i] + 1u) / 2);
+            inst->child[j] = inst->child[i];
+            ++j;
+        }
+        int16_t id = inst->freqClass[i];
+        if (inst->classLeader[id] == i)
+            return_class(id, inst);
+    }
+    return j;
+}
+
+// Pass 2: fills the nodes from the back.  Each pair (k, k + 1) gets its
+// internal node ahead of every unplaced leaf whose count is not above the
+// pair's sum, so of equal counts the internal node comes first.
+void build_from_back(int32_t start, int32_t end, int32_t leafEnd, LzhInstance* inst)
+{
+    int32_t i = end - 1;
+    int32_t j = leafEnd - 1;
+    int32_t k = end - 2;
+    while (i >= start) {
+        for (; i >= k; --i, --j) {
+            inst->freq[i] = inst->freq[j];
+            inst->child[i] = inst->child[j];
+        }
+        uint16_t f = static_cast<uint16_t>(inst->freq[k] + inst->freq[k + 1]);
+        int32_t l = start;
+        while (f < inst->freq[l])
+            ++l;
+        for (; j >= l; --i, --j) {
+            inst->freq[i] = inst->freq[j];
+            inst->child[i] = inst->child[j];
+        }
+        inst->freq[i] = f;
+        inst->child[i] = static_cast<int16_t>(k + 1);
+        --i;
+        k -= 2;
+    }
+}
+
+// Pass 3: parent links, leaf slots and one class per run of equal counts.
+void link_and_classify(int32_t start, int32_t end, LzhInstance* inst)
+{
+    uint16_t prev = 0;
+    for (int32_t a = start; a < end; ++a) {
+        link_node(a, inst);
+        if (inst->freq[a] == prev) {
+            inst->freqClass[a] = inst->freqClass[a - 1];
+        } else {
+            int16_t id = take_class(inst);
+            inst->freqClass[a] = id;
+            inst->classLeader[id] = static_cast<int16_t>(a);
+            prev = inst->freq[a];
+        }
+    }
+}
+
+}  // namespace
+
+void start_c_dyn(LzhInstance* inst)
+{
+    int32_t n = inst->charCodeCount;
+    inst->escapeCode = n < inst->maxMatch + 254 ? static_cast<uint32_t>(n - 1) : 512u;
+
+    // Every id in the stock and no node in a class: the slot after the last
+    // node of either tree then never holds a class in use, and nothing an
+    // earlier member left behind is seen.
+    for (int32_t i = 0; i < kDynNodes; ++i) {
+        inst->classStock[i] = static_cast<int16_t>(i);
+        inst->freqClass[i] = 0;
+    }
+    for (int32_t s = 0; s < n; ++s) {
+        int32_t x = 2 * n - 2 - s;
+        inst->freq[x] = 1;
+        inst->child[x] = static_cast<int16_t>(~s);
+        inst->leafNode[s] = static_cast<int16_t>(x);
+        inst->freqClass[x] = 1;
+    }
+    inst->classAvail = 2;
+    inst->classLeader[1] = static_cast<int16_t>(n - 1);
+
+    for (int32_t i = n - 2; i >= 0; --i) {
+        int32_t j = 2 * i + 2;
+        inst->freq[i] = static_cast<uint16_t>(inst->freq[j - 1] + inst->freq[j]);
+        inst->child[i] = static_cast<int16_t>(j);
+        inst->parent[j - 1] = static_cast<int16_t>(i);
+        inst->parent[j] = static_cast<int16_t>(i);
+        if (inst->freq[i] == inst->freq[i + 1]) {
+            inst->freqClass[i] = inst->freqClass[i + 1];
+            inst->classLeader[inst->freqClass[i]] = static_cast<int16_t>(i);
+        } else {
+            int16_t id = take_class(inst);
+            inst->freqClass[i] = id;
+            inst->classLeader[id] = static_cast<int16_t>(i);
+        }
+    }
+}
+
+void start_p_dyn(LzhInstance* inst)
+{
+    inst->freq[kPosRoot] = 1;
+    inst->child[kPosRoot] = static_cast<int16_t>(~kPosLeafBase);
+    inst->leafNode[kPosLeafBase] = kPosRoot;
+    int16_t id = take_class(inst);
+    inst->freqClass[kPosRoot] = id;
+    inst->classLeader[id] = kPosRoot;
+
+    inst->posLastNode = kPosRoot;
+    inst->posTotal = 0;
+    inst->posLimit = 1u << inst->dictBits;
+    inst->nextPosCount = kPosLeafBytes;
+}
+
+int32_t swap_inc(int32_t p, LzhInstance* inst)
+{
+    int16_t b = inst->freqClass[p];
+    int32_t q = inst->classLeader[b];
+    if (q != p) {
+        // An equal count nearer the root: p's content moves there.
+        int16_t held = inst->child[p];
+        inst->child[p] = inst->child[q];
+        inst->child[q] = held;
+        link_node(p, inst);
+        link_node(q, inst);
+        p = q;
+    } else if (inst->freqClass[p + 1] != b) {
+        // p alone in its class: it keeps the id unless it joins p - 1.
+        ++inst->freq[p];
+        if (inst->freq[p] == inst->freq[p - 1]) {
+            return_class(b, inst);
+            inst->freqClass[p] = inst->freqClass[p - 1];
+        }
+        return inst->parent[p];
+    }
+    // p leads class b, which goes on after it without p.
+    inst->classLeader[b] = static_cast<int16_t>(p + 1);
+    ++inst->freq[p];
+    join_or_open_class(p, inst);
+    return inst->parent[p];
+}
+
+void reconst(int32_t start, int32_t end, LzhInstance* inst)
+{
+    int32_t leafEnd = gather_leaves(start, end, inst);
+    build_from_back(start, end, leafEnd, inst);
+    link_and_classify(start, end, inst);
+}
+
+void update_c(int32_t code, LzhInstance* inst)
+{
+    if (inst->freq[kCharRoot] == kDynRebuildAt)
+        reconst(kCharRoot, 2 * inst->charCodeCount - 1, inst);
+    ++inst->freq[kCharRoot];
+    int32_t p = inst->leafNode[code];
+    do
+        p = swap_inc(p, inst);
+    while (p != kCharRoot);
+}
+
+void update_p(int32_t h, LzhInstance* inst)
+{
+    if (inst->posTotal == kDynRebuildAt) {
+        reconst(kPosRoot, inst->posLastNode + 1, inst);
+        inst->posTotal = inst->freq[kPosRoot];
+        inst->freq[kPosRoot] = 0xFFFF;
+    }
+    // While the tree is its single leaf nothing is counted but the total.
+    int32_t p = inst->leafNode[kPosLeafBase + h];
+    while (p != kPosRoot)
+        p = swap_inc(p, inst);
+    ++inst->posTotal;
+}
+
+void make_new_node(uint32_t h, LzhInstance* inst)
+{
+    int32_t last = inst->posLastNode;
+    int32_t moved = last + 1;
+    int32_t added = last + 2;
+
+    // The last leaf moves down one node, keeping its count and class.
+    inst->child[moved] = inst->child[last];
+    inst->leafNode[~inst->child[last]] = static_cast<int16_t>(moved);
+    inst->freq[moved] = inst->freq[last];
+    inst->freqClass[moved] = inst->freqClass[last];
+
+    // The new leaf starts at count 0 on the 0 branch of the old place.
+    inst->child[added] = static_cast<int16_t>(~(kPosLeafBase + h));
+    inst->freq[added] = 0;
+    inst->leafNode[kPosLeafBase + h] = static_cast<int16_t>(added);
+
+    inst->child[last] = static_cast<int16_t>(added);
+    inst->parent[moved] = static_cast<int16_t>(last);
+    inst->parent[added] = static_cast<int16_t>(last);
+    if (last == kPosRoot) {
+        // The root stops counting; its class now begins at the moved leaf.
+        inst->freq[kPosRoot] = 0xFFFF;
+        inst->classLeader[inst->freqClass[kPosRoot]] = static_cast<int16_t>(moved);
+    }
+
+    int16_t id = take_class(inst);
+    inst->freqClass[added] = id;
+    inst->classLeader[id] = static_cast<int16_t>(added);
+    inst->posLastNode = added;
+
+    update_p(static_cast<int32_t>(h), inst);
+}
+
+void grow_pos_tree(LzhInstance* inst)
+{
+    while (inst->decodedCount > inst->nextPosCount) {
+        make_new_node(inst->nextPosCount / kPosLeafBytes, inst);
+        inst->nextPosCount += kPosLeafBytes;
+        if (inst->nextPosCount >= inst->posLimit)
+            inst->nextPosCount = 0xFFFFFFFFu;
+    }
+}
+
+// Start of an -lh2- member: 286 character/length codes with the escape,
+// and the one-leaf position tree.
+void decode_start_dyn(LzhInstance* inst)
+{
+    inst->charCodeCount = kLh2CharCodes;
+    inst->maxMatch = 256;
+    init_getbits(inst);
+    start_c_dyn(inst);
+    start_p_dyn(inst);
+}
+
+// A character/length code: the walk of the character tree, then the 8
+// plain bits after the escape (the escape's leaf is counted first).
+uint16_t decode_c_dyn(LzhInstance* inst)
+{
+    int32_t code = walk_tree(kCharRoot, inst);
+    update_c(code, inst);
+    if (static_cast<uint32_t>(code) == inst->escapeCode)
+        code += getbits(8, inst);
+    return static_cast<uint16_t>(code);
+}
+
+// An -lh2- position value: position code h from the position tree (after
+// the leaves the output has grown into), then 6 plain bits: h * 64 + bits.
+uint16_t decode_p_dyn(LzhInstance* inst)
+{
+    grow_pos_tree(inst);
+    int32_t h = walk_tree(kPosRoot, inst) - kPosLeafBase;
+    update_p(h, inst);
+    return static_cast<uint16_t>(h * 64 + getbits(6, inst));
+}

@@ -1,0 +1,58 @@
+// The adaptive Huffman model of -lh1- and -lh2-.
+//
+// Two trees share the node arrays of the instance record (884 nodes):
+// the character/length tree, root 0, over nodes 0 ... 2n - 2 for n codes,
+// and the -lh2- position tree, root 628, which starts as one leaf and gains
+// a leaf for every 64 bytes decoded, up to 128 leaves (nodes 628 ... 882).
+//
+// child[i] of an internal node is a pair value c: its children are c - 1
+// (reached on a 1 bit) and c (on a 0 bit).  child[i] of a leaf is the one's
+// complement of its code: ~s for character/length code s, ~(314 + h) for
+// position code h.  Counts never grow with the node number; every run of
+// equal counts is one frequency class whose leader is its lowest node, so
+// the partner of an increment is two array reads away.  A tree whose total
+// reaches 0x8000 is halved and rebuilt by the next update.
+//
+// The encoders of the same methods drive this model too, so the decoder
+// and the encoders cannot disagree about a code.
+#ifndef VU_DOV_DECODERS_ADAPTIVE_DYN_H
+#define VU_DOV_DECODERS_ADAPTIVE_DYN_H
+
+#include <stdint.h>
+
+#include "../interface/instance.h"
+
+enum {
+    kDynNodes = 884,          // entries of child, parent, freq, freqClass, classLeader, classStock
+    kCharRoot = 0,
+    kPosRoot = 628,
+    kPosLeafBase = 314,       // position code h is leaf value ~(314 + h), leafNode[314 + h]
+    kPosLeafBytes = 64,       // one position leaf per 64 decoded bytes
+    kDynRebuildAt = 0x8000,   // a tree total that makes the next update rebuild
+    kLh2CharCodes = 286,
+    kLh1CharCodes = 314,
+};
+
+// Character tree of charCodeCount codes in heap order; resets the class-id
+// stock and the class ids of all 884 nodes (so both trees start clean).
+void start_c_dyn(LzhInstance* inst);
+// Position tree: the single leaf of position code 0.
+void start_p_dyn(LzhInstance* inst);
+
+// Counts one more use of a character/length code (0 ... n - 1).
+void update_c(int32_t code, LzhInstance* inst);
+// Counts one more use of a position code (0 ... 127).
+void update_p(int32_t h, LzhInstance* inst);
+// Adds the leaf of position code h (1 ... 127) and gives it its first count.
+void make_new_node(uint32_t h, LzhInstance* inst);
+// Adds the position leaves that decodedCount has passed since the last
+// position: one for each multiple of 64 below it, up to posLimit.
+void grow_pos_tree(LzhInstance* inst);
+
+// Adds 1 to node p, keeping order and classes; the node where the update
+// continues (p's parent after a possible exchange).
+int32_t swap_inc(int32_t p, LzhInstance* inst);
+// Halves the counts of the tree over nodes start ... end - 1 and rebuilds it.
+void reconst(int32_t start, int32_t end, LzhInstance* inst);
+
+#endif
