@@ -1,7 +1,189 @@
-// Placeholder for the -lh3- and the fixed position code of -lh1- decoder: it yields no data yet.
+// -lh3- block decoding, and the fixed position code that -lh1- shares.
+//
+// An -lh3- member is a sequence of blocks, each a header followed by its
+// codes.  The header, most significant bit first:
+//
+//   16 bits      number of character/length codes in the block (0: 65536)
+//   286 entries  flag bit; flag 1 is followed by 4 bits v: length v + 1
+//                (when entries 0-2 all give length 1, 9 bits name the one
+//                code of the block and the other entries are absent)
+//   1 bit        1: position lengths follow; 0: fixed lengths (table 1)
+//   128 x 4 bits position lengths 0-15 (when entries 0-2 are all 1,
+//                7 bits name the one position code instead)
+//
+// Character/length codes 0-255 are literals, 256-285 match lengths; 285
+// takes 8 more bits (285 ... 540).  A position is a position code u and 6
+// plain bits: u * 64 + bits.  -lh1- positions use 64 codes whose lengths
+// come from fixed table 0 and never change within a member.
+//
+// A block whose lengths name no code keeps the previous block's table.
+// The member ends as damaged on a single code outside its alphabet
+// (character codes 286-511), on a length set make_table refuses, and on a
+// code read from a table that no block of this member has built.
+#include <string.h>
+
+#include "../catalogue/lzh_init.h"
+#include "adaptive_dyn.h"
+#include "bit_reader.h"
+#include "block_st0.h"
+#include "make_table.h"
 #include "method_routines.h"
 
-void decode_start_st0(LzhInstance* inst) { inst->damaged = 1; }
-void decode_start_fix(LzhInstance* inst) { inst->damaged = 1; }
-uint16_t decode_c_st0(LzhInstance* inst) { inst->damaged = 1; return 0; }
-uint16_t decode_p_st0(LzhInstance* /*inst*/) { return 0; }
+namespace {
+
+enum {
+    kLh3CharCodes = 286,
+    kLh3PosCodes = 128,
+    kLh1PosCodes = 64,
+    kCharTableBits = 12,
+    kPosTableBits = 8,
+    kLongLengthCode = 285,   // followed by 8 plain bits
+};
+
+// One code through a table of 2^tableBits entries: a short code is the
+// entry itself; a longer one continues through left/right on the bits
+// after the first tableBits, which bitBuf already holds.
+uint16_t read_code(const uint16_t* table, uint8_t tableBits, uint16_t codeCount, const uint8_t* lengths,
+                   LzhInstance* inst)
+{
+    uint16_t k = table[inst->bitBuf >> (16 - tableBits)];
+    if (k < codeCount) {
+        fillbuf(lengths[k], inst);
+        return k;
+    }
+    fillbuf(tableBits, inst);
+    k = walk_tree(inst, k, codeCount, inst->bitBuf, 0x8000);
+    fillbuf(static_cast<uint8_t>(lengths[k] - tableBits), inst);
+    return k;
+}
+
+// The one-code form of a block: no lengths, every table entry the code,
+// which then takes no bits.
+void single_code(uint16_t code, uint16_t codeCount, uint8_t* lengths, uint8_t tableBits, uint16_t* table,
+                 LzhInstance* inst)
+{
+    memset(lengths, 0, codeCount);
+    make_single_table(static_cast<int16_t>(codeCount), code, tableBits, table, inst);
+}
+
+// Builds a table from lengths that name at least one code; with no code
+// at all the table of the previous block stays in use.
+void build_if_any(uint16_t codeCount, const uint8_t* lengths, uint8_t tableBits, uint16_t* table,
+                  LzhInstance* inst)
+{
+    for (uint16_t i = 0; i < codeCount; ++i) {
+        if (lengths[i] != 0) {
+            make_table(static_cast<int16_t>(codeCount), lengths, tableBits, table, inst);
+            return;
+        }
+    }
+}
+
+// Block header: size, character lengths, position lengths.  Its codes
+// start right after it, so a character table that no block of this member
+// built damages the member here; positions are checked when one is read.
+void read_block_header(LzhInstance* inst)
+{
+    inst->lblocksize = getbits(16, inst);
+    read_tree_c(inst);
+    if (inst->damaged)
+        return;
+    if (getbits(1, inst))
+        read_tree_p(inst);
+    else
+        ready_made(1, inst);
+    build_if_any(kLh3PosCodes, inst->posLen, kPosTableBits, inst->posTable, inst);
+    if (!table_holds_code(inst, inst->charTable, kLh3CharCodes))
+        inst->damaged = 1;
+}
+
+}  // namespace
+
+// posLen[0 ... posCodeCount - 1] from a fixed table: its entry 0 is the
+// length of code 0, the entries after it the codes at which the length
+// grows by one.
+void ready_made(int32_t table, LzhInstance* inst)
+{
+    uint8_t length = static_cast<uint8_t>(FixedTableEntry(table, 0));
+    int32_t cursor = 1;
+    for (int32_t i = 0; i < inst->posCodeCount; ++i) {
+        while (cursor < kFixedTableEntries && FixedTableEntry(table, cursor) == i) {
+            ++length;
+            ++cursor;
+        }
+        inst->posLen[i] = length;
+    }
+}
+
+// 286 character/length lengths, each a flag bit and, after flag 1, 4 bits
+// v for length v + 1; or, when entries 0-2 all give length 1, a 9-bit code
+// that is the only one of the block.
+void read_tree_c(LzhInstance* inst)
+{
+    for (uint16_t i = 0; i < kLh3CharCodes; ++i) {
+        inst->charLen[i] = getbits(1, inst) ? static_cast<uint8_t>(getbits(4, inst) + 1) : 0;
+        if (i == 2 && inst->charLen[0] == 1 && inst->charLen[1] == 1 && inst->charLen[2] == 1) {
+            single_code(getbits(9, inst), kLh3CharCodes, inst->charLen, kCharTableBits, inst->charTable, inst);
+            return;
+        }
+    }
+    build_if_any(kLh3CharCodes, inst->charLen, kCharTableBits, inst->charTable, inst);
+}
+
+// 128 position lengths of 4 bits each; or, when entries 0-2 are all 1, a
+// 7-bit position code that is the only one of the block.
+void read_tree_p(LzhInstance* inst)
+{
+    for (uint16_t i = 0; i < kLh3PosCodes; ++i) {
+        inst->posLen[i] = static_cast<uint8_t>(getbits(4, inst));
+        if (i == 2 && inst->posLen[0] == 1 && inst->posLen[1] == 1 && inst->posLen[2] == 1) {
+            single_code(getbits(7, inst), kLh3PosCodes, inst->posLen, kPosTableBits, inst->posTable, inst);
+            return;
+        }
+    }
+}
+
+void decode_start_st0(LzhInstance* inst)
+{
+    init_getbits(inst);
+    inst->posCodeCount = kLh3PosCodes;
+    inst->lblocksize = 0;
+}
+
+// -lh1-: adaptive character/length codes (314 of them, matches up to 60
+// bytes) and positions from the fixed code of table 0.
+void decode_start_fix(LzhInstance* inst)
+{
+    inst->charCodeCount = kLh1CharCodes;
+    inst->maxMatch = 60;
+    init_getbits(inst);
+    inst->posCodeCount = kLh1PosCodes;
+    start_c_dyn(inst);
+    ready_made(0, inst);
+    make_table(kLh1PosCodes, inst->posLen, kPosTableBits, inst->posTable, inst);
+}
+
+uint16_t decode_c_st0(LzhInstance* inst)
+{
+    if (inst->lblocksize == 0) {
+        read_block_header(inst);
+        if (inst->damaged)
+            return 0;
+    }
+    --inst->lblocksize;
+    uint16_t k = read_code(inst->charTable, kCharTableBits, kLh3CharCodes, inst->charLen, inst);
+    if (k == kLongLengthCode)
+        k = static_cast<uint16_t>(k + getbits(8, inst));
+    return k;
+}
+
+uint16_t decode_p_st0(LzhInstance* inst)
+{
+    if (!table_holds_code(inst, inst->posTable, static_cast<uint16_t>(inst->posCodeCount))) {
+        inst->damaged = 1;
+        return 0;
+    }
+    uint16_t u = read_code(inst->posTable, kPosTableBits, static_cast<uint16_t>(inst->posCodeCount), inst->posLen,
+                           inst);
+    return static_cast<uint16_t>(u * 64 + getbits(6, inst));
+}
