@@ -1,6 +1,88 @@
-// Placeholder for the -lz5- decoder: it yields no data yet.
+// -lz5- (LArc): whole bytes over a 4096-byte window with a fixed initial
+// pattern.
+//
+//   flag byte   before every eight codes; bit 0 first: 1 literal, 0 match
+//   literal     1 byte
+//   match       2 bytes b1, b2: position P = b1 + (b2 AND 0xF0) * 16
+//               (0-4095), length (b2 AND 0x0F) + 3 (3-18)
+//
+// The format numbers its ring 18 bytes ahead of the window, so a match
+// reads from window index (P + 18) AND 0xFFF.
+#include <string.h>
+
 #include "method_routines.h"
 
-void decode_start_lz5(LzhInstance* inst) { inst->damaged = 1; }
-uint16_t decode_c_lz5(LzhInstance* inst) { inst->damaged = 1; return 0; }
-uint16_t decode_p_lz5(LzhInstance* /*inst*/) { return 0; }
+namespace {
+
+enum {
+    kRunsAt = 18,          // 256 runs of 13 bytes of each value
+    kRunBytes = 13,
+    kAscendingAt = 3346,   // 0, 1, ... 255
+    kDescendingAt = 3602,  // 255, 254, ... 0
+    kZerosAt = 3858,       // 128 bytes of 0
+    kZeroBytes = 128,
+    kSpacesAt = 3986,      // spaces up to the end of the 4096 bytes
+    kSpaceBytes = 110,
+};
+
+// The next packed byte of the member.  Only the member's own bytes are
+// taken (packedLeft); past them, or when the host delivers nothing, the
+// byte is 0 and the member is marked as not read whole.
+uint8_t read_packed_byte(LzhInstance* inst)
+{
+    uint8_t byte = 0;
+    if (inst->packedLeft == 0) {
+        inst->readFault = 1;
+        return 0;
+    }
+    --inst->packedLeft;
+    if (VwBlockRead(inst->input, &byte, 1, &inst->readScratch) != 0 || inst->readScratch == 0) {
+        inst->readFault = 1;
+        return 0;
+    }
+    return byte;
+}
+
+}  // namespace
+
+// The initial window: 18 zero bytes, a run of 13 bytes for every value,
+// the values ascending, then descending, 128 zeros and spaces to the end.
+void decode_start_lz5(LzhInstance* inst)
+{
+    uint8_t* w = inst->window;
+    inst->lzFlagBits = 0;
+    memset(w, 0, kRunsAt);
+    for (int k = 0; k < 256; ++k)
+        memset(w + kRunsAt + kRunBytes * k, k, kRunBytes);
+    for (int i = 0; i < 256; ++i) {
+        w[kAscendingAt + i] = static_cast<uint8_t>(i);
+        w[kDescendingAt + i] = static_cast<uint8_t>(255 - i);
+    }
+    memset(w + kZerosAt, 0, kZeroBytes);
+    memset(w + kSpacesAt, 0x20, kSpaceBytes);
+}
+
+// A literal 0-255, or 256 + (b2 AND 0x0F) after keeping P for the position
+// routine (the loop's length offset of 253 makes it 3-18 bytes).
+uint16_t decode_c_lz5(LzhInstance* inst)
+{
+    if (inst->lzFlagBits == 0) {
+        inst->lzFlagBits = 8;
+        inst->lzFlagByte = read_packed_byte(inst);
+    }
+    --inst->lzFlagBits;
+    uint16_t code = read_packed_byte(inst);
+    if ((inst->lzFlagByte & 1) == 0) {
+        uint8_t second = read_packed_byte(inst);
+        inst->lzMatchPos = code + (second & 0xF0u) * 16;
+        code = static_cast<uint16_t>(256 + (second & 0x0F));
+    }
+    inst->lzFlagByte >>= 1;
+    return code;
+}
+
+// The distance that makes the loop copy from (P + 18) AND 0xFFF.
+uint16_t decode_p_lz5(LzhInstance* inst)
+{
+    return static_cast<uint16_t>((inst->windowPos - inst->lzMatchPos - 19) & 0xFFF);
+}
