@@ -1,10 +1,12 @@
 # make demo   - install what is missing, build, list and extract the sample
-# make test   - install what is missing, build, run every test
+# make test   - install what is missing, build, run every test (also under ASan+UBSan)
+# make fuzz   - run every fuzz target FUZZ_SECONDS; findings go to tests/fuzz_regressions/
+# make fuzz-smoke - a short run of every fuzz target; fails on any finding
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build test demo clean
+.PHONY: all deps build test demo clean fuzz-build fuzz fuzz-smoke
 
 all: build
 
@@ -17,8 +19,25 @@ $(BUILD)/CMakeCache.txt: | deps
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The memory-check tests run under valgrind when it is there.
+test: export WITH_VALGRIND := 1
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory build BUILD=$(BUILD)-asan CMAKE_FLAGS="$(CMAKE_FLAGS) -DZUZAD_SANITIZE=ON"
+	ctest --test-dir $(BUILD)-asan --output-on-failure -j $(JOBS)
+
+FUZZ_SECONDS ?= 600
+FUZZ_SMOKE_SECONDS ?= 60
+fuzz-build: export WITH_FUZZ := 1
+fuzz-build: deps
+	cmake -S fuzz -B $(BUILD)-fuzz -DCMAKE_CXX_COMPILER=clang++-14
+	cmake --build $(BUILD)-fuzz -j $(JOBS)
+
+fuzz: fuzz-build
+	fuzz/run.sh $(BUILD)-fuzz $(FUZZ_SECONDS) 1
+
+fuzz-smoke: fuzz-build
+	fuzz/run.sh $(BUILD)-fuzz $(FUZZ_SMOKE_SECONDS) 0
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-fuzz

@@ -4,7 +4,8 @@
 set -eu
 
 packages="g++-multilib cmake make libgtest-dev"
-[ "${WITH_VALGRIND:-0}" = 1 ] && packages="$packages valgrind"
+# valgrind on i386 programs needs the 32-bit C library's debug symbols.
+[ "${WITH_VALGRIND:-0}" = 1 ] && packages="$packages valgrind libc6-dbg:i386"
 [ "${WITH_FUZZ:-0}" = 1 ] && packages="$packages clang-14 libclang-rt-14-dev"
 
 missing=""
@@ -17,6 +18,9 @@ done
 
 if [ "$(id -u)" = 0 ]; then
     export DEBIAN_FRONTEND=noninteractive
+    case "$missing" in
+    *:i386*) dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386 ;;
+    esac
     apt-get update -q
     apt-get install -y -q $missing
 else

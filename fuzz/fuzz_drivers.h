@@ -1,0 +1,499 @@
+// What the fuzz targets do with one input, written against the host
+// interface only (host::Filter and its routine table), so that the same
+// code runs inside the libFuzzer targets (filter linked in, reached
+// through dlopen of the program itself) and in the host tests that replay
+// the regression inputs (filter loaded as the shared library).
+//
+// Each driver returns an empty string when every check held, or a short
+// description of the first broken one.  Memory errors are left to the
+// sanitizers and to valgrind.
+//
+// Input of the archive driver:
+//   byte 0      flags: bit 0 open as self-extracting (1814) only, else
+//               as 1813 and then as 1814,
+//               bit 1 archive reads deliver at most a few bytes at a time,
+//               bit 2 one archive read fails
+//   bytes 1-4   seed of the schedule: pauses, save records, restores,
+//               cancels, short writes
+//   bytes 5-    the archive stream
+// Input of a member driver:
+//   byte 0      bits 0-1 the method of the family, bits 2-3 a host fault
+//               in the extraction (none, stop at a progress call, a short
+//               write, a failing archive read), bits 4-7 at which call
+//   bytes 1-3   original size, little-endian, 18 bits used
+//   bytes 4-    the member's packed bytes
+#ifndef FUZZ_FUZZ_DRIVERS_H
+#define FUZZ_FUZZ_DRIVERS_H
+
+#include <stdint.h>
+#include <string.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "../vu_dov/interface/instance.h"
+#include "harness/filter.h"
+#include "harness/mem_stream.h"
+#include "harness/recorder.h"
+
+namespace fuzzing {
+
+// Bytes an extraction may deliver before the host answers "stop": damaged
+// headers claim sizes up to 4 GiB, and a host gives up on those too.
+constexpr uint32_t kOutputCap = 1u << 18;
+constexpr uint32_t kMemberSizeMask = 0x3FFFF;
+constexpr size_t kMemberPrefix = 4;
+constexpr size_t kArchivePrefix = 5;
+
+// Method index (the slot in the method table) of each member target.
+enum class Family { St1, St0, Dyn, Lzs, Lz5 };
+
+inline const char* MethodName(int methodIndex)
+{
+    static const char* const names[] = {"-lh0-", "-lh1-", "-lh2-", "-lh3-", "-lh4-",
+                                        "-lh5-", "-lzs-", "-lz5-", "-lz4-"};
+    return names[methodIndex];
+}
+
+inline int MethodOf(Family family, uint8_t selector)
+{
+    switch (family) {
+    case Family::St1: return (selector & 1) ? 4 : 5;
+    case Family::St0: return (selector & 1) ? 1 : 3;
+    case Family::Dyn: return (selector & 1) ? 1 : 2;
+    case Family::Lzs: return 6;
+    case Family::Lz5: return 7;
+    }
+    return 5;
+}
+
+// A small deterministic generator: the schedule of a run follows from
+// the input alone, so every finding replays.
+struct Schedule {
+    uint32_t state;
+    explicit Schedule(uint32_t seed) : state(seed * 2654435761u + 0x9E3779B9u) {}
+    uint32_t Next()
+    {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    }
+    bool OneIn(uint32_t n) { return Next() % n == 0; }
+};
+
+// True when no working pointer of the record is set: the buffers are
+// unlocked, as every entry point leaves them (but a failed
+// self-extracting open).
+inline bool Unlocked(VwInstance* inst)
+{
+    const LzhInstance* r = reinterpret_cast<const LzhInstance*>(inst);
+    const void* pointers[] = {r->ioBuffer, r->window, r->child, r->parent, r->freqClass,
+                              r->classLeader, r->classStock, r->leafNode, r->freq, r->left,
+                              r->right, r->charLen, r->charTable, r->posLen, r->posTable};
+    for (const void* p : pointers)
+        if (p != nullptr)
+            return false;
+    return true;
+}
+
+// A level-0 member header (no CRC tail variant: D = 22) for `method`.
+inline std::vector<uint8_t> Level0Header(const char* method, uint32_t packed, uint32_t original,
+                                         const char* name)
+{
+    size_t n = strlen(name);
+    std::vector<uint8_t> h(24 + n, 0);
+    h[0] = static_cast<uint8_t>(22 + n);
+    memcpy(&h[2], method, 5);
+    for (int i = 0; i < 4; ++i) {
+        h[7 + i] = static_cast<uint8_t>(packed >> (8 * i));
+        h[11 + i] = static_cast<uint8_t>(original >> (8 * i));
+    }
+    h[15] = 0x00;   // 12:00:00
+    h[16] = 0x60;
+    h[17] = 0x21;   // 1996-01-01
+    h[18] = 0x20;
+    h[19] = 0x20;
+    h[20] = 0;
+    h[21] = static_cast<uint8_t>(n);
+    memcpy(&h[22], name, n);
+    return h;
+}
+
+// The input of a member target for packed bytes of `methodIndex`.
+inline std::vector<uint8_t> MemberInput(Family family, int methodIndex, uint32_t originalSize,
+                                        const uint8_t* packed, size_t size)
+{
+    uint8_t selector = MethodOf(family, 1) == methodIndex ? 1 : 0;
+    std::vector<uint8_t> in = {selector, static_cast<uint8_t>(originalSize),
+                               static_cast<uint8_t>(originalSize >> 8),
+                               static_cast<uint8_t>((originalSize >> 16) & 3)};
+    in.insert(in.end(), packed, packed + size);
+    return in;
+}
+
+// One extraction as the host sees it.
+struct Extraction {
+    uint16_t resultWord = 0xFFFF;
+    std::vector<uint8_t> bytes;
+    std::vector<uint32_t> percents;
+    std::string events;        // 'W' a write, 'S' a short write, 'P' progress, 'X' progress answered stop
+    bool aborted = false;      // RtnAbort was called
+    bool stopped = false;      // the progress routine answered stop
+    bool shortWrite = false;
+};
+
+struct ExtractFaults {
+    int stopAtProgress = -1;   // progress call (0-based) answered with stop
+    int shortWriteAt = -1;     // write (0-based) that accepts one byte less
+    bool stopPastCap = true;   // stop once kOutputCap bytes came out
+};
+
+struct ProgressLog {
+    Extraction* x;
+    const ExtractFaults* faults;
+    const uint32_t* written;
+};
+
+inline int32_t LogProgress(uint32_t user, uint32_t percent)
+{
+    ProgressLog* log = reinterpret_cast<ProgressLog*>(static_cast<uintptr_t>(user));
+    int call = static_cast<int>(log->x->percents.size());
+    log->x->percents.push_back(percent);
+    bool stop = call == log->faults->stopAtProgress || (log->faults->stopPastCap && *log->written > kOutputCap);
+    log->x->events += stop ? 'X' : 'P';
+    log->x->stopped |= stop;
+    return stop ? 1 : 0;
+}
+
+inline Extraction Extract(host::Filter& f, VwInstance* inst, host::MemStream& archive,
+                          host::Recorder& rec, uint32_t row, const ExtractFaults& faults)
+{
+    Extraction x;
+    host::MemStream out;
+    uint32_t written = 0;
+    out.onWrite = [&](host::MemStream&, uint32_t offered, uint32_t& accepted) {
+        bool cut = out.writes - 1 == faults.shortWriteAt && offered > 0;
+        if (cut)
+            accepted = offered - 1;
+        x.events += cut ? 'S' : 'W';
+        x.shortWrite |= cut;
+        written += accepted;
+    };
+    ProgressLog log{&x, &faults, &written};
+    VwExtractRequest request{};
+    request.output = out.stream();
+    request.memberIndex = row;
+    size_t aborts = rec.CallsOf(ZE_RTN_ABORT).size();
+    f.doSpecial(archive.stream(), &request, &LogProgress,
+                static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&log)), &x.resultWord, 0, inst);
+    x.aborted = rec.CallsOf(ZE_RTN_ABORT).size() > aborts;
+    x.bytes = out.written;
+    return x;
+}
+
+// Checks that hold for every extraction of a listed member of `size`
+// bytes; empty when all hold.
+inline std::string CheckExtraction(const Extraction& x, uint32_t size)
+{
+    if (x.resultWord > 1)
+        return "result word neither 0 nor 1";
+    if (x.bytes.size() > size)
+        return "more bytes than the member's original size";
+    for (uint32_t p : x.percents)
+        if (p > 100)
+            return "progress above 100";
+    if (x.resultWord == 0 && x.bytes.size() != size)
+        return "success reported for an incomplete member";
+    if (x.resultWord == 0 && x.shortWrite)
+        return "success reported after a short write";
+    // A stop counts unless it answered the final call of 100, whose answer
+    // is ignored.
+    size_t stop = x.events.find('X');
+    bool finalCall = stop == x.events.size() - 1 && x.percents.back() == 100;
+    if (x.resultWord == 0 && stop != std::string::npos && !finalCall)
+        return "success reported after the host asked to stop";
+    if (stop != std::string::npos) {
+        std::string after = x.events.substr(stop + 1);
+        if (after.find_first_of("WS") != std::string::npos)
+            return "bytes written after the host asked to stop";
+        if (after.size() > 1 || (after.size() == 1 && x.percents.back() != 100))
+            return "progress reported after a stop other than the final 100";
+    }
+    size_t cut = x.events.find('S');
+    if (cut != std::string::npos && x.events.find_first_of("WS", cut + 1) != std::string::npos)
+        return "bytes written after a short write";
+    if (x.resultWord == 0 && (x.percents.empty() || x.percents.back() != 100))
+        return "success without a final progress of 100";
+    return {};
+}
+
+// An open instance on one archive stream.
+struct Open {
+    host::Filter& f;
+    host::MemStream archive;
+    host::Recorder rec;
+    VwInstance* inst = nullptr;
+    int32_t openResult = 1;
+
+    Open(host::Filter& filter, const std::vector<uint8_t>& bytes) : f(filter), archive(bytes)
+    {
+        inst = f.allocProc();
+        uint32_t local = 0;
+        f.localUp(0, &local, inst);
+        rec.Install(f, inst);
+    }
+    ~Open()
+    {
+        f.streamClose(archive.stream(), inst);
+        f.freeProc(inst);
+    }
+    Open(const Open&) = delete;
+    Open& operator=(const Open&) = delete;
+
+    int32_t Start(uint16_t filterId)
+    {
+        VwOpenInfo info{};
+        openResult = f.streamOpen(archive.stream(), filterId, "fuzz.lzh", &info, inst);
+        if (openResult == 0)
+            f.streamSection(archive.stream(), inst);
+        return openResult;
+    }
+    uint16_t RowCount()
+    {
+        uint8_t save[ZE_SAVE_RECORD_SIZE];
+        f.getData(save, inst);
+        return static_cast<uint16_t>(save[4] | save[5] << 8);
+    }
+};
+
+struct Listed {
+    std::map<uint32_t, host::Row> rows;   // by row number
+    bool ended = false;                    // RtnBreak(2, 0) was reached
+    bool failed = false;                   // a call returned 1
+};
+
+inline bool SameRow(const host::Row& a, const host::Row& b)
+{
+    return a.name == b.name && a.size == b.size && a.dateTime == b.dateTime && a.system == b.system &&
+           a.nameEmitted == b.nameEmitted;
+}
+
+// Lists through VwStreamRead, pausing where `schedule` says, keeping save
+// records and restoring some of them.  A listing that does not end within
+// `maxCalls` calls is reported as looping.
+inline std::string List(Open& o, Schedule& schedule, Listed& listed,
+                        std::vector<std::vector<uint8_t>>* saves, int maxCalls, int restores)
+{
+    o.rec.breakAnswer = [&](int) { return schedule.OneIn(3) ? 1 : 0; };
+    for (int call = 0; call < maxCalls; ++call) {
+        uint16_t first = o.RowCount();
+        o.rec.Clear();
+        int32_t result = o.f.streamRead(o.archive.stream(), o.inst);
+        if (!Unlocked(o.inst))
+            return "VwStreamRead left the buffers locked";
+        if (result != 0 && result != 1)
+            return "VwStreamRead result neither 0 nor 1";
+        std::vector<host::Row> rows = o.rec.Rows();
+        for (size_t i = 0; i < rows.size(); ++i) {
+            uint32_t number = first + static_cast<uint32_t>(i);
+            auto known = listed.rows.find(number);
+            if (known != listed.rows.end() && !SameRow(known->second, rows[i]))
+                return "a replayed row differs from its first listing";
+            listed.rows[number] = rows[i];
+        }
+        if (result == 1) {
+            if (o.rec.calls.empty() || o.rec.calls.back().id != ZE_RTN_ABORT)
+                return "VwStreamRead failed without RtnAbort";
+            listed.failed = true;
+            return {};
+        }
+        const std::vector<host::RtnCall>& calls = o.rec.calls;
+        bool ended = !calls.empty() && calls.back().id == ZE_RTN_BREAK &&
+                     calls.back().args[0] == ZE_BREAK_END_OF_SECTION;
+        if (!ended && (calls.empty() || calls.back().id != ZE_RTN_BREAK))
+            return "VwStreamRead returned 0 neither at a row break nor at the end";
+        if (saves != nullptr && !ended && schedule.OneIn(3)) {
+            saves->emplace_back(ZE_SAVE_RECORD_SIZE);
+            o.f.getData(saves->back().data(), o.inst);
+        }
+        if (saves != nullptr && !saves->empty() && restores > 0 && schedule.OneIn(5)) {
+            --restores;
+            o.f.setData((*saves)[schedule.Next() % saves->size()].data(), o.inst);
+            continue;
+        }
+        if (ended) {
+            listed.ended = true;
+            return {};
+        }
+    }
+    return "the listing does not end";
+}
+
+inline ExtractFaults RandomFaults(Schedule& schedule)
+{
+    ExtractFaults faults;
+    if (schedule.OneIn(3))
+        faults.stopAtProgress = static_cast<int>(schedule.Next() % 4);
+    if (schedule.OneIn(3))
+        faults.shortWriteAt = static_cast<int>(schedule.Next() % 4);
+    return faults;
+}
+
+// Every listed row (and the first row past them) extracted, some twice.
+inline std::string ExtractAll(Open& o, Schedule& schedule, const Listed& listed, uint16_t filled)
+{
+    std::map<uint32_t, Extraction> clean;
+    for (uint32_t row = 0; row <= filled; ++row) {
+        auto known = listed.rows.find(row);
+        for (int round = 0; round < 2; ++round) {
+            ExtractFaults faults = round == 0 ? ExtractFaults{} : RandomFaults(schedule);
+            if (round == 1 && faults.stopAtProgress < 0 && faults.shortWriteAt < 0 && !schedule.OneIn(2))
+                continue;
+            Extraction x = Extract(o.f, o.inst, o.archive, o.rec, row, faults);
+            if (!Unlocked(o.inst))
+                return "VwDoSpecial left the buffers locked";
+            if (known == listed.rows.end()) {
+                // Not listed in this instance (past the listing, or skipped
+                // by a restored save record): never a success.
+                if (x.resultWord != 1 || !x.aborted)
+                    return "a row not listed was extracted without failure and RtnAbort";
+                continue;
+            }
+            std::string broken = CheckExtraction(x, known->second.size);
+            if (!broken.empty())
+                return broken + " (row " + std::to_string(row) + ")";
+            bool faultFree = !x.stopped && !x.shortWrite;
+            if (faultFree) {
+                auto earlier = clean.find(row);
+                if (earlier == clean.end())
+                    clean[row] = x;
+                else if (earlier->second.bytes != x.bytes || earlier->second.resultWord != x.resultWord)
+                    return "extracting a row twice gives different results";
+            }
+        }
+    }
+    return {};
+}
+
+// The listing of `bytes` as 1813 or 1814: pauses, saves, restores,
+// extractions with cancels and short writes; then a second instance that
+// restores a save record of the first before it has listed anything.
+inline std::string RunArchive(host::Filter& f, const uint8_t* data, size_t size)
+{
+    uint8_t prefix[kArchivePrefix] = {};
+    memcpy(prefix, data, size < kArchivePrefix ? size : kArchivePrefix);
+    std::vector<uint8_t> bytes;
+    if (size > kArchivePrefix)
+        bytes.assign(data + kArchivePrefix, data + size);
+    uint32_t seed = static_cast<uint32_t>(prefix[1] | prefix[2] << 8 | prefix[3] << 16 | prefix[4] << 24);
+    Schedule schedule(seed);
+    // Every header takes at least 22 bytes and lies beyond the one before.
+    int maxCalls = static_cast<int>(bytes.size() / 22) + 4;
+
+    for (uint16_t filterId : {ZE_FILTER_PLAIN, ZE_FILTER_SFX}) {
+        if ((prefix[0] & 1) && filterId == ZE_FILTER_PLAIN)
+            continue;
+        std::vector<std::vector<uint8_t>> saves;
+        Listed first;
+        {
+            Open o(f, bytes);
+            if (prefix[0] & 2)
+                o.archive.faults.maxDelivered = 1 + schedule.Next() % 7;
+            if (prefix[0] & 4)
+                o.archive.faults.failReadAtCall = static_cast<int>(schedule.Next() % 64);
+            int32_t opened = o.Start(filterId);
+            if (opened == ZE_OPEN_NO_ARCHIVE && filterId == ZE_FILTER_SFX)
+                continue;
+            if (opened != 0)
+                return "open failed with " + std::to_string(opened);
+            if (!Unlocked(o.inst))
+                return "VwStreamOpen left the buffers locked";
+            std::string broken = List(o, schedule, first, &saves, maxCalls * 3, 2);
+            if (!broken.empty())
+                return broken;
+            uint16_t filled = static_cast<uint16_t>(first.rows.empty() ? 0 : first.rows.rbegin()->first + 1);
+            broken = ExtractAll(o, schedule, first, filled);
+            if (!broken.empty())
+                return broken;
+        }
+        if (saves.empty() || (prefix[0] & 6))
+            continue;
+        // A save record restored in a fresh open of the same archive.
+        Open o(f, bytes);
+        if (o.Start(filterId) != 0)
+            return "a second open of the same archive failed";
+        o.f.setData(saves[schedule.Next() % saves.size()].data(), o.inst);
+        Listed second;
+        std::string broken = List(o, schedule, second, nullptr, maxCalls, 0);
+        if (!broken.empty())
+            return broken;
+        for (const auto& [number, row] : second.rows) {
+            auto known = first.rows.find(number);
+            if (known != first.rows.end() && !SameRow(known->second, row))
+                return "a restored listing differs from the first listing";
+        }
+        uint16_t filled = static_cast<uint16_t>(second.rows.empty() ? 0 : second.rows.rbegin()->first + 1);
+        broken = ExtractAll(o, schedule, second, filled);
+        if (!broken.empty())
+            return broken;
+    }
+    return {};
+}
+
+// One member of `family` built around the packed bytes of the input,
+// followed by bytes that belong to nobody: listed, then extracted once
+// with the host fault the input names.
+inline std::string RunMember(host::Filter& f, Family family, const uint8_t* data, size_t size)
+{
+    uint8_t prefix[kMemberPrefix] = {};
+    memcpy(prefix, data, size < kMemberPrefix ? size : kMemberPrefix);
+    int method = MethodOf(family, prefix[0] & 3);
+    uint32_t original = static_cast<uint32_t>(prefix[1] | prefix[2] << 8 | prefix[3] << 16) & kMemberSizeMask;
+    const uint8_t* packed = size > kMemberPrefix ? data + kMemberPrefix : data;
+    uint32_t packedSize = size > kMemberPrefix ? static_cast<uint32_t>(size - kMemberPrefix) : 0;
+
+    std::vector<uint8_t> bytes = Level0Header(MethodName(method), packedSize, original, "m");
+    uint32_t packedStart = static_cast<uint32_t>(bytes.size());
+    bytes.insert(bytes.end(), packed, packed + packedSize);
+    uint32_t packedEnd = static_cast<uint32_t>(bytes.size());
+    bytes.insert(bytes.end(), 64, 0xA5);   // not part of the member
+
+    Open o(f, bytes);
+    if (o.Start(ZE_FILTER_PLAIN) != 0)
+        return "open failed";
+    o.rec.breakAnswer = [](int) { return 1; };
+    if (o.f.streamRead(o.archive.stream(), o.inst) != 0)
+        return "the member's header was not listed";
+    std::vector<host::Row> rows = o.rec.Rows();
+    if (rows.size() != 1 || rows[0].size != original)
+        return "the member was not listed as one row of its size";
+
+    ExtractFaults faults;
+    faults.stopPastCap = false;
+    int at = prefix[0] >> 4;
+    switch ((prefix[0] >> 2) & 3) {
+    case 1: faults.stopAtProgress = at; break;
+    case 2: faults.shortWriteAt = at; break;
+    case 3: o.archive.faults.failReadAtCall = o.archive.reads + 2 + at * 5; break;
+    default: break;
+    }
+    Extraction x = Extract(o.f, o.inst, o.archive, o.rec, 0, faults);
+    if (!Unlocked(o.inst))
+        return "VwDoSpecial left the buffers locked";
+    std::string broken = CheckExtraction(x, original);
+    if (!broken.empty())
+        return broken;
+    if (o.archive.pos > packedEnd || o.archive.pos < packedStart)
+        return "the decoder read outside its member's packed bytes (stream at " + std::to_string(o.archive.pos) +
+               ", packed bytes " + std::to_string(packedStart) + "-" + std::to_string(packedEnd) + ")";
+    if (o.archive.faults.failReadAtCall >= 0 && o.archive.reads > o.archive.faults.failReadAtCall &&
+        x.resultWord != 1)
+        return "success reported although an archive read failed";
+    return {};
+}
+
+}  // namespace fuzzing
+
+#endif

@@ -1,0 +1,80 @@
+#!/bin/sh
+# Runs every fuzz target for SECONDS seconds, as many at once as there are
+# cores (at most one per target), each in libFuzzer's fork mode so that a
+# finding does not end the run.  Seeds come from make_seeds (the corpus
+# next to the tree and small archives of its own) and from the regression
+# inputs; what a run finds is kept in BUILD/findings/TARGET/ and, with
+# KEEP=1, copied into tests/fuzz_regressions/TARGET/ for the replay test.
+# Prints executions and coverage per target; exits 1 on any finding.
+#   run.sh BUILD SECONDS [KEEP]
+set -eu
+
+mkdir -p "$1"
+build=$(cd "$1" && pwd)
+seconds=$2
+keep=${3:-0}
+root=$(cd "$(dirname "$0")/.." && pwd)
+targets="filter st1 st0 dyn lzs lz5"
+count=$(echo $targets | wc -w)
+cores=$(nproc 2>/dev/null || echo 2)
+[ "$cores" -lt "$count" ] && parallel=$cores || parallel=$count
+
+export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1:symbolize=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+command -v llvm-symbolizer-14 >/dev/null && export ASAN_SYMBOLIZER_PATH="$(command -v llvm-symbolizer-14)"
+
+rm -rf "$build/seeds" "$build/findings" "$build/logs"
+mkdir -p "$build/seeds" "$build/findings" "$build/logs"
+"$build/bin/make_seeds" "$build/seeds" >/dev/null
+
+run_one() {
+    t=$1
+    mkdir -p "$build/corpus/$t" "$build/seeds/$t" "$build/findings/$t" "$root/tests/fuzz_regressions/$t"
+    max_len=8192
+    [ "$t" = filter ] && max_len=16384
+    # The work folder of fork mode goes to the build folder, not to the
+    # current one.
+    cd "$build/findings/$t"
+    "$build/bin/fuzz_$t" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
+        -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -max_len="$max_len" \
+        -dict="$root/fuzz/lzh.dict" -artifact_prefix="$build/findings/$t/" -print_final_stats=1 \
+        "$build/corpus/$t" "$build/seeds/$t" "$root/tests/fuzz_regressions/$t" \
+        >"$build/logs/$t.log" 2>&1 || true
+}
+
+# Waves of `parallel` targets; all of them run for the same time.
+set -- $targets
+while [ $# -gt 0 ]; do
+    pids=""
+    i=0
+    while [ $# -gt 0 ] && [ $i -lt "$parallel" ]; do
+        run_one "$1" &
+        pids="$pids $!"
+        shift
+        i=$((i + 1))
+    done
+    wait $pids
+done
+
+found=0
+printf '%-8s %12s %8s %8s %s\n' target execs cov ft findings
+for t in $targets; do
+    log="$build/logs/$t.log"
+    stats=$(grep -E '^#[0-9]+' "$log" | tail -1 || true)
+    execs=$(echo "$stats" | sed -n 's/^#\([0-9]*\).*/\1/p')
+    cov=$(echo "$stats" | sed -n 's/.* cov: \([0-9]*\).*/\1/p')
+    ft=$(echo "$stats" | sed -n 's/.* ft: \([0-9]*\).*/\1/p')
+    n=0
+    for f in "$build/findings/$t"/crash-* "$build/findings/$t"/timeout-* "$build/findings/$t"/oom-* \
+             "$build/findings/$t"/leak-* "$build/findings/$t"/slow-unit-*; do
+        [ -f "$f" ] || continue
+        n=$((n + 1))
+        [ "$keep" = 1 ] && cp "$f" "$root/tests/fuzz_regressions/$t/"
+    done
+    [ "$n" -gt 0 ] && found=1
+    printf '%-8s %12s %8s %8s %s\n' "$t" "${execs:-?}" "${cov:-?}" "${ft:-?}" "$n"
+done
+if [ "$found" = 1 ]; then
+    echo "findings in $build/findings (logs in $build/logs)" >&2
+    exit 1
+fi
