@@ -1,0 +1,31 @@
+// The listing as people and scripts read it: a table, tab-separated rows,
+// or a JSON array.
+#ifndef LZHVIEW_LISTING_OUTPUT_H
+#define LZHVIEW_LISTING_OUTPUT_H
+
+#include <stdint.h>
+#include <stdio.h>
+
+#include <string>
+#include <vector>
+
+#include "filter_session.h"
+
+namespace lzhview {
+
+enum class ListFormat { Table, Tsv, Json };
+
+// "YYYY-MM-DD HH:MM:SS" from a DOS date-time (date in the high 16 bits:
+// years from 1980 << 9 | month << 5 | day; time in the low 16 bits:
+// hour << 11 | minute << 5 | seconds / 2).  Fields are shown as stored,
+// also when they name no real day.
+std::string DosDateTimeText(uint32_t dateTime);
+
+// Writes the members in `format`; `rawNames` prints names as the filter's
+// bytes (the table and TSV; JSON always carries both forms).
+void WriteListing(FILE* out, const std::vector<Member>& members, const std::vector<Column>& columns,
+                  ListFormat format, bool rawNames);
+
+}  // namespace lzhview
+
+#endif

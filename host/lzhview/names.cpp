@@ -1,0 +1,138 @@
+#include "names.h"
+
+#include <errno.h>
+#include <iconv.h>
+#include <stdio.h>
+
+namespace lzhview {
+namespace {
+
+bool IsSeparator(uint16_t c)
+{
+    return c == '\\' || c == '/';
+}
+
+void AppendEscaped(std::string& out, uint8_t byte)
+{
+    char text[5];
+    snprintf(text, sizeof text, "\\x%02X", byte);
+    out += text;
+}
+
+bool IsControl(uint8_t byte)
+{
+    return byte < 0x20 || byte == 0x7F;
+}
+
+// The code page 932 converter, opened once; null when the C library has no
+// such conversion, and then every byte above 0x7F is escaped.
+iconv_t ShiftJisToUtf8()
+{
+    static iconv_t cd = iconv_open("UTF-8", "CP932");
+    return cd;
+}
+
+// Converts bytes[begin, end) (no control bytes) as far as they are valid
+// Shift_JIS; returns where conversion stopped.
+size_t ConvertRun(const std::string& bytes, size_t begin, size_t end, std::string& out)
+{
+    iconv_t cd = ShiftJisToUtf8();
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return begin;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char* in = const_cast<char*>(bytes.data()) + begin;
+    size_t inLeft = end - begin;
+    while (inLeft != 0) {
+        char buffer[256];
+        char* o = buffer;
+        size_t outLeft = sizeof buffer;
+        size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
+        out.append(buffer, static_cast<size_t>(o - buffer));
+        if (r == static_cast<size_t>(-1) && errno != E2BIG)
+            break;
+    }
+    return static_cast<size_t>(in - bytes.data());
+}
+
+}  // namespace
+
+std::string BytesOf(const CharValues& chars)
+{
+    std::string out;
+    for (uint16_t c : chars) {
+        if (c > 0xFF)
+            out.push_back(static_cast<char>(c >> 8));
+        out.push_back(static_cast<char>(c & 0xFF));
+    }
+    return out;
+}
+
+std::vector<std::string> RawComponents(const CharValues& chars)
+{
+    std::vector<std::string> parts(1);
+    for (uint16_t c : chars) {
+        if (IsSeparator(c)) {
+            parts.emplace_back();
+            continue;
+        }
+        if (c > 0xFF)
+            parts.back().push_back(static_cast<char>(c >> 8));
+        parts.back().push_back(static_cast<char>(c & 0xFF));
+    }
+    return parts;
+}
+
+std::string DisplayComponent(const std::string& bytes)
+{
+    std::string out;
+    size_t i = 0;
+    while (i < bytes.size()) {
+        uint8_t b = static_cast<uint8_t>(bytes[i]);
+        if (IsControl(b)) {
+            AppendEscaped(out, b);
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < bytes.size() && !IsControl(static_cast<uint8_t>(bytes[end])))
+            ++end;
+        size_t stop = ConvertRun(bytes, i, end, out);
+        if (stop < end) {
+            // Not valid Shift_JIS here: show that byte and go on after it.
+            AppendEscaped(out, static_cast<uint8_t>(bytes[stop]));
+            ++stop;
+        }
+        i = stop;
+    }
+    return out;
+}
+
+std::string MatchName(const CharValues& chars, bool raw)
+{
+    std::string out;
+    std::vector<std::string> parts = RawComponents(chars);
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i != 0)
+            out.push_back('/');
+        out += raw ? parts[i] : DisplayComponent(parts[i]);
+    }
+    return out;
+}
+
+std::string DisplayName(const CharValues& chars, bool raw)
+{
+    return raw ? BytesOf(chars) : MatchName(chars, false);
+}
+
+std::string Hex(const std::string& bytes)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char b : bytes) {
+        out.push_back(kDigits[b >> 4]);
+        out.push_back(kDigits[b & 15]);
+    }
+    return out;
+}
+
+}  // namespace lzhview

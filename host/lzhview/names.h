@@ -1,0 +1,46 @@
+// Member names as the filter delivers them, and as lzhview shows and
+// writes them.  The filter hands a text field over as 16-bit character
+// values: a byte 0x20-0x7F is one character, any other byte starts a
+// two-byte character (high byte first) unless it is the field's last byte.
+// Backslashes that are whole characters separate the directories of a path
+// (the filter turns every separator of the archive into one); a 0x5C that
+// is the second byte of a two-byte character is part of that character.
+#ifndef LZHVIEW_NAMES_H
+#define LZHVIEW_NAMES_H
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+namespace lzhview {
+
+using CharValues = std::vector<uint16_t>;
+
+// The bytes the character values stand for, in order.
+std::string BytesOf(const CharValues& chars);
+
+// The bytes of each path component, split at separator characters ('\\'
+// and '/' as whole characters); empty components are kept, so that a
+// leading separator shows as a first empty component.
+std::vector<std::string> RawComponents(const CharValues& chars);
+
+// One component's bytes as UTF-8: Shift_JIS (code page 932) where the bytes
+// are valid in it, every other byte, and every control byte, written as
+// \xHH.  Printable ASCII stays as it is.
+std::string DisplayComponent(const std::string& bytes);
+
+// The name as lzhview shows it: with `raw`, the bytes exactly as the filter
+// delivered them; otherwise the components as UTF-8, joined with '/'.
+std::string DisplayName(const CharValues& chars, bool raw);
+
+// The name in the form used to pick members on the command line:
+// components joined with '/', decoded unless `raw`.
+std::string MatchName(const CharValues& chars, bool raw);
+
+// Lowercase hex of the bytes.
+std::string Hex(const std::string& bytes);
+
+}  // namespace lzhview
+
+#endif

@@ -1,0 +1,42 @@
+// The command line of lzhview: a command, its arguments and options, in
+// any order after the command (options may also come before it); "--"
+// ends the options.
+#ifndef LZHVIEW_OPTIONS_H
+#define LZHVIEW_OPTIONS_H
+
+#include <string>
+#include <vector>
+
+#include "filter_session.h"
+#include "listing_output.h"
+
+namespace lzhview {
+
+enum class Command { None, List, Cat, Extract, Help, Version };
+
+struct Options {
+    Command command = Command::None;
+    std::vector<std::string> operands;   // ARCHIVE, then ROW|NAME...
+    std::string filterPath;              // --filter
+    FilterChoice filterChoice = FilterChoice::Auto;
+    bool rawNames = false;
+    ListFormat format = ListFormat::Table;
+    std::string directory = ".";         // -C
+    bool force = false;
+    bool keepPartial = false;
+    bool verbose = false;
+    bool help = false;                   // --help: the command's help
+};
+
+// Parses argv; false with `error` set for a usage error.
+bool ParseOptions(int argc, char** argv, Options& options, std::string& error);
+
+// The help text of a command (Command::None: the overview).
+const char* HelpText(Command command);
+
+// The command named `word`, or Command::None.
+Command CommandNamed(const std::string& word);
+
+}  // namespace lzhview
+
+#endif
