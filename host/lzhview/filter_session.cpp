@@ -86,11 +86,13 @@ uint32_t OnColumn(uint32_t width, uint32_t labelId, uint32_t, uint32_t user1, ui
     return 0;
 }
 
-// The plausibility test of a member header at offset 0: "-" at 2, "l" at
-// 3, "-" at 6 and a header level of 0, 1 or 2 at 20.
-bool LooksLikeHeader(const uint8_t* b, uint32_t size)
+// Whether the archive starts with what a member header starts with: a
+// method field "-l??-" at offset 2.  A header of a level the filter does
+// not read still has one, and is better reported by the filter's listing
+// than taken for a self-extracting file.
+bool StartsWithHeader(const uint8_t* b, uint32_t size)
 {
-    return size >= 21 && b[2] == '-' && b[3] == 'l' && b[6] == '-' && b[20] <= 2;
+    return size >= 21 && b[2] == '-' && b[3] == 'l' && b[6] == '-';
 }
 
 }  // namespace
@@ -154,7 +156,7 @@ uint16_t ChooseFilterId(const ArchiveStream& archive, FilterChoice choice)
     uint32_t n = archive.size;
     bool executable = n >= 2 && b[0] == 'M' && b[1] == 'Z';
     bool emptyArchive = n == 0 || b[0] == 0;
-    if (executable || (!emptyArchive && !LooksLikeHeader(b, n)))
+    if (executable || (!emptyArchive && !StartsWithHeader(b, n)))
         return ZE_FILTER_SFX;
     return ZE_FILTER_PLAIN;
 }
