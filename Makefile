@@ -2,11 +2,12 @@
 # make test   - install what is missing, build, run every test (also under ASan+UBSan)
 # make fuzz   - run every fuzz target FUZZ_SECONDS; findings go to tests/fuzz_regressions/
 # make fuzz-smoke - a short run of every fuzz target; fails on any finding
+# make bench  - extraction and listing speed through the built library (BENCH_ARGS: see bench/bench.cpp)
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build test demo clean fuzz-build fuzz fuzz-smoke
+.PHONY: all deps build test demo clean fuzz-build fuzz fuzz-smoke bench
 
 all: build
 
@@ -38,6 +39,10 @@ fuzz: fuzz-build
 
 fuzz-smoke: fuzz-build
 	fuzz/run.sh $(BUILD)-fuzz $(FUZZ_SMOKE_SECONDS) 0
+
+BENCH_ARGS ?=
+bench: build
+	$(BUILD)/bin/zuzad_bench $(BENCH_ARGS)
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-fuzz
