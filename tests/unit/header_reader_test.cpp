@@ -1,0 +1,402 @@
+// The member header reader, byte for byte: every level-0/1 tail, level-2
+// headers read by their own size, names built from extended headers, the
+// buffer limits, the end of the archive, and the packed-data offsets of
+// every corpus member.
+#include <string.h>
+
+#include <gtest/gtest.h>
+
+#include "lib/archive_writer.h"
+#include "common/corpus.h"
+#include "harness/mem_stream.h"
+#include "vu_dov/catalogue/header_reader.h"
+#include "vu_dov/catalogue/open.h"
+#include "vu_dov/extract/buffers.h"
+#include "vu_dov/interface/exports.h"
+
+namespace {
+
+using lzhtools::Archive;
+using lzhtools::Bytes;
+using lzhtools::DirectoryExt;
+using lzhtools::FileNameExt;
+using lzhtools::Layout;
+using lzhtools::Member;
+using lzhtools::RawExt;
+using lzhtools::StoredMember;
+
+class Reader : public ::testing::Test {
+protected:
+    LzhInstance inst;
+    host::MemStream stream;
+
+    void SetUp() override
+    {
+        memset(&inst, 0, sizeof inst);
+        ASSERT_EQ(AllocBuffers(&inst), 0);
+        LockBuffers(&inst);
+        inst.input = reinterpret_cast<HostStream*>(stream.stream());
+    }
+    void TearDown() override { VwStreamClose(nullptr, &inst); }
+
+    int32_t Read(const Bytes& bytes, uint32_t at = 0)
+    {
+        stream.data = bytes;
+        stream.pos = at;
+        return ReadLzhHeader(&inst.hdr, &inst);
+    }
+
+    // Writes one member (then the end marker) and reads its header.
+    int32_t ReadMember(const Member& m, Layout* layout = nullptr)
+    {
+        return Read(lzhtools::WriteArchive(Archive{{}, {m}, true}, layout));
+    }
+
+    std::string Name() const { return inst.hdr.name; }
+};
+
+const Bytes kHello = lzhtools::ToBytes("hello");
+
+TEST_F(Reader, EveryLevelZeroAndOneTail)
+{
+    struct TailCase {
+        int tail;
+        uint8_t system;
+        const char* osName;
+    };
+    const TailCase cases[] = {
+        {lzhtools::kTailNone, 'M', "Unknown"},       {lzhtools::kTailCrc, 'M', "Unknown"},
+        {lzhtools::kTailCrcSystem, 'M', "MSDOS"},    {lzhtools::kTailCrcSystem, 'U', "UNIX"},
+        {lzhtools::kTailCrcSystem, 'K', "Unknown"},  {lzhtools::kTailCrcSystemExt, 'U', "UNIX"},
+        {lzhtools::kTailCrcSystemExt, 'M', "MSDOS"}, {lzhtools::kTailUnix, 'M', "UNIX"},
+    };
+    for (uint8_t level : {0, 1}) {
+        for (const TailCase& c : cases) {
+            SCOPED_TRACE(testing::Message() << "level " << int(level) << " tail " << c.tail);
+            Member m = StoredMember("dir/a.txt", kHello, level);
+            m.tail = c.tail;
+            m.system = c.system;
+            m.dosDateTime = lzhtools::DosDateTime(2001, 2, 3, 4, 5, 6);
+            Layout layout;
+            ASSERT_EQ(ReadMember(m, &layout), kHeaderRead);
+            const LzhHeader& h = inst.hdr;
+            EXPECT_EQ(h.headerSize, 9 + c.tail);
+            EXPECT_STREQ(h.method, "-lh0-");
+            EXPECT_EQ(h.packedSize, 5u);
+            EXPECT_EQ(h.originalSize, 5u);
+            EXPECT_EQ(h.dosDate, (21 << 9) | (2 << 5) | 3);
+            EXPECT_EQ(h.dosTime, (4 << 11) | (5 << 5) | 3);
+            EXPECT_EQ(h.level, level);
+            EXPECT_EQ(Name(), "dir\\a.txt");
+            EXPECT_STREQ(h.osName, c.osName);
+            EXPECT_EQ(h.extSize, 0);
+            EXPECT_EQ(h.dataPos, layout.dataPos[0]);
+            EXPECT_EQ(h.nextPos, layout.dataPos[0] + 5);
+            EXPECT_EQ(stream.pos, layout.dataPos[0]) << "input stands at the first packed byte";
+        }
+    }
+}
+
+TEST_F(Reader, ImpossibleTailsAreFormatErrors)
+{
+    for (int tail : {19, 21, 24, 26, 27, 30, 33, 35, 40}) {
+        SCOPED_TRACE(tail);
+        Member m = StoredMember("name", kHello, 1);
+        m.tail = tail;
+        inst.errorFlag = 0;
+        EXPECT_EQ(ReadMember(m), kHeaderBad);
+        EXPECT_EQ(inst.errorFlag, 1);
+    }
+}
+
+TEST_F(Reader, PlausibilityTest)
+{
+    for (const char* method : {"-lh5-", "-lhd-", "-lz5-", "-lh7-", "-l@@-"}) {
+        Member m = StoredMember("a", kHello, 1);
+        m.method = method;
+        EXPECT_EQ(ReadMember(m), kHeaderRead) << method;
+        EXPECT_EQ(bad_header(&inst), 0) << method;
+    }
+    for (const char* method : {"xlh5-", "-Lh5-", "-lh5x", "lh5--", "--lh5"}) {
+        Member m = StoredMember("a", kHello, 1);
+        m.method = method;
+        inst.errorFlag = 0;
+        EXPECT_EQ(ReadMember(m), kHeaderBad) << method;
+        EXPECT_EQ(bad_header(&inst), 1) << method;
+        EXPECT_EQ(inst.errorFlag, 1);
+    }
+    for (uint8_t level : {3, 0x80, 0xFF}) {
+        Member m = StoredMember("a", kHello, 1);
+        m.level = level;
+        EXPECT_EQ(ReadMember(m), kHeaderBad) << int(level);
+    }
+}
+
+TEST_F(Reader, EndOfArchiveLeavesErrorFlagAlone)
+{
+    Bytes whole = lzhtools::WriteArchive(Archive{{}, {StoredMember("abc", kHello, 1)}, false});
+    std::vector<Bytes> ends = {{}, {0}, {0, 0, 0, 0}, {0x1B}, Bytes(whole.begin(), whole.begin() + 2),
+                               Bytes(whole.begin(), whole.begin() + 21),
+                               Bytes(whole.begin(), whole.begin() + 25)};
+    for (size_t i = 0; i < ends.size(); ++i) {
+        inst.errorFlag = 5;
+        EXPECT_EQ(Read(ends[i]), kHeaderEndOfArchive) << "case " << i;
+        EXPECT_EQ(inst.errorFlag, 5) << "case " << i;
+    }
+    // Without the end marker the header itself is complete.
+    EXPECT_EQ(Read(Bytes(whole.begin(), whole.end() - 5)), kHeaderRead);
+}
+
+TEST_F(Reader, LevelTwoFields)
+{
+    Member m;
+    m.level = 2;
+    m.method = "-lh5-";
+    m.packed = lzhtools::ToBytes("packed bytes");
+    m.originalSize = 1000;
+    m.unixTime = 951914096;   // 2000-03-01 12:34:56 UTC
+    m.system = 'U';
+    m.ext = {RawExt(lzhtools::kExtHeaderCrc, "\x12\x34"), FileNameExt("b.txt"), RawExt(0x40, "\x20\x00"),
+             RawExt(0x54, "owner")};
+    Layout layout;
+    ASSERT_EQ(ReadMember(m, &layout), kHeaderRead);
+    const LzhHeader& h = inst.hdr;
+    EXPECT_STREQ(h.method, "-lh5-");
+    EXPECT_EQ(h.packedSize, 12u);
+    EXPECT_EQ(h.originalSize, 1000u);
+    EXPECT_EQ(h.dosDate, 0x2861);
+    EXPECT_EQ(h.dosTime, 0x645C);
+    EXPECT_EQ(h.level, 2);
+    EXPECT_STREQ(h.osName, "UNIX");
+    EXPECT_EQ(Name(), "b.txt");
+    EXPECT_EQ(h.extSize, 0);
+    EXPECT_EQ(h.headerSize, layout.dataPos[0]);
+    EXPECT_EQ(h.dataPos, layout.dataPos[0]);
+    EXPECT_EQ(h.nextPos, layout.dataPos[0] + 12);
+    EXPECT_EQ(stream.pos, layout.dataPos[0]);
+}
+
+TEST_F(Reader, NamesFromExtendedHeaders)
+{
+    struct NameCase {
+        uint8_t level;
+        std::string baseName;
+        std::vector<lzhtools::ExtHeader> ext;
+        std::string name;
+    };
+    const NameCase cases[] = {
+        {1, "a", {DirectoryExt("x\xFFy\xFF")}, "x\\y\\a"},
+        {2, "", {FileNameExt("b.txt"), DirectoryExt("d\xFF")}, "d\\b.txt"},
+        {2, "", {DirectoryExt("d\xFF"), FileNameExt("b.txt")}, "d\\b.txt"},
+        {1, "dir/sub/file", {}, "dir\\sub\\file"},
+        {2, "", {FileNameExt("dir/sub/file")}, "dir\\sub\\file"},
+        {1, "a", {FileNameExt("bc")}, "abc"},
+        {1, "", {FileNameExt("long.name")}, "long.name"},
+        {2,
+         "",
+         {RawExt(0x00, "\x01\x02"), RawExt(0x40, "\x20\x00"), RawExt(0x50, "\xED\x01"), RawExt(0x51, "\x01\x02\x03\x04"),
+          RawExt(0x52, "group"), RawExt(0x53, "user"), RawExt(0x54, "\x00\x00\x00\x00"), FileNameExt("n")},
+         "n"},
+        {2, "", {}, ""},
+        {2, "", {DirectoryExt("a\xFF" "b\xFF"), FileNameExt("")}, "a\\b\\"},
+    };
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Member m = StoredMember(c.baseName, kHello, c.level);
+        m.ext = c.ext;
+        Layout layout;
+        ASSERT_EQ(ReadMember(m, &layout), kHeaderRead);
+        EXPECT_EQ(Name(), c.name);
+        EXPECT_EQ(inst.hdr.dataPos, layout.dataPos[0]);
+        EXPECT_EQ(stream.pos, layout.dataPos[0]);
+        uint32_t chain = 0;
+        for (const auto& e : c.ext)
+            chain += static_cast<uint32_t>(e.data.size() + 3);
+        if (c.level == 1) {
+            EXPECT_EQ(inst.hdr.extSize, chain) << "level 1 counts the whole chain";
+            EXPECT_EQ(inst.hdr.packedSize, 5 + chain);
+            EXPECT_EQ(inst.hdr.nextPos, layout.dataPos[0] + 5);
+        } else {
+            EXPECT_EQ(inst.hdr.extSize, 0);
+        }
+    }
+}
+
+TEST_F(Reader, ExtendedHeadersBeyondTheBufferAreSkippedAndNamesCutAt256)
+{
+    const std::string n97(97, 'n'), n98(98, 'n');
+    struct LimitCase {
+        uint8_t level;
+        std::string baseName;
+        std::vector<lzhtools::ExtHeader> ext;
+        std::string name;
+    };
+    const LimitCase cases[] = {
+        // A 100-byte extended header is read; a 101-byte one is skipped
+        // past, and the chain goes on after it.
+        {2, "", {FileNameExt(n97)}, n97},
+        {2, "", {FileNameExt(n98), FileNameExt("tail")}, "tail"},
+        {1, "base", {RawExt(0x01, std::string(5000, 'x')), DirectoryExt("d\xFF")}, "d\\base"},
+        // Names grow to 256 characters and no further.
+        {2, "", {FileNameExt(std::string(97, 'A')), FileNameExt(std::string(97, 'B')), FileNameExt(std::string(97, 'C'))},
+         std::string(97, 'A') + std::string(97, 'B') + std::string(62, 'C')},
+        {1, std::string(200, 'f'), {DirectoryExt(std::string(96, 'd') + "\xFF")},
+         std::string(96, 'd') + "\\" + std::string(159, 'f')},
+        {1, std::string(230, 'f'), {FileNameExt(std::string(40, 'x'))}, std::string(230, 'f') + std::string(26, 'x')},
+    };
+    for (const LimitCase& c : cases) {
+        SCOPED_TRACE(c.name.substr(0, 20));
+        Member m = StoredMember(c.baseName, kHello, c.level);
+        m.ext = c.ext;
+        Layout layout;
+        ASSERT_EQ(ReadMember(m, &layout), kHeaderRead);
+        EXPECT_EQ(Name(), c.name);
+        EXPECT_LE(Name().size(), 256u);
+        EXPECT_EQ(stream.pos, layout.dataPos[0]) << "the stream ends at the first packed byte";
+        EXPECT_EQ(inst.hdr.dataPos, layout.dataPos[0]);
+    }
+}
+
+TEST_F(Reader, ExtendedHeadersShorterThanTheirSizeFieldEndTheChain)
+{
+    for (uint16_t size : {1, 2}) {
+        // The member's chain: "a", then a header announced as 1 or 2 bytes.
+        Member m = StoredMember("", kHello, 2);
+        lzhtools::ExtHeader tiny = RawExt(0x01, "");
+        tiny.announcedSize = size;
+        m.ext = {FileNameExt("a"), tiny};
+        Layout layout;
+        ASSERT_EQ(ReadMember(m, &layout), kHeaderRead) << size;
+        EXPECT_EQ(Name(), "a");
+        // The header still ends where its size says.
+        EXPECT_EQ(inst.hdr.dataPos, layout.dataPos[0]);
+    }
+}
+
+TEST_F(Reader, LevelTwoHeadersAreReadByTheirOwnSize)
+{
+    struct SizeCase {
+        const char* what;
+        std::vector<lzhtools::ExtHeader> ext;
+        size_t padding;
+        int sizeChange;          // applied to the true size field
+        int32_t dataFromEnd;     // where the data starts, relative to the header's written end
+    };
+    const SizeCase cases[] = {
+        {"over 255 bytes", {FileNameExt("n.txt"), RawExt(0x50, std::string(250, 'p'))}, 0, 0, 0},
+        {"exactly 256 bytes", {FileNameExt("n.txt")}, 222, 0, 0},
+        {"exactly 512 bytes", {FileNameExt("n.txt")}, 478, 0, 0},
+        {"padded after the chain", {FileNameExt("n.txt"), RawExt(0x00, "\x01\x02")}, 1, 0, 0},
+        {"size two bytes short", {RawExt(0x50, "\xED\x01"), FileNameExt("n.txt")}, 0, -2, 0},
+        {"size short, no chain but the file name", {FileNameExt("n.txt")}, 0, -2, 0},
+    };
+    for (const SizeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Member m = StoredMember("", kHello, 2);
+        m.ext = c.ext;
+        m.padding.assign(c.padding, 0xAA);
+        Bytes header;
+        lzhtools::AppendMember(header, m);
+        uint16_t trueSize = static_cast<uint16_t>(header.size() - kHello.size());
+        m.headerSize = static_cast<uint16_t>(trueSize + c.sizeChange);
+        // A second member must be found right after the first one's data.
+        Layout layout;
+        Bytes bytes = lzhtools::WriteArchive(Archive{{}, {m, StoredMember("next", kHello, 1)}, true}, &layout);
+        ASSERT_EQ(Read(bytes), kHeaderRead);
+        EXPECT_EQ(Name(), "n.txt");
+        EXPECT_EQ(inst.hdr.dataPos, layout.dataPos[0]);
+        EXPECT_EQ(stream.pos, layout.dataPos[0]);
+        EXPECT_EQ(inst.hdr.nextPos, layout.headerPos[1]);
+        ASSERT_EQ(Read(bytes, inst.hdr.nextPos), kHeaderRead);
+        EXPECT_EQ(Name(), "next");
+    }
+}
+
+TEST_F(Reader, LevelTwoSizeFieldThatSaysMoreThanTheChain)
+{
+    // The header claims 10 bytes beyond its chain: the packed data starts
+    // at the header's end, not at the chain's.
+    Member m = StoredMember("n.txt", kHello, 2);
+    Bytes header;
+    lzhtools::AppendMember(header, m);
+    uint16_t chainEnd = static_cast<uint16_t>(header.size() - kHello.size());
+    m.headerSize = static_cast<uint16_t>(chainEnd + 10);
+    Bytes bytes = lzhtools::WriteArchive(Archive{{}, {m}, false});
+    bytes.insert(bytes.end(), 20, 0x55);
+    ASSERT_EQ(Read(bytes), kHeaderRead);
+    EXPECT_EQ(inst.hdr.dataPos, chainEnd + 10u);
+    EXPECT_EQ(stream.pos, chainEnd + 10u);
+    EXPECT_EQ(inst.hdr.nextPos, chainEnd + 10u + 5u);
+}
+
+TEST_F(Reader, LevelTwoHeaderBeyondTheBufferIsAFormatError)
+{
+    Member m = StoredMember("n", Bytes(9000, 1), 2);
+    m.headerSize = 8193;
+    inst.errorFlag = 0;
+    EXPECT_EQ(ReadMember(m), kHeaderBad);
+    EXPECT_EQ(inst.errorFlag, 1);
+
+    m.headerSize = 8192;
+    m.padding.assign(8192 - 26 - 4, 0);
+    EXPECT_EQ(ReadMember(m), kHeaderRead) << "8192 bytes still fit";
+}
+
+TEST_F(Reader, LevelTwoNeverReadsPastItsHeader)
+{
+    // The last member of an archive without end marker: a directory, an
+    // empty file, a link.  Its header is the last thing in the stream.
+    for (Member m : {lzhtools::DirectoryMember("sub/dir/", 2), StoredMember("empty", {}, 2)}) {
+        Bytes bytes = lzhtools::WriteArchive(Archive{{}, {m}, false});
+        stream.faults.failReadsFrom = static_cast<uint32_t>(bytes.size());
+        ASSERT_EQ(Read(bytes), kHeaderRead);
+        EXPECT_EQ(inst.hdr.nextPos, bytes.size());
+    }
+    stream.faults = {};
+
+    // A stream that ends inside a level-2 header is the end of the archive.
+    Bytes bytes = lzhtools::WriteArchive(Archive{{}, {StoredMember("name.txt", {}, 2)}, false});
+    inst.errorFlag = 0;
+    for (size_t cut = 2; cut < bytes.size(); ++cut)
+        EXPECT_EQ(Read(Bytes(bytes.begin(), bytes.begin() + cut)), kHeaderEndOfArchive) << cut;
+    EXPECT_EQ(inst.errorFlag, 0);
+}
+
+// Every member of every corpus archive: the packed data starts where the
+// manifest says and the input stands there after the header.
+TEST_F(Reader, CorpusMembersStartWhereTheManifestSays)
+{
+    if (!corpus::Present())
+        GTEST_SKIP() << "no corpus at " << corpus::Dir();
+    for (const auto& [archive, lines] : corpus::ByArchive()) {
+        SCOPED_TRACE(archive);
+        if (!lines.front().IsRow())
+            continue;
+        stream.data = corpus::Archive(archive);
+        stream.pos = 0;
+        uint32_t pos = 0;
+        if (lines.front().IsSfx()) {
+            ASSERT_EQ(GetSfxSize(&inst), 1);
+            pos = inst.sfxOffset;
+        }
+        size_t row = 0;
+        for (int guard = 0; guard < 100 && row < lines.size() && lines[row].IsRow(); ++guard) {
+            stream.pos = pos;
+            ASSERT_EQ(ReadLzhHeader(&inst.hdr, &inst), kHeaderRead);
+            ASSERT_GT(inst.hdr.nextPos, pos);
+            pos = inst.hdr.nextPos;
+            size_t length = strlen(inst.hdr.name);
+            if (length > 0 && inst.hdr.name[length - 1] == '\\' && strncmp(inst.hdr.method, "-lhd-", 5) == 0)
+                continue;
+            SCOPED_TRACE(lines[row].row);
+            EXPECT_EQ(inst.hdr.dataPos, lines[row].dataOffset);
+            EXPECT_EQ(stream.pos, lines[row].dataOffset);
+            EXPECT_EQ(inst.hdr.packedSize - inst.hdr.extSize, lines[row].packedSize);
+            EXPECT_EQ(inst.hdr.method, lines[row].method);
+            ++row;
+        }
+        EXPECT_EQ(row, lines.size());
+    }
+}
+
+}  // namespace
