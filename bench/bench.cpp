@@ -1,0 +1,423 @@
+// zuzad_bench: extraction speed of every method and listing speed, through
+// the built library exactly as a host drives it (dlopen, the routine table,
+// host streams in memory), and, when lzhview is built, the whole process
+// `lzhview cat ARCHIVE ROW > /dev/null` with its peak memory.
+//
+//   zuzad_bench [--size MB] [--runs N] [--members N] [--only METHOD]
+//               [--no-lzhview] [--keep DIR]
+//
+// Speeds are MB/s of output (1 MB = 10^6 bytes), from the best and the
+// median of N runs.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/ptrace.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "bench_host.h"
+#include "inputs.h"
+#include "lib/archive_writer.h"
+#include "methods.h"
+
+namespace {
+
+using lzhtools::Bytes;
+
+struct Options {
+    size_t size = 20u << 20;
+    int runs = 7;
+    uint32_t listMembers = 30000;
+    std::string only;
+    bool lzhview = true;
+    std::string keepDir;
+};
+
+double Now()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+struct Timing {
+    double best = 0;
+    double median = 0;
+};
+
+Timing Summarise(std::vector<double> seconds)
+{
+    std::sort(seconds.begin(), seconds.end());
+    return Timing{seconds.front(), seconds[seconds.size() / 2]};
+}
+
+double MBps(size_t bytes, double seconds)
+{
+    return seconds > 0 ? static_cast<double>(bytes) / seconds / 1e6 : 0;
+}
+
+struct Input {
+    const char* kind;
+    Bytes bytes;
+};
+
+struct Packed {
+    std::string method;
+    const Input* input;
+    Bytes packed;
+    double encodeSeconds;
+};
+
+// -- extraction through the library --------------------------------------
+
+struct ExtractResult {
+    Timing time;
+    bool exact = false;
+    uint16_t resultWord = 0xFFFF;
+    uint32_t writes = 0;
+};
+
+ExtractResult TimeExtraction(host::Filter& filter, const Bytes& archive, uint32_t row, const Bytes& expected,
+                             int runs)
+{
+    ExtractResult r;
+    bench::OpenArchive open(filter, archive);
+    if (open.openResult != ZE_OPEN_OK || !open.ListAll())
+        return r;
+    std::vector<uint8_t> out(expected.size() + 65536);
+    std::vector<double> seconds;
+    for (int run = 0; run < runs; ++run) {
+        bench::SinkStream sink(out.data(), out.size());
+        double t0 = Now();
+        uint16_t word = open.Extract(row, sink);
+        seconds.push_back(Now() - t0);
+        if (run == 0) {
+            r.resultWord = word;
+            r.writes = sink.writes;
+            r.exact = word == ZE_EXTRACT_OK && sink.used == expected.size() &&
+                      memcmp(out.data(), expected.data(), expected.size()) == 0;
+        }
+    }
+    r.time = Summarise(seconds);
+    return r;
+}
+
+// -- listing --------------------------------------------------------------
+
+Bytes MakeListingArchive(uint32_t members)
+{
+    lzhtools::Archive a;
+    a.members.reserve(members);
+    for (uint32_t i = 0; i < members; ++i) {
+        char name[64];
+        snprintf(name, sizeof name, "src/module%03u/file_%05u.c", i / 100, i);
+        Bytes body = lzhtools::ToBytes(std::string("int f") + std::to_string(i) + "(void) { return 0; }\n");
+        lzhtools::Member m = lzhtools::StoredMember(name, body, static_cast<uint8_t>(i % 3));
+        m.dosDateTime = lzhtools::DosDateTime(2020 + static_cast<int>(i % 5), 1 + static_cast<int>(i % 12),
+                                              1 + static_cast<int>(i % 28), static_cast<int>(i % 24));
+        m.unixTime = 1600000000u + i * 61u;
+        a.members.push_back(std::move(m));
+    }
+    return lzhtools::WriteArchive(a);
+}
+
+struct ListResult {
+    Timing time;
+    uint32_t rows = 0;
+};
+
+// Open, section and the whole listing, as a host shows an archive.
+ListResult TimeListing(host::Filter& filter, const Bytes& archive, int runs)
+{
+    ListResult r;
+    std::vector<double> seconds;
+    for (int run = 0; run < runs; ++run) {
+        double t0 = Now();
+        bench::OpenArchive open(filter, archive);
+        bool ok = open.openResult == ZE_OPEN_OK && open.ListAll();
+        seconds.push_back(Now() - t0);
+        if (run == 0)
+            r.rows = ok ? open.counts.rows : 0;
+    }
+    r.time = Summarise(seconds);
+    return r;
+}
+
+// -- lzhview, whole process -----------------------------------------------
+
+struct ProcessResult {
+    Timing time;
+    bool ok = false;
+};
+
+struct ProcessMemory {
+    long peakKiB = -1;   // VmHWM: the peak resident set of the program itself
+    long anonKiB = -1;   // RssAnon at exit: heap, stack and other private memory
+    long fileKiB = -1;   // RssFile at exit: the program, its libraries, mapped files
+};
+
+// Runs args with standard output to /dev/null `runs` times: wall time
+// from fork to exit, and the peak resident set of the child.
+ProcessResult TimeProcess(const std::vector<std::string>& args, int runs)
+{
+    ProcessResult r;
+    r.ok = true;
+    std::vector<double> seconds;
+    for (int run = 0; run < runs; ++run) {
+        std::vector<char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        // posix_spawn, not fork: the benchmark's own large memory is not
+        // copied, so the time is the child's.
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        double t0 = Now();
+        pid_t pid = 0;
+        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+            posix_spawn_file_actions_destroy(&actions);
+            r.ok = false;
+            return r;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        seconds.push_back(Now() - t0);
+        r.ok = r.ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    r.time = Summarise(seconds);
+    return r;
+}
+
+long StatusKiB(const std::string& status, const char* field)
+{
+    size_t at = status.find(field);
+    return at == std::string::npos ? -1 : atol(status.c_str() + at + strlen(field));
+}
+
+// Runs args once under ptrace and reads /proc/PID/status when the program
+// is about to exit.  The kernel's rusage peak is no use here: it also
+// counts the spawning process's memory carried across exec.
+ProcessMemory MeasureMemory(const std::vector<std::string>& args)
+{
+    ProcessMemory m;
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid < 0)
+        return m;
+    if (pid == 0) {
+        ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);   // stopped at exec
+    if (!WIFSTOPPED(status))
+        return m;
+    ptrace(PTRACE_SETOPTIONS, pid, nullptr, reinterpret_cast<void*>(PTRACE_O_TRACEEXIT));
+    ptrace(PTRACE_CONT, pid, nullptr, nullptr);
+    for (;;) {
+        waitpid(pid, &status, 0);
+        if (!WIFSTOPPED(status))
+            break;
+        if ((status >> 8) == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
+            std::string text;
+            if (FILE* f = fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r")) {
+                char buf[4096];
+                size_t n = fread(buf, 1, sizeof buf - 1, f);
+                text.assign(buf, n);
+                fclose(f);
+            }
+            m.peakKiB = StatusKiB(text, "VmHWM:");
+            m.anonKiB = StatusKiB(text, "RssAnon:");
+            m.fileKiB = StatusKiB(text, "RssFile:");
+            ptrace(PTRACE_CONT, pid, nullptr, nullptr);
+            continue;
+        }
+        // Pass any other signal on.
+        ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void*>(static_cast<intptr_t>(WSTOPSIG(status))));
+    }
+    return m;
+}
+
+bool WriteFile(const std::string& path, const Bytes& bytes)
+{
+    FILE* f = fopen(path.c_str(), "wb");
+    if (f == nullptr)
+        return false;
+    bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return fclose(f) == 0 && ok;
+}
+
+std::string LzhviewPath()
+{
+#ifdef ZUZAD_LZHVIEW_PATH
+    if (access(ZUZAD_LZHVIEW_PATH, X_OK) == 0)
+        return ZUZAD_LZHVIEW_PATH;
+#endif
+    return "";
+}
+
+std::string TempDir(const Options& o)
+{
+    if (!o.keepDir.empty()) {
+        mkdir(o.keepDir.c_str(), 0755);
+        return o.keepDir;
+    }
+    char pattern[] = "/tmp/zuzad_bench.XXXXXX";
+    const char* dir = mkdtemp(pattern);
+    return dir != nullptr ? dir : "/tmp";
+}
+
+// -- main -----------------------------------------------------------------
+
+bool ParseArgs(int argc, char** argv, Options& o)
+{
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        bool hasValue = i + 1 < argc;
+        if (a == "--size" && hasValue)
+            o.size = static_cast<size_t>(atof(argv[++i]) * (1 << 20));
+        else if (a == "--runs" && hasValue)
+            o.runs = std::max(1, atoi(argv[++i]));
+        else if (a == "--members" && hasValue)
+            o.listMembers = static_cast<uint32_t>(atoi(argv[++i]));
+        else if (a == "--only" && hasValue)
+            o.only = argv[++i];
+        else if (a == "--no-lzhview")
+            o.lzhview = false;
+        else if (a == "--keep" && hasValue)
+            o.keepDir = argv[++i];
+        else {
+            fprintf(stderr, "usage: %s [--size MB] [--runs N] [--members N] [--only METHOD] [--no-lzhview] "
+                            "[--keep DIR]\n", argv[0]);
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options o;
+    if (!ParseArgs(argc, argv, o))
+        return 2;
+    host::Filter filter;
+    std::string library = host::DefaultFilterPath();
+    if (!filter.Load(library)) {
+        fprintf(stderr, "cannot load %s: %s\n", library.c_str(), filter.error.c_str());
+        return 2;
+    }
+    printf("library: %s\n", library.c_str());
+
+    std::vector<Input> inputs;
+    inputs.push_back({"text", bench::MakeText(o.size)});
+    inputs.push_back({"binary", bench::MakeBinary(o.size)});
+
+    // Pack every input with every method; one archive per input, a member
+    // per method, in the order of the method list.
+    std::vector<Packed> packed;
+    std::vector<Bytes> archives;
+    std::vector<std::vector<size_t>> rowsOf;
+    for (const Input& in : inputs) {
+        lzhtools::Archive a;
+        std::vector<size_t> rows;
+        for (const bench::Method& m : bench::Methods()) {
+            if (!o.only.empty() && o.only != m.name && std::string(m.name) != "-lh0-")
+                continue;
+            double t0 = Now();
+            Bytes p = m.encode(in.bytes);
+            double t = Now() - t0;
+            fprintf(stderr, "packed %-6s %-5s %9zu -> %9zu bytes in %.2f s\n", in.kind, m.name, in.bytes.size(),
+                    p.size(), t);
+            std::string name = std::string(in.kind) + "." + std::string(m.name).substr(1, 3);
+            a.members.push_back(lzhtools::PackedMember(m.name, name, p, in.bytes));
+            rows.push_back(packed.size());
+            packed.push_back({m.name, &in, std::move(p), t});
+        }
+        archives.push_back(lzhtools::WriteArchive(a));
+        rowsOf.push_back(rows);
+    }
+
+    printf("\nextraction through the host interface, %d runs, MB/s of output (10^6 bytes/s)\n", o.runs);
+    printf("%-7s %-6s %10s %10s %6s %9s %9s %8s  %s\n", "method", "input", "original", "packed", "ratio", "best",
+           "median", "best ms", "check");
+    for (size_t ai = 0; ai < archives.size(); ++ai) {
+        for (size_t row = 0; row < rowsOf[ai].size(); ++row) {
+            const Packed& p = packed[rowsOf[ai][row]];
+            ExtractResult r = TimeExtraction(filter, archives[ai], static_cast<uint32_t>(row), p.input->bytes, o.runs);
+            size_t n = p.input->bytes.size();
+            printf("%-7s %-6s %10zu %10zu %5.1f%% %9.1f %9.1f %8.1f  %s\n", p.method.c_str(), p.input->kind, n,
+                   p.packed.size(), 100.0 * static_cast<double>(p.packed.size()) / static_cast<double>(n),
+                   MBps(n, r.time.best), MBps(n, r.time.median), r.time.best * 1e3,
+                   r.exact ? "exact" : (r.resultWord == 0 ? "MISMATCH" : "FAILED"));
+            fflush(stdout);
+        }
+    }
+
+    Bytes listing = MakeListingArchive(o.listMembers);
+    ListResult lr = TimeListing(filter, listing, std::max(o.runs, 5));
+    printf("\nlisting of %u members (%zu bytes; open, section, all rows): best %.2f ms, median %.2f ms, "
+           "%.0f rows/s%s\n", o.listMembers, listing.size(), lr.time.best * 1e3, lr.time.median * 1e3,
+           lr.time.best > 0 ? lr.rows / lr.time.best : 0.0, lr.rows == o.listMembers ? "" : "  ROWS MISSING");
+
+    std::string lzhview = o.lzhview ? LzhviewPath() : "";
+    if (lzhview.empty()) {
+        printf("\n(lzhview not measured)\n");
+        return 0;
+    }
+    std::string dir = TempDir(o);
+    printf("\nlzhview, whole process, output to /dev/null (%s), %d runs\n", lzhview.c_str(), o.runs);
+    printf("%-7s %-6s %10s %9s %9s %8s %9s %9s %9s  %s\n", "method", "input", "archive", "best", "median",
+           "best ms", "peak KiB", "anon KiB", "file KiB", "status");
+    for (const Packed& p : packed) {
+        lzhtools::Archive one;
+        std::string name = std::string(p.input->kind) + "." + p.method.substr(1, 3);
+        one.members.push_back(lzhtools::PackedMember(p.method, name, p.packed, p.input->bytes));
+        Bytes bytes = lzhtools::WriteArchive(one);
+        std::string path = dir + "/" + name + ".lzh";
+        if (!WriteFile(path, bytes))
+            continue;
+        std::vector<std::string> cat = {lzhview, "cat", path, "0"};
+        ProcessResult r = TimeProcess(cat, o.runs);
+        ProcessMemory m = MeasureMemory(cat);
+        size_t n = p.input->bytes.size();
+        printf("%-7s %-6s %10zu %9.1f %9.1f %8.1f %9ld %9ld %9ld  %s\n", p.method.c_str(), p.input->kind,
+               bytes.size(), MBps(n, r.time.best), MBps(n, r.time.median), r.time.best * 1e3, m.peakKiB, m.anonKiB,
+               m.fileKiB, r.ok ? "ok" : "FAILED");
+        fflush(stdout);
+        if (o.keepDir.empty())
+            unlink(path.c_str());
+    }
+    std::string listPath = dir + "/listing.lzh";
+    if (WriteFile(listPath, listing)) {
+        std::vector<std::string> list = {lzhview, "list", listPath};
+        ProcessResult r = TimeProcess(list, std::max(o.runs, 5));
+        ProcessMemory m = MeasureMemory(list);
+        printf("\nlzhview list of %u members: best %.1f ms, median %.1f ms, peak %ld KiB  %s\n", o.listMembers,
+               r.time.best * 1e3, r.time.median * 1e3, m.peakKiB, r.ok ? "ok" : "FAILED");
+        if (o.keepDir.empty())
+            unlink(listPath.c_str());
+    }
+    if (o.keepDir.empty())
+        rmdir(dir.c_str());
+    return 0;
+}
