@@ -1,0 +1,51 @@
+// The -lh5- / -lh4- encoder: LZ77 over the method's window, then blocks of
+// three static Huffman codes (character/length, code-length, position)
+// with code lengths of at most 16 bits.
+//
+// Block layout, bits most significant first, no alignment anywhere:
+//   16-bit count of character/length codes (0 = 65536); the code-length
+//   code (5-bit count, lengths, a 2-bit zero run after the third length);
+//   the 510 character/length lengths (9-bit count, code-length symbols);
+//   the position code (4-bit count, lengths); then the codes, each match
+//   code followed by its position code and extra bits.
+#ifndef TOOLS_LIB_LH5_ENCODER_H
+#define TOOLS_LIB_LH5_ENCODER_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <vector>
+
+#include "lz77.h"
+
+namespace lzhtools {
+
+struct Lh5Options {
+    int dictBits = 13;                 // 13 for -lh5-, 12 for -lh4-
+    uint32_t codesPerBlock = 16384;    // character/length codes per block, 1-65536
+    int maxChain = 256;                // LZ77 search effort
+    bool lazy = true;
+};
+
+inline Lh5Options Lh4Options()
+{
+    Lh5Options o;
+    o.dictBits = 12;
+    return o;
+}
+
+// Packed data of `size` bytes.
+std::vector<uint8_t> EncodeLh5(const uint8_t* data, size_t size, const Lh5Options& options = {});
+inline std::vector<uint8_t> EncodeLh5(const std::vector<uint8_t>& data, const Lh5Options& options = {})
+{
+    return EncodeLh5(data.data(), data.size(), options);
+}
+
+// Packed data of a given token sequence (literals, and matches of length
+// 3-256 at distances 1 to the window size, which may reach before the
+// first byte into the window's initial spaces).
+std::vector<uint8_t> EncodeLh5Tokens(const std::vector<LzToken>& tokens, const Lh5Options& options = {});
+
+}  // namespace lzhtools
+
+#endif

@@ -1,0 +1,129 @@
+// Hash-chain LZ77 parsing.  Every position whose first bytes can be hashed
+// is linked into the chain of its hash; a search walks the chain from the
+// newest position back while the distance stays within the window.
+#include "lz77.h"
+
+#include <algorithm>
+
+namespace lzhtools {
+namespace {
+
+constexpr int kHashBits = 15;
+constexpr uint32_t kHashSize = 1u << kHashBits;
+
+struct Match {
+    uint32_t length = 0;
+    uint32_t distance = 0;
+};
+
+class MatchFinder {
+public:
+    MatchFinder(const uint8_t* data, size_t size, const LzParams& params)
+        : data_(data), size_(size), params_(params), head_(kHashSize, -1), prev_(size, -1),
+          hashBytes_(params.minMatch < 3 ? 2 : 3)
+    {
+    }
+
+    // The longest match for `pos` among the positions before it (the
+    // nearest one of equal length), cut at maxMatch and at the data's end.
+    Match Find(size_t pos)
+    {
+        InsertBefore(pos);
+        Match best;
+        const uint32_t limit = static_cast<uint32_t>(std::min<size_t>(params_.maxMatch, size_ - pos));
+        if (limit < params_.minMatch || pos + hashBytes_ > size_)
+            return best;
+        int32_t candidate = head_[Hash(pos)];
+        for (int steps = 0; candidate >= 0 && steps < params_.maxChain; ++steps, candidate = prev_[candidate]) {
+            uint32_t distance = static_cast<uint32_t>(pos - static_cast<size_t>(candidate));
+            if (distance > params_.windowSize)
+                break;
+            const uint8_t* a = data_ + pos;
+            const uint8_t* b = data_ + candidate;
+            if (b[best.length] != a[best.length] || b[0] != a[0])
+                continue;
+            uint32_t len = 0;
+            while (len < limit && a[len] == b[len])
+                ++len;
+            if (len > best.length) {
+                best.length = len;
+                best.distance = distance;
+                if (len == limit)
+                    break;
+            }
+        }
+        if (best.length < params_.minMatch)
+            best = Match{};
+        return best;
+    }
+
+private:
+    uint32_t Hash(size_t pos) const
+    {
+        uint32_t h = data_[pos];
+        for (int i = 1; i < hashBytes_; ++i)
+            h = h * 0x2F1u + data_[pos + i];
+        return (h * 2654435761u) >> (32 - kHashBits);
+    }
+
+    // Links every position before `pos` into its chain.
+    void InsertBefore(size_t pos)
+    {
+        for (; inserted_ < pos; ++inserted_) {
+            if (inserted_ + hashBytes_ > size_)
+                continue;
+            uint32_t h = Hash(inserted_);
+            prev_[inserted_] = head_[h];
+            head_[h] = static_cast<int32_t>(inserted_);
+        }
+    }
+
+    const uint8_t* data_;
+    size_t size_;
+    LzParams params_;
+    std::vector<int32_t> head_;
+    std::vector<int32_t> prev_;
+    int hashBytes_;
+    size_t inserted_ = 0;
+};
+
+LzToken Literal(uint8_t byte)
+{
+    return LzToken{0, byte, 0};
+}
+
+}  // namespace
+
+std::vector<LzToken> LzParse(const uint8_t* data, size_t size, const LzParams& params)
+{
+    std::vector<LzToken> tokens;
+    MatchFinder finder(data, size, params);
+    size_t pos = 0;
+    Match current = finder.Find(0);
+    while (pos < size) {
+        if (current.length == 0) {
+            tokens.push_back(Literal(data[pos]));
+            ++pos;
+            if (pos < size)
+                current = finder.Find(pos);
+            continue;
+        }
+        // Lazy step: a longer match one byte on is worth a literal first.
+        if (params.lazy && current.length < params.maxMatch && pos + 1 < size) {
+            Match next = finder.Find(pos + 1);
+            if (next.length > current.length) {
+                tokens.push_back(Literal(data[pos]));
+                ++pos;
+                current = next;
+                continue;
+            }
+        }
+        tokens.push_back(LzToken{static_cast<uint16_t>(current.length), 0, current.distance});
+        pos += current.length;
+        if (pos < size)
+            current = finder.Find(pos);
+    }
+    return tokens;
+}
+
+}  // namespace lzhtools
