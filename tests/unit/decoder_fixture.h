@@ -1,0 +1,98 @@
+// An instance record with its buffers allocated and locked, an input
+// stream of packed bytes and an output stream, for tests that drive the
+// bit reader, the table builder, the block decoder or the decoding loop
+// directly.
+#ifndef TESTS_UNIT_DECODER_FIXTURE_H
+#define TESTS_UNIT_DECODER_FIXTURE_H
+
+#include <stdint.h>
+#include <string.h>
+
+#include <vector>
+
+#include "harness/mem_stream.h"
+#include "vu_dov/decoders/bit_reader.h"
+#include "vu_dov/extract/buffers.h"
+#include "vu_dov/extract/decode.h"
+#include "vu_dov/interface/exports.h"
+#include "vu_dov/interface/instance.h"
+
+namespace testing_decoder {
+
+struct Decoder {
+    LzhInstance inst;
+    host::MemStream input;
+    host::MemStream output;
+    std::vector<uint32_t> percents;
+    int stopAtCall = -1;   // the progress call (0-based) that asks to stop
+
+    explicit Decoder(std::vector<uint8_t> packed = {}) : input(std::move(packed))
+    {
+        memset(&inst, 0, sizeof inst);
+        if (AllocBuffers(&inst) != 0)
+            abort();
+        LockBuffers(&inst);
+        inst.input = reinterpret_cast<HostStream*>(input.stream());
+        inst.output = reinterpret_cast<HostStream*>(output.stream());
+        inst.progressFn = &Decoder::Progress;
+        inst.progressUser = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this));
+    }
+    ~Decoder() { VwStreamClose(nullptr, &inst); }
+    Decoder(const Decoder&) = delete;
+    Decoder& operator=(const Decoder&) = delete;
+
+    // A fresh member: the packed bytes to read and the header fields the
+    // loop uses.
+    void Member(uint16_t methodIndex, const std::vector<uint8_t>& packed, uint32_t originalSize)
+    {
+        input.data = packed;
+        input.pos = 0;
+        inst.hdr = LzhHeader{};
+        inst.hdr.methodIndex = methodIndex;
+        inst.hdr.packedSize = static_cast<uint32_t>(packed.size());
+        inst.hdr.originalSize = originalSize;
+        inst.errorFlag = 0;
+    }
+
+    // Runs the decoding loop on the member; the bytes written.
+    std::vector<uint8_t> Decode(uint16_t methodIndex, const std::vector<uint8_t>& packed, uint32_t originalSize)
+    {
+        Member(methodIndex, packed, originalSize);
+        output.written.clear();
+        output.writeSizes.clear();
+        percents.clear();
+        decode(&inst);
+        return output.written;
+    }
+
+    // Puts `packed` on the input with packedLeft = its size (unless
+    // `budget` says otherwise), for a start routine to begin reading.
+    void Feed(const std::vector<uint8_t>& packed, int64_t budget = -1)
+    {
+        input.data = packed;
+        input.pos = 0;
+        input.reads = 0;
+        inst.packedLeft = budget < 0 ? static_cast<uint32_t>(packed.size()) : static_cast<uint32_t>(budget);
+        inst.readFault = 0;
+        inst.damaged = 0;
+    }
+
+    // Feeds `packed` and starts the bit reader on it.
+    void StartBits(const std::vector<uint8_t>& packed, int64_t budget = -1)
+    {
+        Feed(packed, budget);
+        init_getbits(&inst);
+    }
+
+    static uint32_t Progress(uint32_t user, uint32_t percent)
+    {
+        Decoder* self = reinterpret_cast<Decoder*>(static_cast<uintptr_t>(user));
+        int call = static_cast<int>(self->percents.size());
+        self->percents.push_back(percent);
+        return call == self->stopAtCall ? 1 : 0;
+    }
+};
+
+}  // namespace testing_decoder
+
+#endif

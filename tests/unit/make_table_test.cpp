@@ -1,0 +1,250 @@
+// The code-table builder: canonical codes in a 2^T table with trees for
+// longer codes, and refusal of sets it cannot build soundly.
+#include <algorithm>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "decoder_fixture.h"
+#include "lib/huffman.h"
+#include "vu_dov/decoders/make_table.h"
+
+namespace {
+
+using testing_decoder::Decoder;
+
+constexpr uint16_t kSentinel = 0xBEEF;
+
+struct Builder : Decoder {
+    Builder()
+    {
+        std::fill(inst.charTable, inst.charTable + 4096, kSentinel);
+        std::fill(inst.posTable, inst.posTable + 256, kSentinel);
+        std::fill(inst.left, inst.left + 1019, kSentinel);
+        std::fill(inst.right, inst.right + 1019, kSentinel);
+    }
+    int NodesWritten() const
+    {
+        int n = 0;
+        for (int i = 0; i < 1019; ++i)
+            n += inst.left[i] != kSentinel;
+        return n;
+    }
+    bool Untouched() const
+    {
+        return std::all_of(inst.charTable, inst.charTable + 4096, [](uint16_t v) { return v == kSentinel; }) &&
+               std::all_of(inst.posTable, inst.posTable + 256, [](uint16_t v) { return v == kSentinel; }) &&
+               NodesWritten() == 0 &&
+               std::all_of(inst.right, inst.right + 1019, [](uint16_t v) { return v == kSentinel; });
+    }
+    // The symbol and code length that the table and tree give for the 16
+    // bits `bits`, walked as the decoders walk them.
+    std::pair<uint16_t, int> Lookup(const uint16_t* table, int tableBits, uint16_t n, uint16_t bits) const
+    {
+        uint16_t j = table[bits >> (16 - tableBits)];
+        if (j < n)
+            return {j, -1};
+        int steps = 0;
+        uint16_t mask = static_cast<uint16_t>(0x8000u >> tableBits);
+        while (j >= n) {
+            j = (bits & mask) != 0 ? inst.right[j] : inst.left[j];
+            mask >>= 1;
+            ++steps;
+        }
+        return {j, tableBits + steps};
+    }
+};
+
+TEST(MakeTable, WorkedExampleOfNineteenSymbols)
+{
+    Builder b;
+    uint8_t lengths[19] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 9};
+    make_table(19, lengths, 8, b.inst.posTable, &b.inst);
+    ASSERT_EQ(b.inst.damaged, 0);
+    const struct {
+        int first, last, symbol;
+    } runs[] = {{0, 127, 0}, {128, 191, 1}, {192, 223, 2}, {224, 239, 3}, {240, 247, 4},
+                {248, 251, 5}, {252, 253, 6}, {254, 254, 7}, {255, 255, 19}};
+    for (const auto& r : runs)
+        for (int i = r.first; i <= r.last; ++i)
+            ASSERT_EQ(b.inst.posTable[i], r.symbol) << "entry " << i;
+    EXPECT_EQ(b.inst.left[19], 8);
+    EXPECT_EQ(b.inst.right[19], 9);
+    EXPECT_EQ(b.NodesWritten(), 1);
+    EXPECT_EQ(b.inst.posTableCode, 19);
+}
+
+TEST(MakeTable, ChainOfTheFiveHundredTenSymbolCode)
+{
+    Builder b;
+    uint8_t lengths[510] = {};
+    for (int s = 0; s <= 15; ++s)
+        lengths[s] = static_cast<uint8_t>(s + 1);
+    lengths[16] = 16;
+    make_table(510, lengths, 12, b.inst.charTable, &b.inst);
+    ASSERT_EQ(b.inst.damaged, 0);
+    EXPECT_EQ(b.inst.charTable[4094], 11);
+    EXPECT_EQ(b.inst.charTable[4095], 510);
+    EXPECT_EQ(b.inst.left[510], 12);
+    EXPECT_EQ(b.inst.right[510], 511);
+    EXPECT_EQ(b.inst.left[511], 13);
+    EXPECT_EQ(b.inst.right[511], 512);
+    EXPECT_EQ(b.inst.left[512], 14);
+    EXPECT_EQ(b.inst.right[512], 513);
+    EXPECT_EQ(b.inst.left[513], 15);
+    EXPECT_EQ(b.inst.right[513], 16);
+    EXPECT_EQ(b.NodesWritten(), 4);
+    EXPECT_EQ(b.inst.charTableCode, 510);
+}
+
+TEST(MakeTable, AllZeroLengthsWriteNothingAndKeepTheTable)
+{
+    Builder b;
+    b.inst.posTableCode = 14;
+    uint8_t lengths[19] = {};
+    make_table(19, lengths, 8, b.inst.posTable, &b.inst);
+    EXPECT_EQ(b.inst.damaged, 0);
+    EXPECT_TRUE(b.Untouched());
+    EXPECT_EQ(b.inst.posTableCode, 14) << "the table still holds what it held";
+}
+
+TEST(MakeTable, CompleteShortSetFillsEveryEntryWithoutNodes)
+{
+    Builder b;
+    uint8_t lengths[14] = {2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 7, 7};
+    make_table(14, lengths, 8, b.inst.posTable, &b.inst);
+    ASSERT_EQ(b.inst.damaged, 0);
+    EXPECT_TRUE(std::none_of(b.inst.posTable, b.inst.posTable + 256, [](uint16_t v) { return v >= 14; }));
+    EXPECT_EQ(b.NodesWritten(), 0);
+    // Equal lengths take consecutive codes in symbol order: 00, 01, then
+    // 100, 101, then 1100, 1101, ... and 1111100 to 1111111.
+    const int firstEntry[14] = {0x00, 0x40, 0x80, 0xA0, 0xC0, 0xD0, 0xE0, 0xE8, 0xF0, 0xF4, 0xF8, 0xFA, 0xFC, 0xFE};
+    for (int s = 0; s < 14; ++s) {
+        int last = s == 13 ? 0xFF : firstEntry[s + 1] - 1;
+        for (int i = firstEntry[s]; i <= last; ++i)
+            ASSERT_EQ(b.inst.posTable[i], s) << "entry " << i;
+    }
+}
+
+TEST(MakeTable, IncompleteSetLeavesZeroWhereNoCodeReaches)
+{
+    {
+        Builder b;
+        uint8_t lengths[510] = {};
+        lengths[7] = 1;
+        make_table(510, lengths, 12, b.inst.charTable, &b.inst);
+        ASSERT_EQ(b.inst.damaged, 0);
+        for (int i = 0; i < 4096; ++i)
+            ASSERT_EQ(b.inst.charTable[i], i < 2048 ? 7 : 0) << "entry " << i;
+    }
+    {
+        // One 10-bit code beside a 1-bit one: its node's other child stays 0.
+        Builder b;
+        uint8_t lengths[19] = {};
+        lengths[3] = 1;
+        lengths[5] = 10;
+        make_table(19, lengths, 8, b.inst.posTable, &b.inst);
+        ASSERT_EQ(b.inst.damaged, 0);
+        EXPECT_EQ(b.inst.posTable[0x7F], 3);
+        EXPECT_EQ(b.inst.posTable[0x80], 19);
+        EXPECT_EQ(b.inst.posTable[0x81], 0);
+        EXPECT_EQ(b.inst.left[19], 20);
+        EXPECT_EQ(b.inst.right[19], 0);
+        EXPECT_EQ(b.inst.left[20], 5);
+        EXPECT_EQ(b.inst.right[20], 0);
+        EXPECT_EQ(b.NodesWritten(), 2);
+    }
+}
+
+struct RefusedSet {
+    const char* what;
+    std::vector<uint8_t> lengths;   // for N = 19, T = 8
+};
+
+class MakeTableRefuses : public ::testing::TestWithParam<RefusedSet> {};
+
+TEST_P(MakeTableRefuses, WritesNothingAndMarksTheMemberDamaged)
+{
+    Builder b;
+    std::vector<uint8_t> lengths = GetParam().lengths;
+    lengths.resize(19, 0);
+    make_table(19, lengths.data(), 8, b.inst.posTable, &b.inst);
+    EXPECT_EQ(b.inst.damaged, 1);
+    EXPECT_TRUE(b.Untouched());
+    EXPECT_EQ(b.inst.posTableCode, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OutOfLimits, MakeTableRefuses,
+    ::testing::Values(RefusedSet{"length 17", {1, 2, 3, 17}}, RefusedSet{"length 20", {20}},
+                      RefusedSet{"over-subscribed", {1, 1, 1}},
+                      RefusedSet{"over-subscribed by one long code", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 16, 16}},
+                      RefusedSet{"every code longer than the table", {9, 9}},
+                      RefusedSet{"codes of several lengths all longer than the table", {9, 9, 10, 10, 10, 10}}),
+    [](const ::testing::TestParamInfo<RefusedSet>& info) {
+        std::string name = info.param.what;
+        std::replace_if(name.begin(), name.end(), [](char c) { return !isalnum(static_cast<unsigned char>(c)); }, '_');
+        return name;
+    });
+
+TEST(MakeTable, SingleSymbolFillKeepsToTheCode)
+{
+    Builder b;
+    make_single_table(14, 13, 8, b.inst.posTable, &b.inst);
+    EXPECT_EQ(b.inst.damaged, 0);
+    EXPECT_TRUE(std::all_of(b.inst.posTable, b.inst.posTable + 256, [](uint16_t v) { return v == 13; }));
+    EXPECT_EQ(b.inst.posTableCode, 14);
+
+    Builder c;
+    make_single_table(510, 510, 12, c.inst.charTable, &c.inst);
+    EXPECT_EQ(c.inst.damaged, 1) << "510 would read as a node no build made";
+    EXPECT_TRUE(c.Untouched());
+}
+
+// Random length sets within the limits, complete and incomplete: every
+// canonical code decodes to its symbol with its length, through the table
+// and the tree, and no walk is longer than 16 bits.
+TEST(MakeTable, EveryCodeOfRandomSetsDecodesToItsSymbol)
+{
+    std::mt19937 rng(11);
+    const struct {
+        int n, tableBits;
+    } shapes[] = {{510, 12}, {19, 8}, {14, 8}, {286, 12}, {128, 8}};
+    for (int round = 0; round < 300; ++round) {
+        auto shape = shapes[round % 5];
+        std::vector<uint32_t> freqs(shape.n, 0);
+        int used = 2 + static_cast<int>(rng() % shape.n);
+        for (int i = 0; i < used; ++i)
+            freqs[rng() % shape.n] += 1 + (rng() % 4 == 0 ? rng() % 100000 : rng() % 5);
+        std::vector<uint8_t> lengths = lzhtools::HuffmanLengths(freqs, 16);
+        if (round % 3 == 0) {
+            // Drop a code: the set becomes incomplete.
+            for (uint8_t& len : lengths)
+                if (len != 0 && len != *std::min_element(lengths.begin(), lengths.end(), [](uint8_t a, uint8_t b2) {
+                        return (a ? a : 99) < (b2 ? b2 : 99);
+                    })) {
+                    len = 0;
+                    break;
+                }
+        }
+        std::vector<uint16_t> codes = lzhtools::CanonicalCodes(lengths);
+        Builder b;
+        uint16_t* table = shape.tableBits == 12 ? b.inst.charTable : b.inst.posTable;
+        make_table(static_cast<int16_t>(shape.n), lengths.data(), static_cast<int16_t>(shape.tableBits), table,
+                   &b.inst);
+        ASSERT_EQ(b.inst.damaged, 0) << "round " << round;
+        for (int s = 0; s < shape.n; ++s) {
+            if (lengths[s] == 0)
+                continue;
+            uint16_t bits = static_cast<uint16_t>(codes[s] << (16 - lengths[s]));
+            auto [symbol, walked] = b.Lookup(table, shape.tableBits, static_cast<uint16_t>(shape.n), bits);
+            ASSERT_EQ(symbol, s) << "round " << round;
+            if (walked >= 0)
+                ASSERT_EQ(walked, lengths[s]) << "round " << round;
+            else
+                ASSERT_LE(lengths[s], shape.tableBits);
+        }
+    }
+}
+
+}  // namespace
