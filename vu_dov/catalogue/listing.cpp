@@ -104,13 +104,15 @@ void PutReadInfo(LzhHeader* hdr, LzhInstance* inst)
 }
 
 // Records the header offset of row rowCount.  A row below the high-water
-// mark was recorded by an earlier pass and keeps its entry.  Rows that a
-// restored save record skipped get kLocEntryUnknown.  0, or 1 when the
-// table cannot grow.
+// mark was recorded by an earlier pass and keeps its entry, unless a
+// restored save record had skipped it (kLocEntryUnknown): then this pass
+// is the first to see it.  0, or 1 when the table cannot grow.
 int32_t AddLocEntry(uint32_t headerOffset, LzhInstance* inst)
 {
     uint16_t row = inst->rowCount;
     if (row < inst->locFilled) {
+        if (inst->locTable[row] == kLocEntryUnknown)
+            inst->locTable[row] = headerOffset;
         inst->rowCount = static_cast<uint16_t>(row + 1);
         return 0;
     }

@@ -1,0 +1,173 @@
+// Opening plain and self-extracting archives as a host does: the format
+// name and kind in the open-info record, the position the listing starts
+// from (the save record right after the open), and the edges of the
+// self-extracting search.
+#include <string.h>
+
+#include <gtest/gtest.h>
+
+#include "harness/session.h"
+#include "lib/archive_writer.h"
+
+namespace {
+
+using lzhtools::Bytes;
+
+host::Filter& Lib()
+{
+    static host::Filter filter;
+    static bool loaded = filter.Load(host::DefaultFilterPath());
+    EXPECT_TRUE(loaded) << filter.error;
+    return filter;
+}
+
+uint32_t ResumePos(host::Session& s)
+{
+    uint8_t save[ZE_SAVE_RECORD_SIZE];
+    s.filter.getData(save, s.inst);
+    return save[0] | save[1] << 8 | save[2] << 16 | static_cast<uint32_t>(save[3]) << 24;
+}
+
+Bytes OneMemberArchive(const Bytes& stub)
+{
+    return lzhtools::WriteArchive({stub, {lzhtools::StoredMember("inside.txt", lzhtools::ToBytes("data"), 1)}, true});
+}
+
+// A stub that nowhere looks like a header.
+Bytes Stub(size_t length)
+{
+    return Bytes(length, 'Z');
+}
+
+TEST(Open, PlainArchiveNamesItsFormatAndStartsAtZero)
+{
+    host::Session s(Lib(), OneMemberArchive({}));
+    s.archive.pos = 17;   // open seeks to the start itself
+    s.openInfo.word1 = 0xA5A5F00D;
+    memset(s.openInfo.formatName, 0x7E, sizeof s.openInfo.formatName);
+    ASSERT_EQ(s.Open(ZE_FILTER_PLAIN), ZE_OPEN_OK);
+    EXPECT_EQ(s.openInfo.word0, 5u);
+    EXPECT_EQ(s.openInfo.word1, 0xA5A5F00Du);
+    EXPECT_STREQ(s.openInfo.formatName, "LZH Compress");
+    EXPECT_EQ(ResumePos(s), 0u);
+    // word 1 comes back through the section description.
+    auto param = s.recorder.CallsOf(ZE_RTN_SECTION_PARAM);
+    ASSERT_EQ(param.size(), 1u);
+    EXPECT_EQ(param[0].args[0], 0xA5A5F00Du);
+    EXPECT_EQ(s.ListAll(), ZE_READ_OK);
+    ASSERT_EQ(s.Rows().size(), 1u);
+}
+
+TEST(Open, FilterIdIsSixteenBitsAndUnknownIdsAreRefused)
+{
+    for (uint32_t id : {0u, 1u, 1812u, 1815u, 0x10000u + 1815u, 0xFFFFu}) {
+        host::Session s(Lib(), OneMemberArchive({}));
+        memset(s.openInfo.formatName, 0x7E, sizeof s.openInfo.formatName);
+        EXPECT_EQ(s.filter.streamOpen(s.archive.stream(), id, "a.lzh", &s.openInfo, s.inst), ZE_OPEN_BAD_FILTER) << id;
+        EXPECT_EQ(s.openInfo.word0, 0u) << "nothing is written for a refused id";
+        EXPECT_EQ(static_cast<uint8_t>(s.openInfo.formatName[0]), 0x7E);
+    }
+    host::Session s(Lib(), OneMemberArchive({}));
+    EXPECT_EQ(s.filter.streamOpen(s.archive.stream(), 0xABCD0000u + ZE_FILTER_PLAIN, "a.lzh", &s.openInfo, s.inst),
+              ZE_OPEN_OK);
+}
+
+TEST(Open, PlainArchiveIsNeverSearched)
+{
+    // A plain archive that does not start with a header lists as a
+    // format failure; one that starts with 0 or is too short is empty.
+    host::Session stubbed(Lib(), OneMemberArchive(Stub(100)));
+    ASSERT_EQ(stubbed.Open(ZE_FILTER_PLAIN), ZE_OPEN_OK);
+    EXPECT_EQ(ResumePos(stubbed), 0u);
+    EXPECT_EQ(stubbed.ListAll(), ZE_READ_FAILED);
+    EXPECT_EQ(stubbed.recorder.CallsOf(ZE_RTN_ABORT).size(), 1u);
+
+    for (const Bytes& empty : {Bytes{}, Bytes{0x00}, Bytes{0x31}, Bytes{0x00, 'x', 'x'}}) {
+        host::Session s(Lib(), empty);
+        ASSERT_EQ(s.Open(ZE_FILTER_PLAIN), ZE_OPEN_OK);
+        EXPECT_EQ(s.ListAll(), ZE_READ_OK);
+        EXPECT_TRUE(s.Rows().empty());
+        auto breaks = s.recorder.CallsOf(ZE_RTN_BREAK);
+        ASSERT_EQ(breaks.size(), 1u);
+        EXPECT_EQ(breaks[0].args[0], static_cast<uint32_t>(ZE_BREAK_END_OF_SECTION));
+    }
+}
+
+struct SfxCase {
+    size_t stubLength;
+    size_t fileLength;    // 0: the whole archive after the stub
+    bool found;
+};
+
+class SfxSearch : public ::testing::TestWithParam<SfxCase> {};
+
+// The search reads the first 4096 bytes and tries every offset but the
+// last 20 read.
+TEST_P(SfxSearch, FindsTheFirstHeaderInTheWindow)
+{
+    const SfxCase& c = GetParam();
+    Bytes file = OneMemberArchive(Stub(c.stubLength));
+    if (c.fileLength != 0)
+        file.resize(c.fileLength);
+    host::Session s(Lib(), file);
+    memset(s.openInfo.formatName, 0x7E, sizeof s.openInfo.formatName);
+    int32_t result = s.Open(ZE_FILTER_SFX);
+    if (!c.found) {
+        EXPECT_EQ(result, ZE_OPEN_NO_ARCHIVE);
+        return;
+    }
+    ASSERT_EQ(result, ZE_OPEN_OK);
+    EXPECT_STREQ(s.openInfo.formatName, "Self-Extracting LZH");
+    EXPECT_EQ(s.openInfo.word0, 5u);
+    EXPECT_EQ(ResumePos(s), c.stubLength);
+    if (c.fileLength == 0) {
+        EXPECT_EQ(s.ListAll(), ZE_READ_OK);
+        ASSERT_EQ(s.Rows().size(), 1u);
+        EXPECT_EQ(s.Rows()[0].NameBytes(), "inside.txt");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, SfxSearch,
+                         ::testing::Values(SfxCase{0, 0, true},          // the archive starts at byte 0
+                                           SfxCase{1, 0, true}, SfxCase{2000, 0, true},
+                                           SfxCase{4075, 0, true},       // the last offset tried
+                                           SfxCase{4076, 0, false},      // within the last 20 of 4096
+                                           SfxCase{4095, 0, false}, SfxCase{4096, 0, false},
+                                           SfxCase{0, 19, false},        // fewer than 20 bytes
+                                           SfxCase{0, 20, false},        // 20 bytes: no offset is tried
+                                           SfxCase{0, 21, true},         // 21 bytes: offset 0 is tried
+                                           SfxCase{10, 31, true}, SfxCase{10, 30, false}));
+
+TEST(Open, SfxSearchTakesOneReadAsTheHostDeliversIt)
+{
+    // A host that delivers 100 bytes per read: the search sees only those.
+    host::Session s(Lib(), OneMemberArchive(Stub(200)));
+    s.archive.faults.maxDelivered = 100;
+    EXPECT_EQ(s.Open(ZE_FILTER_SFX), ZE_OPEN_NO_ARCHIVE);
+
+    // It reads from where the host left the stream, taking the offset
+    // found as an absolute one.
+    host::Session t(Lib(), OneMemberArchive(Stub(200)));
+    t.archive.pos = 150;
+    ASSERT_EQ(t.Open(ZE_FILTER_SFX), ZE_OPEN_OK);
+    EXPECT_EQ(ResumePos(t), 50u);
+}
+
+TEST(Open, SfxSearchTakesThePlausibilityTestOnly)
+{
+    // "-l" at 2, "-" at 6 and 0-2 at 20 are all it asks for.
+    Bytes file(64, 'Z');
+    const size_t at = 7;
+    file[at + 2] = '-';
+    file[at + 3] = 'l';
+    file[at + 6] = '-';
+    file[at + 20] = 2;
+    host::Session s(Lib(), file);
+    ASSERT_EQ(s.Open(ZE_FILTER_SFX), ZE_OPEN_OK);
+    EXPECT_EQ(ResumePos(s), at);
+    file[at + 20] = 3;
+    host::Session t(Lib(), file);
+    EXPECT_EQ(t.Open(ZE_FILTER_SFX), ZE_OPEN_NO_ARCHIVE);
+}
+
+}  // namespace
