@@ -1,6 +1,6 @@
 // Opening with each allocation of the buffers failing in turn: the open
 // reports -6, nothing stays allocated, and close is safe afterwards.
-// This executable replaces malloc and free to count and fail allocations.
+// The executable's malloc and free count and fail allocations.
 #include <dlfcn.h>
 #include <stdlib.h>
 #include <string.h>
@@ -10,40 +10,12 @@
 #include "harness/filter.h"
 #include "harness/mem_stream.h"
 
-extern "C" void* __libc_malloc(size_t);
-extern "C" void __libc_free(void*);
+#include "counting_malloc.h"
 
-namespace {
-
-// Allocation bookkeeping, active only while `armed`.
-bool armed = false;
-int allocations = 0;
-int failAt = -1;
-int liveBlocks = 0;
-
-}  // namespace
-
-extern "C" void* malloc(size_t size)
-{
-    if (!armed)
-        return __libc_malloc(size);
-    int n = allocations++;
-    if (n == failAt)
-        return nullptr;
-    void* p = __libc_malloc(size);
-    if (p != nullptr)
-        ++liveBlocks;
-    return p;
-}
-
-extern "C" void free(void* p)
-{
-    if (p == nullptr)
-        return;
-    if (armed)
-        --liveBlocks;
-    __libc_free(p);
-}
+using alloc_hooks::allocations;
+using alloc_hooks::armed;
+using alloc_hooks::failAt;
+using alloc_hooks::liveBlocks;
 
 namespace {
 
