@@ -2,7 +2,10 @@
 // name and kind in the open-info record, the position the listing starts
 // from (the save record right after the open), and the edges of the
 // self-extracting search.
+#include <stdio.h>
 #include <string.h>
+
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -168,6 +171,45 @@ TEST(Open, SfxSearchTakesThePlausibilityTestOnly)
     file[at + 20] = 3;
     host::Session t(Lib(), file);
     EXPECT_EQ(t.Open(ZE_FILTER_SFX), ZE_OPEN_NO_ARCHIVE);
+}
+
+// The permissions of the mapping that holds `address`, such as "r--p".
+std::string MappingOf(const void* address)
+{
+    uintptr_t at = reinterpret_cast<uintptr_t>(address);
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        unsigned long from = 0, to = 0;
+        char perms[8] = {};
+        if (sscanf(line.c_str(), "%lx-%lx %7s", &from, &to, perms) == 3 && at >= from && at < to)
+            return perms;
+    }
+    return "";
+}
+
+TEST(LzhInit, HoldsTheMethodTableAndFixedTablesInReadOnlyMemory)
+{
+    const uint8_t* init = static_cast<const uint8_t*>(Lib().Symbol("LzhInit"));
+    ASSERT_NE(init, nullptr);
+    Bytes expected;
+    for (const char* name : {"-lh0-", "-lh1-", "-lh2-", "-lh3-", "-lh4-", "-lh5-", "-lzs-", "-lz5-", "-lz4-"})
+        expected.insert(expected.end(), name, name + 5);
+    expected.insert(expected.end(), 5, 0);
+    for (int32_t v : {3, 1, 4, 12, 24, 48, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 1, 1, 3, 6, 13, 31, 78, 0, 0, 0, 0, 0, 0, 0, 0})
+        for (int byte = 0; byte < 4; ++byte)
+            expected.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * byte)));
+    ASSERT_EQ(expected.size(), 178u);
+    EXPECT_EQ(Bytes(init, init + 178), expected);
+
+    // Constant content: no open ever writes it, so it can live in memory
+    // that cannot be written.
+    std::string perms = MappingOf(init);
+    ASSERT_FALSE(perms.empty());
+    EXPECT_EQ(perms[1], '-') << perms;
+    host::Session s(Lib(), OneMemberArchive({}));
+    ASSERT_EQ(s.Open(), ZE_OPEN_OK);
+    EXPECT_EQ(Bytes(init, init + 178), expected);
 }
 
 }  // namespace

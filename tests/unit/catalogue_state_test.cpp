@@ -1,0 +1,258 @@
+// What opening and listing leave in the instance record: buffer handles
+// and working pointers after every kind of return, the location table
+// through pauses, replays and restored save records, and its limit.
+#include <string.h>
+
+#include <gtest/gtest.h>
+
+#include "harness/mem_stream.h"
+#include "lib/archive_writer.h"
+#include "vu_dov/catalogue/listing.h"
+#include "vu_dov/extract/buffers.h"
+#include "vu_dov/interface/exports.h"
+#include "vu_dov/interface/output_routines.h"
+
+namespace {
+
+using lzhtools::Bytes;
+
+// Output routines of these tests: the row break answers `breakAnswer`,
+// aborts are counted.
+uint32_t breakAnswer = 0;
+int aborts = 0;
+
+uint32_t BreakRoutine(uint32_t kind, uint32_t, uint32_t, uint32_t)
+{
+    return kind == 5 ? breakAnswer : 0;
+}
+
+uint32_t AbortRoutine(uint32_t, uint32_t, uint32_t)
+{
+    ++aborts;
+    return 0;
+}
+
+class Catalogue : public ::testing::Test {
+protected:
+    LzhInstance inst;
+    host::MemStream stream;
+    uint32_t openInfo[10] = {};
+
+    void SetUp() override
+    {
+        memset(&inst, 0, sizeof inst);
+        uint32_t local = 0;
+        VwLocalUp(0, &local, &inst);
+        VwSetSoRtn(kRtnBreak, reinterpret_cast<SoRtn>(&BreakRoutine), &inst);
+        VwSetSoRtn(kRtnAbort, reinterpret_cast<SoRtn>(&AbortRoutine), &inst);
+        breakAnswer = 0;
+        aborts = 0;
+    }
+    void TearDown() override { VwStreamClose(nullptr, &inst); }
+
+    HostStream* Stream() { return reinterpret_cast<HostStream*>(stream.stream()); }
+
+    int32_t Open(const Bytes& bytes, uint32_t filterId = kFilterPlain)
+    {
+        stream.data = bytes;
+        stream.pos = 0;
+        return VwStreamOpen(Stream(), filterId, "a.lzh", openInfo, &inst);
+    }
+
+    int32_t Read() { return VwStreamRead(Stream(), &inst); }
+
+    bool WorkingPointersClear() const
+    {
+        const void* pointers[] = {inst.ioBuffer, inst.window,   inst.child,    inst.parent,  inst.freqClass,
+                                  inst.classLeader, inst.classStock, inst.leafNode, inst.freq, inst.left,
+                                  inst.right,    inst.charLen,  inst.charTable, inst.posLen, inst.posTable};
+        for (const void* p : pointers)
+            if (p != nullptr)
+                return false;
+        return true;
+    }
+    bool WorkingPointersSet() const
+    {
+        return inst.ioBuffer != nullptr && inst.window != nullptr && inst.posTable != nullptr;
+    }
+    bool HandlesClear() const
+    {
+        if (inst.locTable != nullptr || inst.ioBufferHandle != nullptr)
+            return false;
+        for (void* h : inst.decoderHandle)
+            if (h != nullptr)
+                return false;
+        return true;
+    }
+    std::vector<uint32_t> Table() const { return std::vector<uint32_t>(inst.locTable, inst.locTable + inst.locFilled); }
+};
+
+Bytes Numbered(int count, lzhtools::Layout* layout = nullptr)
+{
+    lzhtools::Archive a;
+    for (int i = 0; i < count; ++i)
+        a.members.push_back(lzhtools::StoredMember("m" + std::to_string(i), Bytes(i % 7, 'x'), static_cast<uint8_t>(i % 3)));
+    return lzhtools::WriteArchive(a, layout);
+}
+
+TEST_F(Catalogue, OpenLeavesBuffersAllocatedAndUnlocked)
+{
+    inst.errorFlag = 1;
+    ASSERT_EQ(Open(Numbered(3)), 0);
+    EXPECT_TRUE(WorkingPointersClear());
+    EXPECT_NE(inst.ioBufferHandle, nullptr);
+    EXPECT_NE(inst.locTable, nullptr);
+    EXPECT_EQ(inst.locCapacity, 64);
+    EXPECT_EQ(inst.locFilled, 0);
+    EXPECT_EQ(inst.rowCount, 0);
+    EXPECT_EQ(inst.errorFlag, 0);
+    EXPECT_EQ(inst.sfxOffset, 0u);
+    EXPECT_EQ(inst.resumePos, 0u);
+    EXPECT_EQ(inst.curPos, 0u);
+    EXPECT_EQ(inst.headerPos, 0u);
+    EXPECT_EQ(inst.input, Stream());
+}
+
+TEST_F(Catalogue, RefusedFilterIdAllocatesNothing)
+{
+    inst.errorFlag = 1;
+    EXPECT_EQ(Open(Numbered(3), 0), -7);
+    EXPECT_TRUE(HandlesClear());
+    EXPECT_TRUE(WorkingPointersClear());
+    EXPECT_EQ(inst.input, Stream());
+    EXPECT_EQ(inst.errorFlag, 0);
+}
+
+TEST_F(Catalogue, NoSelfExtractingHeaderLeavesTheBuffersLocked)
+{
+    EXPECT_EQ(Open(Bytes(5000, 'Z'), kFilterSfx), -2);
+    EXPECT_TRUE(WorkingPointersSet());
+    EXPECT_NE(inst.ioBufferHandle, nullptr);
+    VwStreamClose(nullptr, &inst);
+    EXPECT_TRUE(HandlesClear());
+    EXPECT_TRUE(WorkingPointersClear());
+}
+
+TEST_F(Catalogue, SelfExtractingOffsetIsWhereTheListingStarts)
+{
+    lzhtools::Archive a;
+    a.stub = Bytes(777, 0);
+    a.members.push_back(lzhtools::StoredMember("x", Bytes(3, 3)));
+    ASSERT_EQ(Open(lzhtools::WriteArchive(a), kFilterSfx), 0);
+    EXPECT_EQ(inst.sfxOffset, 777u);
+    EXPECT_EQ(inst.resumePos, 777u);
+    EXPECT_EQ(inst.curPos, 777u);
+    EXPECT_TRUE(WorkingPointersClear());
+}
+
+TEST_F(Catalogue, EveryListingReturnLeavesTheBuffersUnlocked)
+{
+    lzhtools::Archive bad;
+    bad.members = {lzhtools::StoredMember("good", Bytes(2, 2)), lzhtools::StoredMember("bad", Bytes(2, 2))};
+    bad.members[1].method = "-xx0-";
+    ASSERT_EQ(Open(lzhtools::WriteArchive(bad)), 0);
+    breakAnswer = 1;
+    EXPECT_EQ(Read(), 0);   // paused at the first row
+    EXPECT_TRUE(WorkingPointersClear());
+    EXPECT_EQ(Read(), 1);   // malformed header
+    EXPECT_TRUE(WorkingPointersClear());
+    EXPECT_EQ(inst.errorFlag, 1);
+    EXPECT_EQ(aborts, 1);
+
+    ASSERT_EQ(Open(Numbered(2)), 0);
+    breakAnswer = 0;
+    EXPECT_EQ(Read(), 0);   // end of the section
+    EXPECT_TRUE(WorkingPointersClear());
+    EXPECT_EQ(inst.errorFlag, 0);
+}
+
+TEST_F(Catalogue, ReplayKeepsTheTableAndItsHighWaterMark)
+{
+    lzhtools::Layout layout;
+    ASSERT_EQ(Open(Numbered(10, &layout)), 0);
+    breakAnswer = 1;
+    uint8_t afterRow2[6] = {};
+    for (int row = 0; row < 10; ++row) {
+        ASSERT_EQ(Read(), 0);
+        EXPECT_EQ(inst.rowCount, row + 1);
+        EXPECT_EQ(inst.locFilled, row + 1) << "the table grows by one entry per call";
+        if (row == 2)
+            VwGetData(afterRow2, &inst);
+    }
+    std::vector<uint32_t> table = Table();
+    EXPECT_EQ(table, layout.headerPos);
+
+    breakAnswer = 0;
+    VwSetData(afterRow2, &inst);
+    EXPECT_EQ(inst.rowCount, 3);
+    ASSERT_EQ(Read(), 0);
+    EXPECT_EQ(inst.rowCount, 10);
+    EXPECT_EQ(inst.locFilled, 10);
+    EXPECT_EQ(Table(), table);
+    EXPECT_EQ(inst.locCapacity, 64);
+}
+
+TEST_F(Catalogue, TableDoublesAsRowsGrow)
+{
+    lzhtools::Layout layout;
+    ASSERT_EQ(Open(Numbered(300, &layout)), 0);
+    ASSERT_EQ(Read(), 0);
+    EXPECT_EQ(inst.locFilled, 300);
+    EXPECT_EQ(inst.locCapacity, 512);
+    EXPECT_EQ(Table(), layout.headerPos);
+}
+
+TEST_F(Catalogue, RestoredSaveRecordInAFreshOpenMarksTheSkippedRows)
+{
+    lzhtools::Layout layout;
+    ASSERT_EQ(Open(Numbered(300, &layout)), 0);
+    uint8_t save[6];
+    uint32_t at = layout.headerPos[200];
+    save[0] = static_cast<uint8_t>(at);
+    save[1] = static_cast<uint8_t>(at >> 8);
+    save[2] = static_cast<uint8_t>(at >> 16);
+    save[3] = static_cast<uint8_t>(at >> 24);
+    save[4] = 200;
+    save[5] = 0;
+    VwSetData(save, &inst);
+    breakAnswer = 1;
+    ASSERT_EQ(Read(), 0);
+    EXPECT_EQ(inst.locCapacity, 256) << "doubled until row 200 fits";
+    EXPECT_EQ(inst.locFilled, 201);
+    for (int row = 0; row < 200; ++row)
+        ASSERT_EQ(inst.locTable[row], kLocEntryUnknown) << row;
+    EXPECT_EQ(inst.locTable[200], layout.headerPos[200]);
+
+    // A pass from the start reaches the skipped rows and records them.
+    memset(save, 0, sizeof save);
+    VwSetData(save, &inst);
+    breakAnswer = 0;
+    ASSERT_EQ(Read(), 0);
+    EXPECT_EQ(inst.locFilled, 300);
+    EXPECT_EQ(Table(), layout.headerPos);
+}
+
+TEST_F(Catalogue, TableHoldsAtMost32768Entries)
+{
+    ASSERT_EQ(Open(Numbered(1)), 0);
+    for (uint32_t row = 0; row < kLocMaxEntries; ++row)
+        ASSERT_EQ(AddLocEntry(row * 10, &inst), 0) << row;
+    EXPECT_EQ(inst.locCapacity, kLocMaxEntries);
+    EXPECT_EQ(inst.rowCount, kLocMaxEntries);
+    uint32_t* table = inst.locTable;
+    EXPECT_EQ(AddLocEntry(1, &inst), 1);
+    EXPECT_EQ(inst.locTable, table);
+    EXPECT_EQ(inst.locCapacity, kLocMaxEntries);
+    EXPECT_EQ(inst.rowCount, kLocMaxEntries);
+    EXPECT_EQ(inst.locFilled, kLocMaxEntries);
+    EXPECT_EQ(inst.locTable[kLocMaxEntries - 1], (kLocMaxEntries - 1) * 10u);
+
+    // A row counted from a restored save record beyond the limit fails the
+    // same way.
+    inst.rowCount = 40000;
+    EXPECT_EQ(AddLocEntry(1, &inst), 1);
+    EXPECT_EQ(inst.rowCount, 40000);
+    EXPECT_EQ(inst.locFilled, kLocMaxEntries);
+}
+
+}  // namespace
