@@ -126,4 +126,28 @@ std::vector<LzToken> LzParse(const uint8_t* data, size_t size, const LzParams& p
     return tokens;
 }
 
+std::vector<uint8_t> LzExpand(const std::vector<LzToken>& tokens, uint32_t windowSize,
+                              const std::vector<uint8_t>& initialWindow)
+{
+    std::vector<uint8_t> ring(windowSize, 0x20);
+    std::copy_n(initialWindow.begin(), std::min<size_t>(initialWindow.size(), windowSize), ring.begin());
+    std::vector<uint8_t> out;
+    uint32_t pos = 0;
+    auto put = [&](uint8_t byte) {
+        ring[pos] = byte;
+        pos = (pos + 1) % windowSize;
+        out.push_back(byte);
+    };
+    for (const LzToken& t : tokens) {
+        if (t.length == 0) {
+            put(t.literal);
+            continue;
+        }
+        uint32_t source = (pos + windowSize - t.distance % windowSize) % windowSize;
+        for (uint32_t i = 0; i < t.length; ++i)
+            put(ring[(source + i) % windowSize]);
+    }
+    return out;
+}
+
 }  // namespace lzhtools

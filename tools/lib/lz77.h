@@ -28,6 +28,13 @@ struct LzParams {
 // the first byte.
 std::vector<LzToken> LzParse(const uint8_t* data, size_t size, const LzParams& params);
 
+// The bytes that `tokens` stand for, expanded the way the decoders do it:
+// in a ring of `windowSize` bytes that starts as `initialWindow` (spaces
+// where it is shorter), writing from ring index 0, each match byte copied
+// after the one before it.  A match may reach before the first byte.
+std::vector<uint8_t> LzExpand(const std::vector<LzToken>& tokens, uint32_t windowSize,
+                              const std::vector<uint8_t>& initialWindow = {});
+
 }  // namespace lzhtools
 
 #endif

@@ -1,0 +1,221 @@
+// The sliding-window loop: ring size per method, writes of whole windows
+// and of the rest, progress per window and 100 at the end, matches over
+// the ring's end and before the first byte, and the ways a member ends.
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "decoder_fixture.h"
+#include "lib/lh5_encoder.h"
+#include "lib/lz77.h"
+#include "vu_dov/catalogue/lzh_init.h"
+#include "vu_dov/extract/driver.h"
+
+namespace {
+
+using lzhtools::LzToken;
+using testing_decoder::Decoder;
+
+std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    std::vector<uint8_t> out(n);
+    for (uint8_t& b : out)
+        b = static_cast<uint8_t>(rng());
+    return out;
+}
+
+LzToken Lit(uint8_t b)
+{
+    return LzToken{0, b, 0};
+}
+
+LzToken Match(uint16_t length, uint32_t distance)
+{
+    return LzToken{length, 0, distance};
+}
+
+TEST(DecodeLoop, DictionaryBitsPerMethodIndex)
+{
+    Decoder d;
+    const struct {
+        uint16_t index, bits;
+    } table[] = {{1, 12}, {2, 13}, {3, 13}, {4, 12}, {5, 13}, {6, 11}, {7, 12}};
+    for (auto c : table) {
+        d.inst.dictBits = 99;
+        d.inst.hdr.methodIndex = c.index;
+        set_dicbit(&d.inst);
+        EXPECT_EQ(d.inst.dictBits, c.bits) << "index " << c.index;
+    }
+    for (uint16_t other : {0, 8, 9, 10}) {
+        d.inst.dictBits = 99;
+        d.inst.hdr.methodIndex = other;
+        set_dicbit(&d.inst);
+        EXPECT_EQ(d.inst.dictBits, 99) << "index " << other << " leaves it";
+    }
+}
+
+TEST(DecodeLoop, SizeZeroDecodesNothingButStartsTheMethod)
+{
+    Decoder d;
+    std::vector<uint8_t> packed = lzhtools::EncodeLh5(RandomBytes(50, 1));
+    EXPECT_TRUE(d.Decode(kMethodLh5, packed, 0).empty());
+    EXPECT_TRUE(d.output.writeSizes.empty());
+    EXPECT_EQ(d.percents, std::vector<uint32_t>({100}));
+    EXPECT_EQ(d.input.reads, 2) << "the start routine primed the bit reader";
+    EXPECT_EQ(d.inst.errorFlag, 0);
+}
+
+struct WindowCase {
+    uint16_t method;
+    uint32_t size;
+    std::vector<uint32_t> writes;
+    std::vector<uint32_t> percents;
+};
+
+class DecodeLoopWindows : public ::testing::TestWithParam<WindowCase> {};
+
+TEST_P(DecodeLoopWindows, WritesWholeWindowsThenTheRest)
+{
+    const WindowCase& c = GetParam();
+    std::vector<uint8_t> data = RandomBytes(c.size, c.size);
+    for (size_t i = 0; i < data.size(); i += 3)
+        data[i] = 'e';   // some matches
+    lzhtools::Lh5Options options = c.method == kMethodLh4 ? lzhtools::Lh4Options() : lzhtools::Lh5Options();
+    Decoder d;
+    EXPECT_EQ(d.Decode(c.method, lzhtools::EncodeLh5(data, options), c.size), data);
+    EXPECT_EQ(d.output.writeSizes, c.writes);
+    EXPECT_EQ(d.percents, c.percents);
+    EXPECT_EQ(d.inst.errorFlag, 0);
+    EXPECT_EQ(d.inst.decodedCount, c.size);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, DecodeLoopWindows,
+    ::testing::Values(WindowCase{kMethodLh5, 100, {100}, {100}},
+                      WindowCase{kMethodLh5, 8192, {8192}, {100, 100}},
+                      WindowCase{kMethodLh5, 8193, {8192, 1}, {99, 100}},
+                      WindowCase{kMethodLh5, 20000, {8192, 8192, 3616}, {40, 81, 100}},
+                      WindowCase{kMethodLh4, 4096, {4096}, {100, 100}},
+                      WindowCase{kMethodLh4, 8192, {4096, 4096}, {50, 100, 100}},
+                      WindowCase{kMethodLh4, 4097, {4096, 1}, {99, 100}}));
+
+TEST(DecodeLoop, MatchesCrossTheRingEndAndRepeatWhatTheyWrite)
+{
+    std::vector<LzToken> tokens;
+    for (uint8_t b : RandomBytes(8188, 3))
+        tokens.push_back(Lit(b));
+    tokens.push_back(Match(10, 300));   // writes over the ring's end
+    tokens.push_back(Lit('q'));
+    tokens.push_back(Match(5, 1));      // d = 0: five more 'q'
+    tokens.push_back(Match(256, 8192)); // the whole ring back
+    tokens.push_back(Match(20, 7));     // overlapping copy
+    std::vector<uint8_t> expected = lzhtools::LzExpand(tokens, 8192);
+    ASSERT_EQ(std::vector<uint8_t>(expected.begin() + 8199, expected.begin() + 8204), std::vector<uint8_t>(5, 'q'));
+    Decoder d;
+    EXPECT_EQ(d.Decode(kMethodLh5, lzhtools::EncodeLh5Tokens(tokens), static_cast<uint32_t>(expected.size())),
+              expected);
+    EXPECT_EQ(d.output.writeSizes, std::vector<uint32_t>({8192, static_cast<uint32_t>(expected.size() - 8192)}));
+}
+
+TEST(DecodeLoop, MatchesBeforeTheFirstByteReadTheSpaces)
+{
+    std::vector<LzToken> tokens = {Match(5, 3), Lit('x'), Match(4, 4000)};
+    Decoder d;
+    EXPECT_EQ(d.Decode(kMethodLh5, lzhtools::EncodeLh5Tokens(tokens), 10),
+              std::vector<uint8_t>({' ', ' ', ' ', ' ', ' ', 'x', ' ', ' ', ' ', ' '}));
+    // The spaces are laid afresh for every member, over the whole ring.
+    d.Decode(kMethodLh5, lzhtools::EncodeLh5(RandomBytes(9000, 4)), 9000);
+    EXPECT_EQ(d.Decode(kMethodLh4, lzhtools::EncodeLh5Tokens(tokens, lzhtools::Lh4Options()), 10),
+              std::vector<uint8_t>({' ', ' ', ' ', ' ', ' ', 'x', ' ', ' ', ' ', ' '}));
+}
+
+TEST(DecodeLoop, ALastMatchPastTheSizeIsCutThere)
+{
+    std::vector<LzToken> tokens;
+    for (uint8_t b : RandomBytes(8190, 5))
+        tokens.push_back(Lit(b));
+    tokens.push_back(Match(10, 100));   // would end at 8200
+    std::vector<uint8_t> expected = lzhtools::LzExpand(tokens, 8192);
+    expected.resize(8193);
+    Decoder d;
+    EXPECT_EQ(d.Decode(kMethodLh5, lzhtools::EncodeLh5Tokens(tokens), 8193), expected);
+    EXPECT_EQ(d.inst.decodedCount, 8193u);
+    EXPECT_EQ(d.output.writeSizes, std::vector<uint32_t>({8192, 1}));
+    EXPECT_EQ(d.percents, std::vector<uint32_t>({99, 100}));
+    EXPECT_EQ(d.inst.errorFlag, 0);
+}
+
+TEST(DecodeLoop, AStopAtAWindowEndsTheMemberThere)
+{
+    std::vector<uint8_t> data = RandomBytes(20000, 6);
+    std::vector<uint8_t> packed = lzhtools::EncodeLh5(data);
+    {
+        Decoder d;
+        d.stopAtCall = 0;
+        EXPECT_EQ(d.Decode(kMethodLh5, packed, 20000), std::vector<uint8_t>(data.begin(), data.begin() + 8192));
+        EXPECT_EQ(d.percents, std::vector<uint32_t>({40})) << "no final 100";
+        EXPECT_EQ(d.inst.errorFlag, 1);
+    }
+    {
+        // Stopped at the last full window of an exact multiple: every byte
+        // is out, and the member still failed.
+        std::vector<uint8_t> exact(data.begin(), data.begin() + 16384);
+        Decoder d;
+        d.stopAtCall = 1;
+        EXPECT_EQ(d.Decode(kMethodLh5, lzhtools::EncodeLh5(exact), 16384), exact);
+        EXPECT_EQ(d.percents, std::vector<uint32_t>({50, 100}));
+        EXPECT_EQ(d.inst.errorFlag, 1);
+    }
+}
+
+TEST(DecodeLoop, AShortWriteEndsTheMemberAtOnce)
+{
+    std::vector<uint8_t> data = RandomBytes(20000, 7);
+    std::vector<uint8_t> packed = lzhtools::EncodeLh5(data);
+    for (int failing : {0, 1, 2}) {
+        Decoder d;
+        d.output.faults.shortWriteAtCall = failing;
+        d.output.faults.writeAccepts = 100;
+        d.Decode(kMethodLh5, packed, 20000);
+        EXPECT_EQ(d.output.writes, failing + 1) << "write " << failing;
+        EXPECT_EQ(d.percents.size(), static_cast<size_t>(failing)) << "no progress after it, not even 100";
+        EXPECT_EQ(d.inst.errorFlag, 1);
+    }
+}
+
+TEST(DecodeLoop, AnUnreadablePackedByteFailsTheMemberButDecodingGoesOn)
+{
+    std::vector<uint8_t> data = RandomBytes(3000, 8);
+    std::vector<uint8_t> packed = lzhtools::EncodeLh5(data);
+    const int late = static_cast<int>(packed.size()) - 40;   // among the codes, past the header
+    for (bool failedRead : {true, false}) {
+        Decoder d;
+        d.Member(kMethodLh5, packed, 3000);
+        if (failedRead)
+            d.input.faults.failReadAtCall = late;
+        else
+            d.input.faults.endAt = static_cast<uint32_t>(late);   // the archive ends early
+        decode(&d.inst);
+        EXPECT_EQ(d.output.written.size(), 3000u);
+        EXPECT_TRUE(std::equal(data.begin(), data.begin() + 2000, d.output.written.begin()));
+        EXPECT_EQ(d.inst.damaged, 0);
+        EXPECT_EQ(d.inst.readFault, 1);
+        EXPECT_EQ(d.inst.errorFlag, 1);
+        EXPECT_EQ(d.percents, std::vector<uint32_t>({100}));
+    }
+}
+
+TEST(DecodeLoop, PercentsComeFromAWideProduct)
+{
+    Decoder d;
+    d.inst.hdr.originalSize = 0xFFFFFFFFu;
+    EXPECT_FALSE(ReportProgress(&d.inst, 0xFFFFFFFFu));
+    EXPECT_FALSE(ReportProgress(&d.inst, 4000000000u));
+    EXPECT_FALSE(ReportProgress(&d.inst, 0x80000000u));
+    d.inst.hdr.originalSize = 50000000;
+    EXPECT_FALSE(ReportProgress(&d.inst, 42958848));   // 100 times this passes 2^32
+    EXPECT_EQ(d.percents, std::vector<uint32_t>({100, 93, 50, 85}));
+}
+
+}  // namespace
