@@ -53,7 +53,8 @@ std::string JsonString(const std::string& text)
     return out + "\"";
 }
 
-void WriteTable(FILE* out, const std::vector<Member>& members, const std::vector<Column>& columns, bool raw)
+void WriteTable(FILE* out, const std::vector<Member>& members, const std::vector<Column>& columns, bool raw,
+                bool complete)
 {
     // The columns in the filter's order (name, size, modified, system);
     // the name goes last here, where a long path does not push the others.
@@ -67,8 +68,8 @@ void WriteTable(FILE* out, const std::vector<Member>& members, const std::vector
                 m.hasName ? NameText(m, raw).c_str() : "(no name: too long for the filter)");
         total += m.size;
     }
-    fprintf(out, "%zu member%s, %" PRIu64 " byte%s\n", members.size(), members.size() == 1 ? "" : "s", total,
-            total == 1 ? "" : "s");
+    fprintf(out, "%zu member%s, %" PRIu64 " byte%s%s\n", members.size(), members.size() == 1 ? "" : "s", total,
+            total == 1 ? "" : "s", complete ? "" : " (listing incomplete)");
 }
 
 void WriteTsv(FILE* out, const std::vector<Member>& members, bool raw)
@@ -104,10 +105,10 @@ std::string DosDateTimeText(uint32_t dateTime)
 }
 
 void WriteListing(FILE* out, const std::vector<Member>& members, const std::vector<Column>& columns,
-                  ListFormat format, bool rawNames)
+                  ListFormat format, bool rawNames, bool complete)
 {
     switch (format) {
-    case ListFormat::Table: WriteTable(out, members, columns, rawNames); break;
+    case ListFormat::Table: WriteTable(out, members, columns, rawNames, complete); break;
     case ListFormat::Tsv: WriteTsv(out, members, rawNames); break;
     case ListFormat::Json: WriteJson(out, members); break;
     }

@@ -22,9 +22,10 @@ enum class ListFormat { Table, Tsv, Json };
 std::string DosDateTimeText(uint32_t dateTime);
 
 // Writes the members in `format`; `rawNames` prints names as the filter's
-// bytes (the table and TSV; JSON always carries both forms).
+// bytes (the table and TSV; JSON always carries both forms).  The table's
+// total line says so when the listing did not reach the section's end.
 void WriteListing(FILE* out, const std::vector<Member>& members, const std::vector<Column>& columns,
-                  ListFormat format, bool rawNames);
+                  ListFormat format, bool rawNames, bool complete);
 
 }  // namespace lzhview
 

@@ -145,9 +145,9 @@ int RunList(const Options& o)
         return Usage("list takes one ARCHIVE");
     OpenArchive a;
     int status = OpenAndList(o, a);
-    if (status != kDone && a.session.members().empty() && !a.session.failed())
+    if (status != kDone && a.session.members().empty())
         return status;
-    WriteListing(stdout, a.session.members(), a.session.columns(), o.format, o.rawNames);
+    WriteListing(stdout, a.session.members(), a.session.columns(), o.format, o.rawNames, a.listed);
     if (fflush(stdout) != 0 || ferror(stdout)) {
         Message(std::string("cannot write the listing: ") + strerror(errno));
         return kArchiveFailed;
@@ -262,7 +262,7 @@ int RunExtract(const Options& o)
     bool allWritten = allFound;
     for (uint32_t row : rows) {
         if (Interrupted()) {
-            Message("interrupted");
+            Message("interrupted: row " + std::to_string(row) + " and the rows after it are not extracted");
             allWritten = false;
             break;
         }

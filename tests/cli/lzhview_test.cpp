@@ -1,0 +1,626 @@
+// lzhview end to end: the built program run on archives of the project's
+// writer and of the corpus, its listing formats, cat and extract, path
+// safety against hostile archives, exit statuses and messages, and what a
+// failed or interrupted member leaves behind.
+#include <signal.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <regex>
+
+#include <gtest/gtest.h>
+
+#include "lib/archive_writer.h"
+#include "common/corpus.h"
+#include "lib/crc16.h"
+#include "harness/filter.h"
+#include "run.h"
+
+namespace {
+
+using cli::Result;
+using cli::Invoke;
+using cli::ScratchDir;
+using lzhtools::Bytes;
+using lzhtools::ToBytes;
+
+Bytes Pattern(size_t size, uint32_t seed)
+{
+    Bytes b(size);
+    uint32_t x = seed * 2654435761u + 1;
+    for (uint8_t& v : b) {
+        x = x * 1103515245u + 12345u;
+        v = static_cast<uint8_t>(x >> 16);
+    }
+    return b;
+}
+
+std::string Text(const Bytes& b)
+{
+    return std::string(b.begin(), b.end());
+}
+
+const char kSjisName[] = "\x83\x5c\x83\x74\x83\x67.txt";   // ソフト.txt
+
+// Members of every header level, a directory path (level 1 in the name,
+// level 2 in a directory extended header), a two-byte Shift_JIS name, an
+// empty file and a name with bytes that are no Shift_JIS.
+lzhtools::Archive WriterArchive()
+{
+    lzhtools::Archive a;
+    lzhtools::Member readme = lzhtools::StoredMember("readme.txt", ToBytes("Read me first.\n"), 0);
+    readme.tail = lzhtools::kTailCrc;
+    readme.dosDateTime = lzhtools::DosDateTime(2024, 5, 6, 7, 8, 10);
+    lzhtools::Member guide = lzhtools::StoredMember("docs\\guide.txt", ToBytes("A guide.\n"), 1);
+    guide.system = 'U';
+    guide.dosDateTime = lzhtools::DosDateTime(2023, 12, 31, 23, 59, 58);
+    lzhtools::Member source = lzhtools::StoredMember("main.c", ToBytes("int main(void) { return 0; }\n"), 2);
+    source.ext.push_back(lzhtools::DirectoryExt("src\xFF"));
+    source.system = 'U';
+    source.unixTime = 1700000000;   // 2023-11-14 22:13:20 UTC
+    lzhtools::Member sjis = lzhtools::StoredMember(kSjisName, ToBytes("soft\n"), 1);
+    sjis.dosDateTime = lzhtools::DosDateTime(2020, 2, 29, 12, 0, 0);
+    lzhtools::Member empty = lzhtools::StoredMember("empty", {}, 1);
+    empty.dosDateTime = lzhtools::DosDateTime(1999, 1, 2, 3, 4, 6);
+    lzhtools::Member odd = lzhtools::StoredMember("bad\x80\xff.bin", Bytes{1, 2, 3}, 1);
+    odd.dosDateTime = lzhtools::DosDateTime(1980, 1, 1);
+    a.members = {readme, guide, source, sjis, empty, odd};
+    return a;
+}
+
+const char kWriterTsv[] =
+    "0\treadme.txt\t15\t2024-05-06 07:08:10\tUnknown\n"
+    "1\tdocs/guide.txt\t9\t2023-12-31 23:59:58\tUNIX\n"
+    "2\tsrc/main.c\t29\t2023-11-14 22:13:20\tUNIX\n"
+    "3\t\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88.txt\t5\t2020-02-29 12:00:00\tMSDOS\n"
+    "4\tempty\t0\t1999-01-02 03:04:06\tMSDOS\n"
+    "5\tbad\\x80\\xFF.bin\t3\t1980-01-01 00:00:00\tMSDOS\n";
+
+class Lzhview : public ::testing::Test {
+protected:
+    ScratchDir dir;
+
+    std::string Write(const std::string& name, const lzhtools::Archive& archive)
+    {
+        std::string path = dir / name;
+        cli::WriteFile(path, lzhtools::WriteArchive(archive));
+        return path;
+    }
+    std::string Write(const std::string& name, const Bytes& bytes)
+    {
+        std::string path = dir / name;
+        cli::WriteFile(path, bytes);
+        return path;
+    }
+};
+
+TEST_F(Lzhview, TsvGivesOneLinePerMemberAndNothingElse)
+{
+    Result r = Invoke({"list", "--tsv", Write("a.lzh", WriterArchive())});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, kWriterTsv);
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(Lzhview, RawNamesAreTheFiltersBytes)
+{
+    Result r = Invoke({"list", "--tsv", "--raw-names", Write("a.lzh", WriterArchive())});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "0\treadme.txt\t15\t2024-05-06 07:08:10\tUnknown\n"
+                     "1\tdocs\\guide.txt\t9\t2023-12-31 23:59:58\tUNIX\n"
+                     "2\tsrc\\main.c\t29\t2023-11-14 22:13:20\tUNIX\n"
+                     "3\t" + std::string(kSjisName) + "\t5\t2020-02-29 12:00:00\tMSDOS\n"
+                     "4\tempty\t0\t1999-01-02 03:04:06\tMSDOS\n"
+                     "5\tbad\x80\xff.bin\t3\t1980-01-01 00:00:00\tMSDOS\n");
+}
+
+TEST_F(Lzhview, JsonIsAnArrayWithNamesDecodedAndAsHex)
+{
+    lzhtools::Archive a = WriterArchive();
+    a.members.erase(a.members.begin() + 4, a.members.end());
+    a.members.erase(a.members.begin(), a.members.begin() + 2);
+    Result r = Invoke({"list", "--json", Write("a.lzh", a)});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "[\n"
+                     "  {\"row\": 0, \"name\": \"src/main.c\", \"name_hex\": \"7372635c6d61696e2e63\", \"size\": 29, "
+                     "\"modified\": \"2023-11-14 22:13:20\", \"system\": \"UNIX\"},\n"
+                     "  {\"row\": 1, \"name\": \"\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88.txt\", "
+                     "\"name_hex\": \"835c837483672e747874\", \"size\": 5, "
+                     "\"modified\": \"2020-02-29 12:00:00\", \"system\": \"MSDOS\"}\n"
+                     "]\n");
+    Result none = Invoke({"list", "--json", Write("empty.lzh", Bytes{0})});
+    EXPECT_EQ(none.status, 0) << none.err;
+    EXPECT_EQ(none.out, "[]\n");
+}
+
+TEST_F(Lzhview, TableHasRowsAndATotalLine)
+{
+    Result r = Invoke({"list", Write("a.lzh", WriterArchive())});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("  Row        Size  Modified             System    Name\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("    2          29  2023-11-14 22:13:20  UNIX      src/main.c\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n6 members, 61 bytes\n"), std::string::npos) << r.out;
+}
+
+TEST_F(Lzhview, CatWritesTheMembersBytesByRowOrName)
+{
+    lzhtools::Archive a = WriterArchive();
+    Bytes big = Pattern(100000, 7);
+    a.members.push_back(lzhtools::StoredMember("big.bin", big, 1));
+    std::string path = Write("a.lzh", a);
+    struct Case {
+        std::vector<std::string> args;
+        std::string bytes;
+    } cases[] = {
+        {{"1"}, "A guide.\n"},
+        {{"docs/guide.txt"}, "A guide.\n"},
+        {{"docs\\guide.txt"}, "A guide.\n"},
+        {{"\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88.txt"}, "soft\n"},
+        {{"--raw-names", kSjisName}, "soft\n"},
+        {{"empty"}, ""},
+        {{"6"}, Text(big)},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"cat", path};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Result r = Invoke(args);
+        EXPECT_EQ(r.status, 0) << c.args.back() << ": " << r.err;
+        EXPECT_EQ(r.out, c.bytes) << c.args.back();
+    }
+}
+
+TEST_F(Lzhview, ExtractWritesEveryMemberUnderTheDirectoryWithItsTime)
+{
+    std::string path = Write("a.lzh", WriterArchive());
+    Result r = Invoke({"extract", path, "-C", dir / "out", "-v"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string utf8Name = "\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88.txt";
+    EXPECT_EQ(cli::Tree(dir / "out"),
+              (std::vector<std::string>{"bad\\x80\\xFF.bin", "docs", "docs/guide.txt", "empty", "readme.txt", "src",
+                                        "src/main.c", utf8Name}));
+    EXPECT_EQ(Text(cli::ReadFile(dir / "out/src/main.c")), "int main(void) { return 0; }\n");
+    EXPECT_EQ(Text(cli::ReadFile(dir / ("out/" + utf8Name))), "soft\n");
+    EXPECT_EQ(cli::ReadFile(dir / "out/empty").size(), 0u);
+    EXPECT_NE(r.out.find(dir / "out/docs/guide.txt\n"), std::string::npos) << r.out;
+
+    // The modification time is the member's DOS date-time, as local time.
+    struct tm tm = {};
+    tm.tm_year = 2023 - 1900;
+    tm.tm_mon = 11;
+    tm.tm_mday = 31;
+    tm.tm_hour = 23;
+    tm.tm_min = 59;
+    tm.tm_sec = 58;
+    tm.tm_isdst = -1;
+    struct stat st;
+    ASSERT_EQ(stat((dir / "out/docs/guide.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtime, mktime(&tm));
+
+    // Selected members only; raw names write the archive's bytes.
+    Result some = Invoke({"extract", path, "3", "readme.txt", "--raw-names", "-C", dir / "raw"});
+    EXPECT_EQ(some.status, 0) << some.err;
+    EXPECT_EQ(cli::Tree(dir / "raw"), (std::vector<std::string>{"readme.txt", kSjisName}));
+}
+
+TEST_F(Lzhview, ExistingFilesAreReplacedOnlyWithForce)
+{
+    std::string path = Write("a.lzh", WriterArchive());
+    mkdir((dir / "out").c_str(), 0777);
+    cli::WriteFile(dir / "out/readme.txt", ToBytes("mine\n"));
+    Result kept = Invoke({"extract", path, "readme.txt", "-C", dir / "out"});
+    EXPECT_EQ(kept.status, 1);
+    EXPECT_NE(kept.err.find("row 0 (readme.txt): 'readme.txt' exists (use -f to overwrite)"), std::string::npos)
+        << kept.err;
+    EXPECT_EQ(Text(cli::ReadFile(dir / "out/readme.txt")), "mine\n");
+    Result forced = Invoke({"extract", path, "readme.txt", "-C", dir / "out", "-f"});
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(Text(cli::ReadFile(dir / "out/readme.txt")), "Read me first.\n");
+}
+
+// Member names that try to leave the extraction directory, and links that
+// already stand in it pointing out.
+TEST_F(Lzhview, HostilePathsWriteNothingOutsideTheDirectory)
+{
+    std::string outside = dir / "outside", out = dir / "out";
+    mkdir(outside.c_str(), 0777);
+    mkdir(out.c_str(), 0777);
+    cli::WriteFile(outside + "/victim.txt", ToBytes("original\n"));
+    ASSERT_EQ(symlink(outside.c_str(), (out + "/link").c_str()), 0);
+    ASSERT_EQ(symlink((outside + "/victim.txt").c_str(), (out + "/victim").c_str()), 0);
+
+    const Bytes evil = ToBytes("evil\n");
+    struct Case {
+        std::string name;
+        std::string why;
+    } cases[] = {
+        {outside + "/abs.txt", "absolute path"},
+        {"\\abs2.txt", "absolute path"},
+        {"..\\up.txt", "'..' component"},
+        {"a\\..\\..\\up2.txt", "'..' component"},
+        {"C:\\drive.txt", "drive letter"},
+        {"c:drive2.txt", "drive letter"},
+        {"link\\escape.txt", "a symbolic link is in the way: 'link'"},
+        {"victim", "'victim' exists"},
+    };
+    lzhtools::Archive a;
+    for (const Case& c : cases)
+        a.members.push_back(lzhtools::StoredMember(c.name, evil, 1));
+    lzhtools::Member up3 = lzhtools::StoredMember("up3.txt", evil, 2);
+    up3.ext.push_back(lzhtools::DirectoryExt("..\xFF"));
+    a.members.push_back(up3);
+    a.members.push_back(lzhtools::StoredMember("ok\\fine.txt", ToBytes("fine\n"), 1));
+    std::string path = Write("hostile.lzh", a);
+
+    for (bool force : {false, true}) {
+        std::vector<std::string> args = {"extract", path, "-C", out};
+        if (force)
+            args.push_back("-f");
+        Result r = Invoke(args);
+        EXPECT_EQ(r.status, 1) << r.err;
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            if (force && cases[i].name == "victim")
+                continue;
+            EXPECT_NE(r.err.find("row " + std::to_string(i) + " "), std::string::npos) << cases[i].name;
+            EXPECT_NE(r.err.find(cases[i].why), std::string::npos) << cases[i].name << "\n" << r.err;
+        }
+        EXPECT_NE(r.err.find("row 8 (../up3.txt): refused: path with a '..' component"), std::string::npos) << r.err;
+        std::vector<std::string> top;
+        for (const std::string& entry : cli::Tree(dir.path))
+            if (entry.find('/') == std::string::npos)
+                top.push_back(entry);
+        EXPECT_EQ(top, (std::vector<std::string>{"hostile.lzh", "out", "outside"}));
+        EXPECT_EQ(cli::Tree(outside), std::vector<std::string>{"victim.txt"});
+        EXPECT_EQ(Text(cli::ReadFile(outside + "/victim.txt")), "original\n");
+        EXPECT_EQ(cli::Tree(out), (std::vector<std::string>{"link", "ok", "ok/fine.txt", "victim"}));
+        EXPECT_EQ(Text(cli::ReadFile(out + "/ok/fine.txt")), "fine\n");
+        struct stat st;
+        ASSERT_EQ(lstat((out + "/link").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        ASSERT_EQ(lstat((out + "/victim").c_str(), &st), 0);
+        // With -f the link itself is replaced by the member's file, never
+        // the file it pointed at.
+        EXPECT_EQ(S_ISLNK(st.st_mode), !force);
+        if (force)
+            EXPECT_EQ(cli::ReadFile(out + "/victim"), evil);
+        if (force)
+            unlink((out + "/ok/fine.txt").c_str());
+    }
+}
+
+// A stored member whose header promises more bytes than it carries.
+lzhtools::Archive CutShort()
+{
+    lzhtools::Archive a;
+    lzhtools::Member cut = lzhtools::StoredMember("cut.bin", Pattern(20000, 3), 1);
+    cut.originalSize = 30000;
+    a.members = {lzhtools::StoredMember("whole.txt", ToBytes("whole\n"), 1), cut};
+    return a;
+}
+
+TEST_F(Lzhview, AFailedMemberLeavesNoFileUnlessKeepPartial)
+{
+    std::string path = Write("cut.lzh", CutShort());
+    Result r = Invoke({"extract", path, "-C", dir / "out"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("row 1 (cut.bin): damaged or cut short"), std::string::npos) << r.err;
+    EXPECT_EQ(cli::Tree(dir / "out"), std::vector<std::string>{"whole.txt"});
+
+    Result kept = Invoke({"extract", path, "cut.bin", "-C", dir / "kept", "--keep-partial"});
+    EXPECT_EQ(kept.status, 1);
+    EXPECT_NE(kept.err.find("(partial file kept)"), std::string::npos) << kept.err;
+    EXPECT_EQ(cli::ReadFile(dir / "kept/cut.bin"), Pattern(20000, 3));
+
+    Result cat = Invoke({"cat", path, "cut.bin"});
+    EXPECT_EQ(cat.status, 1);
+    EXPECT_EQ(cat.out, Text(Pattern(20000, 3)));
+}
+
+TEST_F(Lzhview, CorpusTruncatedMemberLeavesNoFile)
+{
+    if (!corpus::Present())
+        GTEST_SKIP() << "no corpus at " << corpus::Dir();
+    std::string path = corpus::Dir() + "/real/truncated.lzh";
+    Result r = Invoke({"extract", path, "-C", dir / "out"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("row 0 (GPL-2)"), std::string::npos) << r.err;
+    EXPECT_TRUE(cli::Tree(dir / "out").empty());
+    Result kept = Invoke({"extract", path, "-C", dir / "kept", "--keep-partial"});
+    EXPECT_EQ(kept.status, 1);
+    EXPECT_EQ(cli::Tree(dir / "kept"), std::vector<std::string>{"GPL-2"});
+}
+
+struct StatusCase {
+    const char* what;
+    std::vector<std::string> args;   // "@a" stands for the writer archive, "@x" for a file of the case
+    int status;
+    const char* message;
+};
+
+// Every failure that ends lzhview: its exit status and the message naming it.
+TEST_F(Lzhview, ExitStatusesAndMessages)
+{
+    lzhtools::Archive a = WriterArchive();
+    lzhtools::Member unknown = lzhtools::StoredMember("seven.bin", ToBytes("seven"), 1);
+    unknown.method = "-lh7-";
+    a.members.push_back(unknown);
+    a.members.push_back(lzhtools::StoredMember("empty", ToBytes("again"), 1));
+    std::string archive = Write("a.lzh", a);
+
+    lzhtools::Archive malformed;
+    malformed.members = {lzhtools::StoredMember("first.txt", ToBytes("1"), 1),
+                         lzhtools::StoredMember("second.txt", ToBytes("2"), 1)};
+    malformed.members[1].method = "-zz5-";
+    std::string malformedPath = Write("malformed.lzh", malformed);
+    std::string text = Write("text.txt", ToBytes("just some text, no archive at all\n"));
+    Bytes stub = ToBytes("MZ");
+    stub.resize(5000, 0x90);
+    std::string sfx = Write("nothing.exe", stub);
+
+    const StatusCase cases[] = {
+        {"no command", {}, 2, "Usage: lzhview COMMAND"},
+        {"unknown command", {"frobnicate"}, 2, "unknown command 'frobnicate'"},
+        {"unknown option", {"list", "--bogus", "@a"}, 2, "unknown option --bogus (see lzhview help list)"},
+        {"option of another command", {"list", "-f", "@a"}, 2, "unknown option -f"},
+        {"missing value", {"extract", "@a", "-C"}, 2, "option -C needs a value"},
+        {"list without archive", {"list"}, 2, "list takes one ARCHIVE"},
+        {"cat without member", {"cat", "@a"}, 2, "cat takes an ARCHIVE and one ROW or NAME"},
+        {"missing archive", {"list", "@missing"}, 2, "No such file or directory"},
+        {"directory", {"list", "@dir"}, 2, "is a directory"},
+        {"not an archive", {"list", "@text"}, 2, "not an LZH archive (no member header in its first 4096 bytes)"},
+        {"sfx without archive", {"list", "@sfx"}, 2, "no LZH archive in the first 4096 bytes of this self-extracting"},
+        {"malformed header", {"list", "@malformed"}, 2, "malformed member header: the listing stopped after row 0"},
+        {"malformed, extracting", {"extract", "@malformed", "-C", "@out"}, 2, "stopped after row 0"},
+        {"no such member", {"cat", "@a", "nosuch"}, 1, "no member 'nosuch'"},
+        {"row out of range", {"cat", "@a", "99"}, 1, "no member '99'"},
+        {"ambiguous name", {"cat", "@a", "empty"}, 2, "'empty' names rows 4, 7; give a row number"},
+        {"unknown method", {"cat", "@a", "seven.bin"}, 1, "row 6 (seven.bin): not extracted: its method is not one"},
+        {"unknown method, extracting", {"extract", "@a", "seven.bin", "-C", "@out"}, 1, "row 6 (seven.bin)"},
+        {"missing member, extracting", {"extract", "@a", "nosuch", "-C", "@out"}, 1, "no member 'nosuch'"},
+        {"library missing", {"list", "--filter", "@missing", "@a"}, 2, "missing"},
+        {"help of a command", {"help", "nosuch"}, 2, "no command 'nosuch'"},
+    };
+    for (const StatusCase& c : cases) {
+        std::vector<std::string> args;
+        for (const std::string& arg : c.args) {
+            if (arg == "@a")
+                args.push_back(archive);
+            else if (arg == "@missing")
+                args.push_back(dir / "missing");
+            else if (arg == "@dir")
+                args.push_back(dir.path);
+            else if (arg == "@text")
+                args.push_back(text);
+            else if (arg == "@sfx")
+                args.push_back(sfx);
+            else if (arg == "@malformed")
+                args.push_back(malformedPath);
+            else if (arg == "@out")
+                args.push_back(dir / "out");
+            else
+                args.push_back(arg);
+        }
+        Result r = Invoke(args);
+        EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << "\n" << r.err;
+    }
+    // The rows before a malformed header are listed, and the table says
+    // the listing is incomplete; extraction writes the rows it listed.
+    Result partial = Invoke({"list", malformedPath});
+    EXPECT_NE(partial.out.find("first.txt"), std::string::npos) << partial.out;
+    EXPECT_NE(partial.out.find("1 member, 1 byte (listing incomplete)"), std::string::npos) << partial.out;
+    EXPECT_EQ(cli::Tree(dir / "out"), std::vector<std::string>{"first.txt"});
+}
+
+TEST_F(Lzhview, LibraryFromTheEnvironmentOrNextToTheProgram)
+{
+    std::string archive = Write("a.lzh", WriterArchive());
+    Result bad = Invoke({"list", archive}, ".", {"LZHVIEW_FILTER=" + dir / "nothing.so"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find(dir / "nothing.so"), std::string::npos) << bad.err;
+
+    // A copy of the program with no library beside it finds none ...
+    mkdir((dir / "bin").c_str(), 0777);
+    std::string copy = dir / "bin/lzhview";
+    cli::WriteFile(copy, cli::ReadFile(cli::Program()));
+    chmod(copy.c_str(), 0755);
+    Result alone = cli::RunProgram(copy, {"list", archive});
+    EXPECT_EQ(alone.status, 2);
+    EXPECT_NE(alone.err.find("no filter library next to this program"), std::string::npos) << alone.err;
+    // ... until ../lib holds one.
+    mkdir((dir / "lib").c_str(), 0777);
+    ASSERT_EQ(symlink(host::DefaultFilterPath().c_str(), (dir / "lib/libzuzad_ero.so").c_str()), 0);
+    Result beside = cli::RunProgram(copy, {"list", "--tsv", archive});
+    EXPECT_EQ(beside.status, 0) << beside.err;
+    EXPECT_EQ(beside.out, kWriterTsv);
+}
+
+TEST_F(Lzhview, VersionShowsTheFiltersBuildDateAndTime)
+{
+    host::Filter filter;
+    ASSERT_TRUE(filter.Load(host::DefaultFilterPath())) << filter.error;
+    char date[32] = {}, time[32] = {};
+    ASSERT_EQ(filter.getInfo(date, ZE_INFO_BUILD_DATE), 1u);
+    ASSERT_EQ(filter.getInfo(time, ZE_INFO_BUILD_TIME), 1u);
+    Result r = Invoke({"--version"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("^lzhview [0-9.]+\n")));
+    EXPECT_NE(r.out.find(std::string(", built ") + date + " " + time + "\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("built [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4} "
+                                                    "[0-9]{2}:[0-9]{2}:[0-9]{2}\n")))
+        << r.out;
+}
+
+TEST_F(Lzhview, HelpOfEachCommand)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char* first;
+    } cases[] = {
+        {{"--help"}, "Usage: lzhview COMMAND"},
+        {{"help"}, "Usage: lzhview COMMAND"},
+        {{"help", "list"}, "Usage: lzhview list [--tsv | --json] ARCHIVE"},
+        {{"list", "--help"}, "Usage: lzhview list"},
+        {{"cat", "-h"}, "Usage: lzhview cat ARCHIVE ROW|NAME"},
+        {{"extract", "--help"}, "Usage: lzhview extract ARCHIVE [ROW|NAME...] [-C DIR] [-f]"},
+    };
+    for (const Case& c : cases) {
+        Result r = Invoke(c.args);
+        EXPECT_EQ(r.status, 0) << c.args[0];
+        EXPECT_EQ(r.out.rfind(c.first, 0), 0u) << r.out;
+    }
+}
+
+// 1813 for a plain archive, 1814 for a file that starts with a program;
+// --plain and --sfx force one.
+TEST_F(Lzhview, FilterIdByTheFilesStartOrForced)
+{
+    lzhtools::Archive a = WriterArchive();
+    std::string plain = Write("a.lzh", a);
+    a.stub = ToBytes("MZ self-extracting program stub");
+    a.stub.resize(1500, 0x90);
+    std::string sfx = Write("a.exe", a);
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    } cases[] = {
+        {{"list", "--tsv", sfx}, 0},
+        {{"list", "--tsv", "--sfx", sfx}, 0},
+        {{"list", "--tsv", "--sfx", plain}, 0},
+        {{"list", "--tsv", "--plain", plain}, 0},
+        {{"list", "--tsv", "--plain", sfx}, 2},
+    };
+    for (const Case& c : cases) {
+        Result r = Invoke(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args[2] << " " << c.args.back() << "\n" << r.err;
+        if (c.status == 0)
+            EXPECT_EQ(r.out, kWriterTsv);
+    }
+    Result bytes = Invoke({"cat", sfx, "src/main.c"});
+    EXPECT_EQ(bytes.out, "int main(void) { return 0; }\n");
+}
+
+// Ctrl-C while a member is written to a pipe that the reader has stopped
+// draining: the next progress call answers "stop".
+TEST_F(Lzhview, InterruptStopsCatCleanly)
+{
+    lzhtools::Archive a;
+    Bytes big = Pattern(4 << 20, 11);
+    a.members = {lzhtools::StoredMember("big.bin", big, 1)};
+    std::string path = Write("big.lzh", a);
+    cli::Child child = cli::StartWithOutputPipe({"cat", path, "big.bin"}, dir / "err");
+    // The first bytes show that the listing is over and the handler set.
+    std::string got = cli::ReadSome(child.fd, 1);
+    ASSERT_EQ(got.size(), 1u);
+    kill(child.pid, SIGINT);
+    got += cli::ReadToEnd(child.fd);
+    EXPECT_EQ(cli::Wait(child), 1);
+    EXPECT_LT(got.size(), big.size());
+    EXPECT_EQ(got, Text(big).substr(0, got.size()));
+    EXPECT_NE(Text(cli::ReadFile(dir / "err")).find("row 0 (big.bin): interrupted"), std::string::npos);
+}
+
+// Ctrl-C during an extraction with the progress bar on a terminal that is
+// not read for a while: whatever member is being written when the "stop"
+// is answered leaves no file behind, and nothing after it is extracted.
+TEST_F(Lzhview, InterruptDuringExtractionLeavesNoPartialFile)
+{
+    lzhtools::Archive a;
+    const size_t memberSize = 100 * 8192;   // a hundred progress calls each
+    const int members = 10;
+    for (int i = 0; i < members; ++i) {
+        std::string name = std::string(150, 'n') + std::to_string(i);
+        a.members.push_back(lzhtools::StoredMember(name, Pattern(memberSize, i), 1));
+    }
+    std::string path = Write("many.lzh", a);
+    cli::Child child = cli::StartOnTerminal({"extract", path, "-C", dir / "out"}, dir / "out.txt", 250);
+    std::string shown = cli::ReadSome(child.fd, 1);
+    ASSERT_FALSE(shown.empty());
+    kill(child.pid, SIGINT);
+    shown += cli::ReadToEnd(child.fd);
+    EXPECT_EQ(cli::Wait(child), 1);
+    EXPECT_NE(shown.find("interrupted"), std::string::npos);
+    std::vector<std::string> files = cli::Tree(dir / "out");
+    EXPECT_LT(files.size(), static_cast<size_t>(members));
+    for (size_t i = 0; i < files.size(); ++i) {
+        // Only whole members, in order, and no temporary file.
+        EXPECT_EQ(files[i], std::string(150, 'n') + std::to_string(i));
+        EXPECT_EQ(cli::ReadFile(dir / ("out/" + files[i])), Pattern(memberSize, static_cast<uint32_t>(i)));
+    }
+}
+
+std::string DosText(uint32_t v)
+{
+    char text[32];
+    unsigned d = v >> 16, t = v & 0xFFFF;
+    snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", 1980 + (d >> 9), (d >> 5) & 15, d & 31, t >> 11,
+             (t >> 5) & 63, (t & 31) * 2);
+    return text;
+}
+
+bool InMethodTable(const std::string& method)
+{
+    for (const char* m : {"-lh0-", "-lh1-", "-lh2-", "-lh3-", "-lh4-", "-lh5-", "-lzs-", "-lz5-", "-lz4-"})
+        if (method == m)
+            return true;
+    return false;
+}
+
+// Every archive of the corpus lists with the rows of its manifest, and
+// every member comes out exactly (its CRC-16, and for the generated
+// archives the input file) or fails as the manifest's method or a cut
+// archive says.
+TEST_F(Lzhview, CorpusListsAndExtractsAsTheManifestSays)
+{
+    if (!corpus::Present())
+        GTEST_SKIP() << "no corpus at " << corpus::Dir();
+    int archiveIndex = 0;
+    for (const auto& [name, lines] : corpus::ByArchive()) {
+        std::string path = corpus::Dir() + "/" + name;
+        if (lines[0].row == "ABORT" || lines[0].row == "NOSFX") {
+            Result r = Invoke({"list", "--tsv", lines[0].row == "NOSFX" ? "--sfx" : "--plain", path});
+            EXPECT_EQ(r.status, 2) << name;
+            EXPECT_EQ(r.out, "") << name;
+            EXPECT_NE(r.err.find(lines[0].row == "ABORT" ? "malformed member header" : "no LZH archive"),
+                      std::string::npos)
+                << name << ": " << r.err;
+            continue;
+        }
+        std::string expected;
+        for (const corpus::Line& l : lines)
+            expected += l.row + "\t" + l.NameBytes() + "\t" + std::to_string(l.size) + "\t" + DosText(l.dateTime) +
+                        "\t" + l.system + "\n";
+        Result listed = Invoke({"list", "--tsv", "--raw-names", path});
+        EXPECT_EQ(listed.status, 0) << name << ": " << listed.err;
+        EXPECT_EQ(listed.out, expected) << name;
+
+        Result shown = Invoke({"list", "--tsv", path});
+        std::string out = dir / ("x" + std::to_string(archiveIndex++));
+        Result extracted = Invoke({"extract", path, "-C", out});
+        bool allOut = true;
+        size_t lineStart = 0;
+        for (const corpus::Line& l : lines) {
+            size_t tab1 = shown.out.find('\t', lineStart), tab2 = shown.out.find('\t', tab1 + 1);
+            std::string shownName = shown.out.substr(tab1 + 1, tab2 - tab1 - 1);
+            lineStart = shown.out.find('\n', lineStart) + 1;
+            bool comesOut = InMethodTable(l.method) &&
+                            l.dataOffset + static_cast<uint64_t>(l.packedSize) <= corpus::Archive(name).size();
+            allOut = allOut && comesOut;
+            Result cat = Invoke({"cat", path, l.row});
+            EXPECT_EQ(cat.status, comesOut ? 0 : 1) << name << " row " << l.row << ": " << cat.err;
+            Bytes file = cli::ReadFile(out + "/" + shownName);
+            EXPECT_EQ(cli::Exists(out + "/" + shownName), comesOut) << name << " " << shownName;
+            if (!comesOut)
+                continue;
+            Bytes catBytes(cat.out.begin(), cat.out.end());
+            EXPECT_EQ(file, catBytes) << name << " " << shownName;
+            if (l.HasCrc())
+                EXPECT_EQ(lzhtools::Crc16(file.data(), file.size()), l.Crc()) << name << " " << shownName;
+            if (name.rfind("archives/", 0) == 0)
+                EXPECT_EQ(file, corpus::ReadFile(corpus::Dir() + "/inputs/" + l.NameBytes())) << name;
+        }
+        EXPECT_EQ(extracted.status, allOut ? 0 : 1) << name << ": " << extracted.err;
+    }
+}
+
+}  // namespace
