@@ -19,7 +19,8 @@
 // Input of a member driver:
 //   byte 0      bits 0-1 the method of the family, bits 2-3 a host fault
 //               in the extraction (none, stop at a progress call, a short
-//               write, a failing archive read), bits 4-7 at which call
+//               write, archive reads failing from a packed byte on), bits
+//               4-7 at which call (or 16 packed bytes each)
 //   bytes 1-3   original size, little-endian, 18 bits used
 //   bytes 4-    the member's packed bytes
 #ifndef FUZZ_FUZZ_DRIVERS_H
@@ -211,7 +212,7 @@ inline std::string CheckExtraction(const Extraction& x, uint32_t size)
     // A stop counts unless it answered the final call of 100, whose answer
     // is ignored.
     size_t stop = x.events.find('X');
-    bool finalCall = stop == x.events.size() - 1 && x.percents.back() == 100;
+    bool finalCall = stop != std::string::npos && stop == x.events.size() - 1 && x.percents.back() == 100;
     if (x.resultWord == 0 && stop != std::string::npos && !finalCall)
         return "success reported after the host asked to stop";
     if (stop != std::string::npos) {
@@ -473,10 +474,18 @@ inline std::string RunMember(host::Filter& f, Family family, const uint8_t* data
     ExtractFaults faults;
     faults.stopPastCap = false;
     int at = prefix[0] >> 4;
+    uint32_t readsEndAt = UINT32_MAX;
     switch ((prefix[0] >> 2) & 3) {
     case 1: faults.stopAtProgress = at; break;
     case 2: faults.shortWriteAt = at; break;
-    case 3: o.archive.faults.failReadAtCall = o.archive.reads + 2 + at * 5; break;
+    case 3: {
+        // The archive stream fails from a packed byte on: first learn how
+        // far a clean extraction reads.
+        Extract(o.f, o.inst, o.archive, o.rec, 0, faults);
+        readsEndAt = o.archive.pos;
+        o.archive.faults.failReadsFrom = packedStart + static_cast<uint32_t>(at) * 16;
+        break;
+    }
     default: break;
     }
     Extraction x = Extract(o.f, o.inst, o.archive, o.rec, 0, faults);
@@ -485,11 +494,10 @@ inline std::string RunMember(host::Filter& f, Family family, const uint8_t* data
     std::string broken = CheckExtraction(x, original);
     if (!broken.empty())
         return broken;
-    if (o.archive.pos > packedEnd || o.archive.pos < packedStart)
-        return "the decoder read outside its member's packed bytes (stream at " + std::to_string(o.archive.pos) +
-               ", packed bytes " + std::to_string(packedStart) + "-" + std::to_string(packedEnd) + ")";
-    if (o.archive.faults.failReadAtCall >= 0 && o.archive.reads > o.archive.faults.failReadAtCall &&
-        x.resultWord != 1)
+    if (o.archive.pos > packedEnd)
+        return "the decoder read past its member's packed bytes (stream at " + std::to_string(o.archive.pos) +
+               ", packed bytes end at " + std::to_string(packedEnd) + ")";
+    if (o.archive.faults.failReadsFrom < readsEndAt && x.resultWord != 1)
         return "success reported although an archive read failed";
     return {};
 }

@@ -12,6 +12,8 @@
 
 #include "common/corpus.h"
 #include "fuzz_drivers.h"
+#include "lib/archive_writer.h"
+#include "lib/lh5_encoder.h"
 
 namespace {
 
@@ -125,6 +127,59 @@ void OwnSeeds(const std::string& out)
         }
 }
 
+// Inputs of a few kinds (text, runs, noise) around window sizes.
+std::vector<lzhtools::Bytes> SampleInputs()
+{
+    std::vector<lzhtools::Bytes> out;
+    uint32_t noise = 12345;
+    for (uint32_t size : {1u, 100u, 4097u, 8192u, 9000u}) {
+        lzhtools::Bytes text, runs, random;
+        for (uint32_t i = 0; i < size; ++i) {
+            text.push_back(static_cast<uint8_t>("one two three four five "[i % 24]));
+            runs.push_back(static_cast<uint8_t>((i / 300) * 37));
+            noise = noise * 1103515245u + 12345u;
+            random.push_back(static_cast<uint8_t>(noise >> 16));
+        }
+        out.push_back(text);
+        out.push_back(runs);
+        out.push_back(random);
+    }
+    return out;
+}
+
+// Members packed by the project's own encoders, and archives of every
+// header level written by its archive writer.
+void ToolSeeds(const std::string& out)
+{
+    std::vector<lzhtools::Bytes> inputs = SampleInputs();
+    lzhtools::Archive levels;
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        for (int method : {4, 5}) {
+            lzhtools::Lh5Options options = method == 4 ? lzhtools::Lh4Options() : lzhtools::Lh5Options{};
+            options.codesPerBlock = i % 2 ? 16384 : 200;
+            lzhtools::Bytes packed = lzhtools::EncodeLh5(inputs[i], options);
+            MemberSeeds(out, "tool_" + std::to_string(method) + "_" + std::to_string(i), method,
+                        static_cast<uint32_t>(inputs[i].size()), packed.data(), packed.size());
+            if (inputs[i].size() < 5000)
+                levels.members.push_back(lzhtools::PackedMember(fuzzing::MethodName(method),
+                                                                "p" + std::to_string(i), packed, inputs[i],
+                                                                static_cast<uint8_t>(i % 3)));
+        }
+    }
+    levels.members.push_back(lzhtools::StoredMember("dir/sub/s.txt", inputs[0], 2));
+    levels.members.push_back(lzhtools::DirectoryMember("dir/", 1));
+    levels.members.push_back(lzhtools::DirectoryMember("dir/sub/", 2));
+    lzhtools::Member ext = lzhtools::StoredMember("base", inputs[1], 1);
+    ext.ext.push_back(lzhtools::DirectoryExt("x\xffy\xff"));
+    ext.ext.push_back(lzhtools::FileNameExt("long.name"));
+    levels.members.push_back(ext);
+    lzhtools::Bytes archive = lzhtools::WriteArchive(levels);
+    ArchiveSeed(out, "tool_levels", archive, 0);
+    lzhtools::Archive sfx = levels;
+    sfx.stub.assign(1000, 0x4D);
+    ArchiveSeed(out, "tool_sfx", lzhtools::WriteArchive(sfx), 1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -137,6 +192,7 @@ int main(int argc, char** argv)
     mkdir(out.c_str(), 0755);
     CorpusSeeds(out);
     OwnSeeds(out);
+    ToolSeeds(out);
     printf("%d seed inputs in %s\n", written, out.c_str());
     return 0;
 }
