@@ -1,0 +1,172 @@
+// VwDoSpecial before and around the copy: the request, the row lookup,
+// positioning with the cached position, unreadable headers and methods
+// outside the method table.
+#include <gtest/gtest.h>
+
+#include "extract_support.h"
+#include "lib/lh5_encoder.h"
+
+namespace {
+
+using extract_support::Archive;
+using extract_support::Lib;
+using extract_support::OpenAndList;
+using lzhtools::Member;
+
+constexpr uint32_t kAbortAnswer = 0x4D2;
+
+std::vector<Member> ThreeMembers()
+{
+    return {lzhtools::StoredMember("a.txt", extract_support::Text(100, 1)),
+            lzhtools::PackedMember("-lh5-", "b.txt", lzhtools::EncodeLh5(extract_support::Text(9000, 2)),
+                                   extract_support::Text(9000, 2)),
+            lzhtools::StoredMember("c.txt", extract_support::Text(300, 3))};
+}
+
+size_t AbortCalls(const host::Session& s)
+{
+    return s.recorder.CallsOf(ZE_RTN_ABORT).size();
+}
+
+TEST(DoSpecial, NullRequestTouchesNothing)
+{
+    host::Session s(Lib(), Archive(ThreeMembers()));
+    OpenAndList(s);
+    s.recorder.abortAnswer = kAbortAnswer;
+    uint16_t result = 0x7777;
+    host::ProgressScript progress;
+    int readsBefore = s.archive.reads, seeksBefore = s.archive.seeks;
+    uint32_t returned =
+        s.filter.doSpecial(s.archive.stream(), nullptr, &host::ProgressScript::Routine, progress.User(), &result, 0, s.inst);
+    EXPECT_EQ(returned, kAbortAnswer);
+    EXPECT_EQ(result, 0x7777);
+    EXPECT_EQ(AbortCalls(s), 1u);
+    EXPECT_TRUE(progress.percents.empty());
+    EXPECT_EQ(s.archive.reads, readsBefore);
+    EXPECT_EQ(s.archive.seeks, seeksBefore);
+}
+
+TEST(DoSpecial, RowsNotListedAreNotExtracted)
+{
+    host::Session s(Lib(), Archive(ThreeMembers()));
+    ASSERT_EQ(s.Open(), 0);
+    s.recorder.breakAnswer = [](int) { return 1; };   // one row per call
+    ASSERT_EQ(s.filter.streamRead(s.archive.stream(), s.inst), 0);
+    s.recorder.abortAnswer = kAbortAnswer;
+    for (uint32_t row : {1u, 2u, 3u, 0xFFFFFFFFu}) {
+        host::ProgressScript progress;
+        host::Extraction x = s.Extract(row, &progress);
+        EXPECT_EQ(x.resultWord, 1) << "row " << row;
+        EXPECT_EQ(x.returned, kAbortAnswer);
+        EXPECT_TRUE(x.bytes.empty());
+        EXPECT_TRUE(x.percents.empty());
+    }
+    EXPECT_EQ(AbortCalls(s), 4u);
+    EXPECT_EQ(s.Extract(0).bytes, ThreeMembers()[0].packed);
+}
+
+TEST(DoSpecial, RowsSkippedByARestoredSaveRecordAreNotExtracted)
+{
+    std::vector<uint8_t> bytes = Archive(ThreeMembers());
+    uint8_t save[ZE_SAVE_RECORD_SIZE];
+    {
+        host::Session s(Lib(), bytes);
+        ASSERT_EQ(s.Open(), 0);
+        s.recorder.breakAnswer = [](int row) { return row == 1 ? 1 : 0; };
+        ASSERT_EQ(s.filter.streamRead(s.archive.stream(), s.inst), 0);
+        s.filter.getData(save, s.inst);   // resumes at row 2
+    }
+    host::Session s(Lib(), bytes);
+    ASSERT_EQ(s.Open(), 0);
+    s.filter.setData(save, s.inst);
+    ASSERT_EQ(s.ListAll(), 0);
+    ASSERT_EQ(s.Rows().size(), 1u);
+    for (uint32_t row : {0u, 1u}) {
+        host::Extraction x = s.Extract(row);
+        EXPECT_EQ(x.resultWord, 1) << "row " << row;
+        EXPECT_TRUE(x.bytes.empty());
+    }
+    EXPECT_EQ(AbortCalls(s), 2u);
+    host::Extraction x = s.Extract(2);
+    EXPECT_EQ(x.resultWord, 0);
+    EXPECT_EQ(x.bytes, ThreeMembers()[2].packed);
+}
+
+TEST(DoSpecial, AFailedSeekIsAFailedPositioning)
+{
+    host::Session s(Lib(), Archive(ThreeMembers()));
+    OpenAndList(s);
+    s.recorder.abortAnswer = kAbortAnswer;
+    s.archive.faults.failSeekAtCall = s.archive.seeks;
+    host::Extraction x = s.Extract(0);
+    EXPECT_EQ(x.resultWord, 1);
+    EXPECT_EQ(x.returned, kAbortAnswer);
+    EXPECT_TRUE(x.bytes.empty());
+    EXPECT_EQ(AbortCalls(s), 1u);
+    // Nothing cached from the failed seek: the next request seeks again.
+    x = s.Extract(0);
+    EXPECT_EQ(x.resultWord, 0);
+    EXPECT_EQ(x.bytes, ThreeMembers()[0].packed);
+}
+
+TEST(DoSpecial, CachedPositionSavesTheSeekToTheNextMember)
+{
+    std::vector<Member> members = ThreeMembers();
+    host::Session s(Lib(), Archive(members));
+    OpenAndList(s);
+    for (uint32_t row : {0u, 1u, 2u}) {
+        int seeks = s.archive.seeks;
+        host::Extraction x = s.Extract(row);
+        EXPECT_EQ(x.resultWord, 0);
+        EXPECT_EQ(s.archive.seeks - seeks, row == 0 ? 1 : 0) << "row " << row;
+    }
+    EXPECT_EQ(s.Extract(1).bytes, extract_support::Text(9000, 2)) << "back to an earlier row";
+}
+
+TEST(DoSpecial, AnEarlierEndOfInputDoesNotEndTheNextCopy)
+{
+    // The first member's copy runs out of packed bytes at a chunk boundary
+    // (an empty read); the second member then starts at the cached position.
+    Member first = lzhtools::StoredMember("first", extract_support::Random(8192));
+    first.originalSize = 8192 + 10;
+    Member second = lzhtools::StoredMember("second", extract_support::Text(50));
+    host::Session s(Lib(), Archive({first, second}));
+    OpenAndList(s);
+    EXPECT_EQ(s.Extract(0).resultWord, 1);
+    int seeks = s.archive.seeks;
+    host::Extraction x = s.Extract(1);
+    EXPECT_EQ(s.archive.seeks, seeks) << "no seek was needed";
+    EXPECT_EQ(x.resultWord, 0);
+    EXPECT_EQ(x.bytes, second.packed);
+}
+
+TEST(DoSpecial, AnUnreadableHeaderGivesNoOutputAndNoProgress)
+{
+    lzhtools::Layout layout;
+    host::Session s(Lib(), Archive(ThreeMembers(), &layout));
+    OpenAndList(s);
+    s.archive.data[layout.headerPos[1] + 3] = 'x';   // no longer "-l"
+    host::Extraction x = s.Extract(1);
+    EXPECT_EQ(x.resultWord, 1);
+    EXPECT_TRUE(x.writeSizes.empty());
+    EXPECT_TRUE(x.percents.empty());
+    EXPECT_EQ(AbortCalls(s), 0u);
+}
+
+TEST(DoSpecial, MethodsOutsideTheTableAreNotExtracted)
+{
+    for (const char* method : {"-lh6-", "-lh7-", "-lhd-", "-lhx-", "-lz7-"}) {
+        std::vector<uint8_t> data = extract_support::Text(500);
+        Member m = lzhtools::PackedMember(method, "m.bin", data, data);
+        host::Session s(Lib(), Archive({m, lzhtools::StoredMember("n", {1})}));
+        OpenAndList(s);
+        host::Extraction x = s.Extract(0);
+        EXPECT_EQ(x.resultWord, 1) << method;
+        EXPECT_EQ(x.returned, 0u);
+        EXPECT_TRUE(x.writeSizes.empty()) << method;
+        EXPECT_TRUE(x.percents.empty()) << method;
+        EXPECT_EQ(s.Extract(1).resultWord, 0) << method;
+    }
+}
+
+}  // namespace
