@@ -7,6 +7,9 @@
 
 #include "../interface/instance.h"
 
+// The first `codeCount` lengths of the fixed position code of table 0
+// (-lh1-) or 1 (-lh3-) in LzhInit.
+void fixed_position_lengths(int32_t table, int32_t codeCount, uint8_t* lengths);
 // posLen[0 ... posCodeCount - 1] from fixed table 0 (-lh1-) or 1 (-lh3-).
 void ready_made(int32_t table, LzhInstance* inst);
 // The 286 character/length lengths of a block header, then charTable.
