@@ -1,0 +1,402 @@
+// The adaptive Huffman codes of -lh1- and -lh2- at the bit level: the
+// start shapes, the exchange after an update, the escape, both rebuild
+// triggers and their halving, and the growth of the position tree.
+#include <map>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "bit_strings.h"
+#include "decoder_fixture.h"
+#include "vu_dov/decoders/adaptive_dyn.h"
+#include "vu_dov/decoders/bit_reader.h"
+#include "vu_dov/decoders/method_routines.h"
+
+namespace {
+
+using bitstrings::Bits;
+
+const char kTrailer[] = "1010 1100 1111 0001";
+constexpr uint16_t kTrailerValue = 0xACF1;
+
+// The bits that lead from `root` to `node`, read off the parent links.
+std::string PathOf(const LzhInstance* inst, int root, int node)
+{
+    std::string path;
+    while (node != root) {
+        int up = inst->parent[node];
+        path.insert(path.begin(), node == inst->child[up] - 1 ? '1' : '0');
+        node = up;
+    }
+    return path;
+}
+
+std::string CharPath(const LzhInstance* inst, int code)
+{
+    return PathOf(inst, kCharRoot, inst->leafNode[code]);
+}
+
+std::string PosPath(const LzhInstance* inst, int h)
+{
+    return PathOf(inst, kPosRoot, inst->leafNode[kPosLeafBase + h]);
+}
+
+// Every invariant of one tree over nodes root ... last: pair links, leaf
+// slots, counts ordered and summed, exact frequency classes, ids in use
+// kept out of the free stock, and no class in the slot after the tree.
+void ExpectSound(const LzhInstance* inst, int root, int last)
+{
+    for (int i = root; i <= last; ++i) {
+        int v = inst->child[i];
+        if (v > 0) {
+            ASSERT_GT(v - 1, i);
+            ASSERT_LE(v, last);
+            ASSERT_EQ(inst->parent[v - 1], i);
+            ASSERT_EQ(inst->parent[v], i);
+            if (i != kPosRoot)
+                ASSERT_EQ(inst->freq[i], inst->freq[v - 1] + inst->freq[v]) << "node " << i;
+        } else {
+            ASSERT_EQ(inst->leafNode[~v], i);
+        }
+    }
+    int first = root == kPosRoot && last > root ? root + 1 : root;
+    std::map<int, int> leaderOf;
+    for (int i = first; i <= last; ++i) {
+        if (i < last)
+            ASSERT_GE(inst->freq[i], inst->freq[i + 1]) << "node " << i;
+        int id = inst->freqClass[i];
+        ASSERT_NE(id, 0) << "node " << i;
+        bool opens = i == first || inst->freq[i] != inst->freq[i - 1];
+        if (opens) {
+            ASSERT_EQ(inst->classLeader[id], i);
+            ASSERT_EQ(leaderOf.count(id), 0u) << "class " << id << " used twice";
+            leaderOf[id] = i;
+        } else {
+            ASSERT_EQ(id, inst->freqClass[i - 1]) << "node " << i;
+        }
+    }
+    ASSERT_GE(inst->classAvail, 2);
+    ASSERT_LE(inst->classAvail, kDynNodes);
+    for (int s = inst->classAvail; s < kDynNodes; ++s)
+        ASSERT_EQ(leaderOf.count(inst->classStock[s]), 0u) << "class " << inst->classStock[s] << " is in use";
+    if (last + 1 < kDynNodes)
+        ASSERT_EQ(inst->freqClass[last + 1], 0);
+}
+
+void ExpectBothSound(const LzhInstance* inst)
+{
+    ExpectSound(inst, kCharRoot, 2 * inst->charCodeCount - 2);
+    if (inst->charCodeCount == kLh2CharCodes)
+        ExpectSound(inst, kPosRoot, inst->posLastNode);
+}
+
+// A member's start, as the loop makes it, on the given packed bytes.
+struct Lh2 : testing_decoder::Decoder {
+    explicit Lh2(const std::vector<uint8_t>& bytes)
+    {
+        Feed(bytes);
+        inst.dictBits = 13;
+        decode_start_dyn(&inst);
+    }
+    explicit Lh2(const std::string& bits) : Lh2(Bits(bits)) {}
+};
+
+struct Lh1 : testing_decoder::Decoder {
+    explicit Lh1(const std::vector<uint8_t>& bytes)
+    {
+        Feed(bytes);
+        inst.dictBits = 12;
+        decode_start_fix(&inst);
+    }
+    explicit Lh1(const std::string& bits) : Lh1(Bits(bits)) {}
+};
+
+std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed)
+{
+    std::mt19937 gen(seed);
+    std::vector<uint8_t> out(n);
+    for (uint8_t& b : out)
+        b = static_cast<uint8_t>(gen());
+    return out;
+}
+
+struct FirstCode {
+    const char* bits;
+    uint16_t code;
+};
+
+TEST(AdaptiveStart, Lh2FirstCodes)
+{
+    const FirstCode cases[] = {
+        {"00000000", 60},  {"00000101", 65},           {"11000100", 256},
+        {"111000100", 0},  {"111111111", 59},          {"11100001 00000000", 285},
+        {"11100001 11111111", 540},
+    };
+    for (const FirstCode& c : cases) {
+        Lh2 d(std::string(c.bits) + kTrailer);
+        EXPECT_EQ(decode_c_dyn(&d.inst), c.code) << c.bits;
+        EXPECT_EQ(getbits(16, &d.inst), kTrailerValue) << c.bits << ": bits consumed";
+    }
+}
+
+TEST(AdaptiveStart, Lh1FirstCodesHaveNoEscape)
+{
+    const FirstCode cases[] = {{"111001101", 65}, {"11000101", 313}};
+    for (const FirstCode& c : cases) {
+        Lh1 d(std::string(c.bits) + kTrailer);
+        EXPECT_EQ(decode_c_dyn(&d.inst), c.code) << c.bits;
+        EXPECT_EQ(getbits(16, &d.inst), kTrailerValue) << c.bits << ": bits consumed";
+        EXPECT_EQ(d.inst.escapeCode, 512u);
+    }
+}
+
+TEST(AdaptiveStart, CodeLengthsOfTheHeapShape)
+{
+    Lh2 lh2("");
+    Lh1 lh1("");
+    for (int s = 0; s < kLh2CharCodes; ++s)
+        EXPECT_EQ(CharPath(&lh2.inst, s).size(), s < 60 ? 9u : 8u) << "-lh2- code " << s;
+    for (int s = 0; s < kLh1CharCodes; ++s)
+        EXPECT_EQ(CharPath(&lh1.inst, s).size(), s < 116 ? 9u : 8u) << "-lh1- code " << s;
+    EXPECT_EQ(lh2.inst.escapeCode, 285u);
+    ExpectBothSound(&lh2.inst);
+    ExpectBothSound(&lh1.inst);
+}
+
+TEST(AdaptiveStart, EveryClassIdIsStockedAndNoNodeAfterTheTreesHasAClass)
+{
+    Lh2 d("");
+    for (int i = 0; i < kDynNodes; ++i)
+        EXPECT_EQ(d.inst.classStock[i], i);
+    for (int i = kPosRoot + 1; i < kDynNodes; ++i)
+        EXPECT_EQ(d.inst.freqClass[i], 0) << "node " << i;
+    for (int i = 2 * kLh2CharCodes - 1; i < kPosRoot; ++i)
+        EXPECT_EQ(d.inst.freqClass[i], 0) << "node " << i;
+}
+
+TEST(AdaptiveUpdate, FirstCode65TradesPlacesWithTheEscape)
+{
+    Lh2 d("00000101 11100001");
+    std::vector<std::string> before;
+    for (int s = 0; s < kLh2CharCodes; ++s)
+        before.push_back(CharPath(&d.inst, s));
+    ASSERT_EQ(decode_c_dyn(&d.inst), 65);
+
+    EXPECT_EQ(d.inst.freq[kCharRoot], 287);
+    EXPECT_EQ(CharPath(&d.inst, 65), "11100001");
+    EXPECT_EQ(CharPath(&d.inst, 285), "00000101");
+    for (int s = 0; s < kLh2CharCodes; ++s)
+        if (s != 65 && s != 285)
+            EXPECT_EQ(CharPath(&d.inst, s), before[s]) << "code " << s;
+    ExpectBothSound(&d.inst);
+    EXPECT_EQ(decode_c_dyn(&d.inst), 65);
+}
+
+// The character tree is halved in the update whose root count it finds at
+// 0x8000: with n codes, the (0x8000 - n + 1)-th code of the member.
+TEST(AdaptiveRebuild, CharacterTreeAtItsTrigger)
+{
+    struct Case {
+        int codes;
+        uint16_t dictBits;
+        int rebuildingCode;
+    };
+    for (Case c : {Case{kLh2CharCodes, 13, 32483}, Case{kLh1CharCodes, 12, 32455}}) {
+        testing_decoder::Decoder d;
+        d.Feed(RandomBytes(60000, 7));
+        d.inst.dictBits = c.dictBits;
+        if (c.codes == kLh2CharCodes)
+            decode_start_dyn(&d.inst);
+        else
+            decode_start_fix(&d.inst);
+        for (int i = 1; i < c.rebuildingCode; ++i)
+            decode_c_dyn(&d.inst);
+        ASSERT_EQ(d.inst.freq[kCharRoot], 0x8000) << "no rebuild before code " << c.rebuildingCode;
+        uint32_t halved = 0;
+        for (int s = 0; s < c.codes; ++s)
+            halved += (d.inst.freq[d.inst.leafNode[s]] + 1u) / 2;
+
+        decode_c_dyn(&d.inst);
+        EXPECT_EQ(d.inst.freq[kCharRoot], halved + 1) << c.codes << " codes";
+        ExpectBothSound(&d.inst);
+    }
+}
+
+// A tree laid by hand over nodes 628 ...: (count, child value) per node;
+// links as the child values give them, no node in a class.
+void LayPositionTree(LzhInstance* inst, const std::vector<std::pair<uint16_t, int16_t>>& nodes)
+{
+    int last = kPosRoot + static_cast<int>(nodes.size()) - 1;
+    for (int i = kPosRoot; i <= last + 1 && i < kDynNodes; ++i)
+        inst->freqClass[i] = 0;
+    inst->classLeader[0] = 0;
+    for (size_t k = 0; k < nodes.size(); ++k) {
+        int node = kPosRoot + static_cast<int>(k);
+        inst->freq[node] = nodes[k].first;
+        inst->child[node] = nodes[k].second;
+        int16_t v = nodes[k].second;
+        if (v > 0)
+            inst->parent[v - 1] = inst->parent[v] = static_cast<int16_t>(node);
+        else
+            inst->leafNode[~v] = static_cast<int16_t>(node);
+    }
+    inst->posLastNode = last;
+}
+
+int16_t PosLeaf(int h)
+{
+    return static_cast<int16_t>(~(kPosLeafBase + h));
+}
+
+TEST(AdaptiveRebuild, HalvingRoundsUpAndTheNewLeafGetsItsFirstCount)
+{
+    Lh2 d("");
+    // Leaves h0 ... h4 with counts 0x8000, 3, 2, 1 and 0 (h4 just added).
+    LayPositionTree(&d.inst, {{0xFFFF, 630},
+                             {0x8000, PosLeaf(0)},
+                             {6, 632},
+                             {3, PosLeaf(1)},
+                             {3, 634},
+                             {2, PosLeaf(2)},
+                             {1, 636},
+                             {1, PosLeaf(3)},
+                             {0, PosLeaf(4)}});
+    d.inst.posTotal = 0x8000;
+    update_p(4, &d.inst);
+
+    const uint16_t expected[] = {0x4000, 2, 1, 1, 1};
+    for (int h = 0; h < 5; ++h)
+        EXPECT_EQ(d.inst.freq[d.inst.leafNode[kPosLeafBase + h]], expected[h]) << "code " << h;
+    EXPECT_EQ(d.inst.freq[kPosRoot], 0xFFFF);
+    EXPECT_EQ(d.inst.posTotal, 0x4000 + 2 + 1 + 1 + 0 + 1) << "the rebuilt total, then this update";
+    ExpectSound(&d.inst, kPosRoot, d.inst.posLastNode);
+}
+
+TEST(AdaptiveRebuild, InternalNodeWinsTheTieOfThreeLeaves)
+{
+    Lh2 d("");
+    // Leaves of counts 4, 2, 1: halved 2, 1, 1.
+    LayPositionTree(&d.inst, {{0xFFFF, 630}, {4, PosLeaf(0)}, {3, 632}, {2, PosLeaf(1)}, {1, PosLeaf(2)}});
+    reconst(kPosRoot, kPosRoot + 5, &d.inst);
+
+    EXPECT_EQ(d.inst.child[kPosRoot + 1], kPosRoot + 4) << "an internal node of count 2 first";
+    EXPECT_EQ(d.inst.freq[kPosRoot + 1], 2);
+    EXPECT_EQ(PosPath(&d.inst, 0), "0");
+    EXPECT_EQ(PosPath(&d.inst, 1), "11");
+    EXPECT_EQ(PosPath(&d.inst, 2), "10");
+    d.inst.freq[kPosRoot] = 0xFFFF;
+    ExpectSound(&d.inst, kPosRoot, d.inst.posLastNode);
+}
+
+struct PositionRead {
+    uint32_t decoded;
+    const char* bits;
+    uint16_t value;
+};
+
+TEST(AdaptivePositions, GrowthWithTheOutput)
+{
+    const PositionRead cases[] = {
+        {64, "101101", 45},                  // one leaf: no tree bits
+        {65, "1 000011", 3},                 // code 0 has grown by a 1 bit
+        {65, "0 000001", 65},                // the new code 1
+        {200, "10 000000", 0},   {200, "11 000000", 64},
+        {200, "01 000000", 128}, {200, "00 111111", 255},
+    };
+    for (const PositionRead& c : cases) {
+        Lh2 d(std::string(c.bits) + kTrailer);
+        d.inst.decodedCount = c.decoded;
+        EXPECT_EQ(decode_p_dyn(&d.inst), c.value) << c.decoded << ": " << c.bits;
+        EXPECT_EQ(getbits(16, &d.inst), kTrailerValue) << c.bits << ": bits consumed";
+        ExpectSound(&d.inst, kPosRoot, d.inst.posLastNode);
+    }
+
+    Lh2 at200("00 000000");
+    at200.inst.decodedCount = 200;
+    decode_p_dyn(&at200.inst);
+    EXPECT_EQ(at200.inst.nextPosCount, 256u);
+    EXPECT_EQ(at200.inst.posTotal, 4) << "three new leaves, then the read's own update";
+}
+
+TEST(AdaptivePositions, ReadingTheNewCodeTradesPlaces)
+{
+    Lh2 d("0 000000  1 000000  0 000000");
+    d.inst.decodedCount = 65;
+    EXPECT_EQ(decode_p_dyn(&d.inst), 64);
+    EXPECT_EQ(decode_p_dyn(&d.inst), 64) << "bit 1 now selects code 1";
+    EXPECT_EQ(decode_p_dyn(&d.inst), 0);
+}
+
+TEST(AdaptivePositions, LastLeafAfter8128Bytes)
+{
+    Lh2 before("");
+    before.inst.decodedCount = 8128;
+    grow_pos_tree(&before.inst);
+    EXPECT_EQ(before.inst.posLastNode, 880);
+    EXPECT_EQ(before.inst.nextPosCount, 8128u);
+
+    Lh2 probe("");
+    probe.inst.decodedCount = 8129;
+    grow_pos_tree(&probe.inst);
+    EXPECT_EQ(probe.inst.posLastNode, 882);
+    EXPECT_EQ(probe.inst.nextPosCount, 0xFFFFFFFFu);
+    ExpectSound(&probe.inst, kPosRoot, 882);
+
+    Lh2 d(PosPath(&probe.inst, 127) + "111111");
+    d.inst.decodedCount = 8129;
+    EXPECT_EQ(decode_p_dyn(&d.inst), 8191);
+    d.inst.decodedCount = 0xFFFFFFF0u;
+    decode_p_dyn(&d.inst);
+    EXPECT_EQ(d.inst.posLastNode, 882) << "no leaf after the 128th";
+}
+
+TEST(AdaptivePositions, RebuildInThe32769thUpdate)
+{
+    Lh2 d(RandomBytes(80000, 11));
+    d.inst.decodedCount = 10000;
+    decode_p_dyn(&d.inst);   // 127 new leaves and one read: 128 updates
+    ASSERT_EQ(d.inst.posTotal, 128);
+    for (int update = 129; update <= 32768; ++update)
+        decode_p_dyn(&d.inst);
+    ASSERT_EQ(d.inst.posTotal, 0x8000);
+    uint32_t halved = 0;
+    for (int h = 0; h < 128; ++h)
+        halved += (d.inst.freq[d.inst.leafNode[kPosLeafBase + h]] + 1u) / 2;
+
+    decode_p_dyn(&d.inst);
+    EXPECT_EQ(d.inst.posTotal, halved + 1);
+    EXPECT_EQ(d.inst.freq[kPosRoot], 0xFFFF);
+    ExpectSound(&d.inst, kPosRoot, d.inst.posLastNode);
+}
+
+// Codes and positions as a member would interleave them, from whatever an
+// earlier member left in the buffers: the trees and the class bookkeeping
+// come out the same as from clean buffers.
+TEST(AdaptiveMember, EarlierContentOfTheBuffersChangesNothing)
+{
+    auto run = [](int16_t leftover) {
+        auto d = std::make_unique<Lh2>(RandomBytes(60000, 3));
+        for (int i = 0; i < kDynNodes; ++i) {
+            d->inst.freqClass[i] = static_cast<int16_t>(leftover == 0 ? 0 : (i * leftover) % 40 + 1);
+            d->inst.classStock[i] = leftover;
+        }
+        d->Feed(RandomBytes(60000, 3));
+        decode_start_dyn(&d->inst);
+        std::vector<uint16_t> out;
+        for (int i = 0; i < 20000; ++i) {
+            uint16_t code = decode_c_dyn(&d->inst);
+            out.push_back(code);
+            if (code >= 256)
+                out.push_back(decode_p_dyn(&d->inst));
+            d->inst.decodedCount += code >= 256 ? code - 253u : 1u;
+        }
+        ExpectBothSound(&d->inst);
+        out.push_back(static_cast<uint16_t>(d->inst.classAvail));
+        return out;
+    };
+    std::vector<uint16_t> clean = run(0);
+    EXPECT_EQ(run(3), clean);
+    EXPECT_EQ(run(7), clean);
+}
+
+}  // namespace
