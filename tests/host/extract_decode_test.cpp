@@ -1,0 +1,282 @@
+// Compressed members (-lh5-, -lh4-) through VwDoSpecial: round trips of
+// the project's encoder over data of every kind and sizes around every
+// window multiple, the host-visible rhythm of reads, writes and progress,
+// and the ways a member fails.
+#include <malloc.h>
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "extract_support.h"
+#include "lib/bit_writer.h"
+#include "lib/lh5_encoder.h"
+#include "lib/lz77.h"
+
+namespace {
+
+using extract_support::Archive;
+using extract_support::Lib;
+using extract_support::OpenAndList;
+using lzhtools::Member;
+
+struct Method {
+    const char* name;
+    lzhtools::Lh5Options options;
+    uint32_t window;
+};
+
+const Method kLh5{"-lh5-", lzhtools::Lh5Options(), 8192};
+const Method kLh4{"-lh4-", lzhtools::Lh4Options(), 4096};
+
+// Full windows, each followed by its percent, then the rest and 100.
+void ExpectRhythm(const host::Extraction& x, uint32_t size, uint32_t window)
+{
+    std::vector<uint32_t> writes, percents;
+    for (uint64_t done = window; done <= size; done += window) {
+        writes.push_back(window);
+        percents.push_back(static_cast<uint32_t>(done * 100 / size));
+    }
+    if (size % window != 0)
+        writes.push_back(size % window);
+    percents.push_back(100);
+    EXPECT_EQ(x.writeSizes, writes);
+    EXPECT_EQ(x.percents, percents);
+}
+
+struct RoundTrip {
+    const char* kind;
+    std::vector<uint8_t> (*make)(size_t, uint32_t);
+};
+
+class Compressed : public ::testing::TestWithParam<std::tuple<Method, RoundTrip>> {};
+
+TEST_P(Compressed, RoundTripsAroundEveryWindowMultiple)
+{
+    const auto& [method, kind] = GetParam();
+    const uint32_t w = method.window;
+    std::vector<uint32_t> sizes = {1, 2, 3};
+    for (uint32_t k : {1u, 2u, 3u, 4u})
+        for (int32_t delta : {-1, 0, 1})
+            sizes.push_back(k * w + delta);
+    sizes.push_back(70000);   // over one block of 65536 codes for random data
+
+    std::vector<Member> members;
+    std::vector<std::vector<uint8_t>> inputs;
+    for (uint32_t size : sizes) {
+        inputs.push_back(kind.make(size, size));
+        members.push_back(lzhtools::PackedMember(method.name, "m" + std::to_string(size),
+                                                 lzhtools::EncodeLh5(inputs.back(), method.options),
+                                                 inputs.back()));
+    }
+    // Small blocks: many headers per member.
+    lzhtools::Lh5Options small = method.options;
+    small.codesPerBlock = 700;
+    inputs.push_back(kind.make(30000, 9));
+    members.push_back(lzhtools::PackedMember(method.name, "small-blocks", lzhtools::EncodeLh5(inputs.back(), small),
+                                             inputs.back()));
+
+    host::Session s(Lib(), Archive(members));
+    OpenAndList(s);
+    for (size_t i = 0; i < members.size(); ++i) {
+        SCOPED_TRACE(members[i].name);
+        host::Extraction x = s.Extract(static_cast<uint32_t>(i));
+        EXPECT_EQ(x.resultWord, 0);
+        EXPECT_TRUE(x.bytes == inputs[i]);
+        ExpectRhythm(x, static_cast<uint32_t>(inputs[i].size()), w);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, Compressed,
+    ::testing::Combine(::testing::Values(kLh5, kLh4),
+                       ::testing::Values(RoundTrip{"text", extract_support::Text},
+                                         RoundTrip{"binary", extract_support::Binary},
+                                         RoundTrip{"random", extract_support::Random},
+                                         RoundTrip{"runs", extract_support::Runs})),
+    [](const auto& info) {
+        std::string name = std::string(std::get<0>(info.param).name).substr(1, 3) + "_" + std::get<1>(info.param).kind;
+        return name;
+    });
+
+// Records where each read of the archive stream starts and what it asks.
+struct Read {
+    uint32_t at, count;
+};
+std::vector<Read>* reads = nullptr;
+int32_t (*memRead)(VwStream*, void*, uint32_t, uint32_t*) = nullptr;
+
+int32_t RecordingRead(VwStream* self, void* dst, uint32_t count, uint32_t* delivered)
+{
+    reads->push_back({reinterpret_cast<host::MemStream*>(self)->pos, count});
+    return memRead(self, dst, count, delivered);
+}
+
+TEST(Compressed, OneHostReadPerPackedByteAndNoneBeyond)
+{
+    std::vector<uint8_t> data = extract_support::Text(30000);
+    std::vector<uint8_t> packed = lzhtools::EncodeLh5(data);
+    lzhtools::Layout layout;
+    host::Session s(Lib(), Archive({lzhtools::PackedMember("-lh5-", "m", packed, data),
+                                    lzhtools::StoredMember("next", {7, 7})},
+                                   &layout));
+    OpenAndList(s);
+    std::vector<Read> log;
+    reads = &log;
+    memRead = s.archive.ops.read;
+    s.archive.ops.read = RecordingRead;
+    host::Extraction x = s.Extract(0);
+    s.archive.ops.read = memRead;
+    EXPECT_EQ(x.resultWord, 0);
+    EXPECT_TRUE(x.bytes == data);
+    std::vector<uint32_t> packedReads;
+    for (const Read& r : log)
+        if (r.at >= layout.dataPos[0]) {
+            EXPECT_EQ(r.count, 1u) << "at " << r.at;
+            packedReads.push_back(r.at);
+        }
+    ASSERT_EQ(packedReads.size(), packed.size());
+    for (size_t i = 0; i < packedReads.size(); ++i)
+        ASSERT_EQ(packedReads[i], layout.dataPos[0] + i) << "each packed byte once, in order";
+    EXPECT_EQ(s.Extract(1).bytes, std::vector<uint8_t>({7, 7}));
+}
+
+TEST(Compressed, LevelOneBudgetLeavesOutTheExtendedHeaders)
+{
+    std::vector<uint8_t> data = extract_support::Binary(12000);
+    std::vector<uint8_t> packed = lzhtools::EncodeLh5(data);
+    Member m = lzhtools::PackedMember("-lh5-", "m.bin", packed, data, 1);
+    m.ext.push_back(lzhtools::RawExt(0x40, std::string("\x20\x00", 2)));
+    m.ext.push_back(lzhtools::RawExt(0x54, std::string(20, '\x11')));
+    lzhtools::Layout layout;
+    host::Session s(Lib(), Archive({m, lzhtools::StoredMember("next", {1, 2})}, &layout));
+    OpenAndList(s);
+    host::Extraction x = s.Extract(0);
+    EXPECT_EQ(x.resultWord, 0);
+    EXPECT_TRUE(x.bytes == data);
+    EXPECT_EQ(s.archive.pos, layout.dataPos[0] + packed.size()) << "not a byte of the next header";
+}
+
+TEST(Compressed, NothingIsAllocatedWhileExtracting)
+{
+    std::vector<uint8_t> data = extract_support::Text(50000);
+    host::Session s(Lib(), Archive({lzhtools::PackedMember("-lh5-", "m", lzhtools::EncodeLh5(data), data),
+                                    lzhtools::StoredMember("s", extract_support::Random(20000))}));
+    OpenAndList(s);
+    for (uint32_t row : {0u, 1u}) {
+        host::MemStream out;
+        out.written.reserve(60000);
+        out.writeSizes.reserve(20);
+        host::ProgressScript progress;
+        progress.percents.reserve(20);
+        size_t baseline = 0, highest = 0;
+        auto inUse = [] {
+            struct mallinfo2 mi = mallinfo2();
+            return mi.uordblks + mi.hblkhd;
+        };
+        progress.answer = [&](int, uint32_t) {
+            highest = std::max(highest, inUse());
+            return 0;
+        };
+        VwExtractRequest request{};
+        request.output = out.stream();
+        request.memberIndex = row;
+        uint16_t result = 0xFFFF;
+        baseline = inUse();
+        s.filter.doSpecial(s.archive.stream(), &request, &host::ProgressScript::Routine, progress.User(), &result, 0,
+                           s.inst);
+        size_t after = inUse();
+        EXPECT_EQ(result, 0);
+        EXPECT_LE(highest, baseline) << "row " << row;
+        EXPECT_EQ(after, baseline) << "row " << row;
+    }
+}
+
+// Packed data of 20000 bytes of text for the failure cases.
+struct Failing : ::testing::Test {
+    std::vector<uint8_t> data = extract_support::Text(20000, 5);
+    std::vector<uint8_t> packed = lzhtools::EncodeLh5(data);
+};
+
+TEST_F(Failing, AShortWriteEndsTheMemberAtOnce)
+{
+    host::Session s(Lib(), Archive({lzhtools::PackedMember("-lh5-", "m", packed, data)}));
+    OpenAndList(s);
+    for (int failing : {0, 2}) {
+        host::StreamFaults faults;
+        faults.shortWriteAtCall = failing;
+        faults.writeAccepts = 1;
+        host::Extraction x = s.Extract(0, nullptr, faults);
+        EXPECT_EQ(x.resultWord, 1) << "write " << failing;
+        EXPECT_EQ(x.writeSizes.size(), static_cast<size_t>(failing + 1));
+        EXPECT_EQ(x.percents.size(), static_cast<size_t>(failing)) << "no progress after it";
+    }
+}
+
+TEST_F(Failing, AStopEndsTheMemberAfterItsWindow)
+{
+    host::Session s(Lib(), Archive({lzhtools::PackedMember("-lh5-", "m", packed, data)}));
+    OpenAndList(s);
+    host::ProgressScript progress;
+    progress.stopAtCall = 1;
+    host::Extraction x = s.Extract(0, &progress);
+    EXPECT_EQ(x.resultWord, 1);
+    EXPECT_TRUE(x.bytes == std::vector<uint8_t>(data.begin(), data.begin() + 16384));
+    EXPECT_EQ(x.percents, std::vector<uint32_t>({40, 81}));
+}
+
+TEST_F(Failing, PackedBytesCutByTheEndOfTheArchive)
+{
+    lzhtools::Layout layout;
+    std::vector<uint8_t> bytes = Archive({lzhtools::PackedMember("-lh5-", "m", packed, data)}, &layout);
+    bytes.resize(layout.dataPos[0] + packed.size() - 30);
+    host::Session s(Lib(), bytes);
+    OpenAndList(s);
+    host::Extraction x = s.Extract(0);
+    EXPECT_EQ(x.resultWord, 1);
+    EXPECT_EQ(x.bytes.size(), data.size()) << "decoding went on to the member's size";
+    ExpectRhythm(x, 20000, 8192);
+}
+
+TEST_F(Failing, DamagedDataEndsTheMemberWithWhatCameBefore)
+{
+    // A first block of 9000 codes of the single symbol 'A', then a block
+    // whose character code is the single symbol 510, which names none.
+    lzhtools::BitWriter w;
+    w.Put(9000, 16);
+    w.PutPattern("00000 00000 000000000 001000001 0000 0000");
+    w.Put(1, 16);
+    w.PutPattern("00000 00000 000000000 111111110 0000 0000");
+    data.assign(20000, 'A');
+    host::Session s(Lib(), Archive({lzhtools::PackedMember("-lh5-", "m", w.Finish(), data)}));
+    OpenAndList(s);
+    host::Extraction x = s.Extract(0);
+    EXPECT_EQ(x.resultWord, 1);
+    EXPECT_TRUE(x.bytes == std::vector<uint8_t>(data.begin(), data.begin() + 9000));
+    EXPECT_EQ(x.writeSizes, std::vector<uint32_t>({8192, 808}));
+    EXPECT_EQ(x.percents, std::vector<uint32_t>({40, 100}));
+}
+
+TEST(Compressed, ALastMatchRunningPastTheSizeIsCut)
+{
+    // -lh4-: 4094 literals and a match of 20; the member's size ends the
+    // output 4 bytes into the second window.
+    std::vector<lzhtools::LzToken> tokens;
+    std::vector<uint8_t> head = extract_support::Random(4094, 8);
+    for (uint8_t b : head)
+        tokens.push_back(lzhtools::LzToken{0, b, 0});
+    tokens.push_back(lzhtools::LzToken{20, 0, 1000});
+    std::vector<uint8_t> full = lzhtools::LzExpand(tokens, 4096);
+    std::vector<uint8_t> expected(full.begin(), full.begin() + 4100);
+    Member m = lzhtools::PackedMember("-lh4-", "m", lzhtools::EncodeLh5Tokens(tokens, lzhtools::Lh4Options()),
+                                      expected);
+    host::Session s(Lib(), Archive({m}));
+    OpenAndList(s);
+    host::Extraction x = s.Extract(0);
+    EXPECT_EQ(x.resultWord, 0);
+    EXPECT_TRUE(x.bytes == expected);
+    EXPECT_EQ(x.writeSizes, std::vector<uint32_t>({4096, 4}));
+    EXPECT_EQ(x.percents, std::vector<uint32_t>({99, 100}));
+}
+
+}  // namespace
