@@ -27,6 +27,14 @@ test: build
 	$(MAKE) --no-print-directory build BUILD=$(BUILD)-asan CMAKE_FLAGS="$(CMAKE_FLAGS) -DZUZAD_SANITIZE=ON"
 	ctest --test-dir $(BUILD)-asan --output-on-failure -j $(JOBS)
 
+# The bundled sample, listed and extracted by lzhview into $(BUILD)/demo.
+DEMO_DIR = $(BUILD)/demo
+demo: build
+	$(BUILD)/bin/lzhview list examples/sample.lzh
+	@rm -rf $(DEMO_DIR)
+	$(BUILD)/bin/lzhview extract examples/sample.lzh -C $(DEMO_DIR) -v
+	@echo "The members of examples/sample.lzh are in $(DEMO_DIR)/ (listed above)."
+
 FUZZ_SECONDS ?= 600
 FUZZ_SMOKE_SECONDS ?= 60
 fuzz-build: export WITH_FUZZ := 1
