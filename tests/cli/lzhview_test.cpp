@@ -549,6 +549,72 @@ TEST_F(Lzhview, InterruptDuringExtractionLeavesNoPartialFile)
     }
 }
 
+TEST_F(Lzhview, ArchiveFromStandardInput)
+{
+    std::string path = Write("a.lzh", WriterArchive());
+    // A pipe cannot be mapped: lzhview reads it into a buffer of its own.
+    Result piped = cli::RunProgram("/bin/sh", {"-c", "cat \"$1\" | \"$2\" list --tsv -", "sh", path, cli::Program()});
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, kWriterTsv);
+}
+
+// The bundled sample: every method and level it holds lists and extracts.
+TEST_F(Lzhview, SampleArchiveListsAndExtracts)
+{
+    std::string sample = std::string(ZUZAD_SOURCE_DIR) + "/examples/sample.lzh";
+    Result listed = Invoke({"list", "--tsv", "--raw-names", sample});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(listed.out, "0\tREADME.txt\t696\t2025-03-14 15:09:26\tUNIX\n"
+                          "1\tdocs\\guide.txt\t602\t2025-03-14 15:10:00\tMSDOS\n"
+                          "2\tdocs\\table.txt\t2048\t2025-03-14 15:10:00\tMSDOS\n"
+                          "3\t" + std::string(kSjisName) + "\t13\t2024-12-31 23:59:58\tUnknown\n"
+                          "4\tempty.txt\t0\t2025-01-01 00:00:00\tMSDOS\n"
+                          "5\tnotes\\old.txt\t48\t1999-12-31 12:00:00\tUnknown\n");
+    Result extracted = Invoke({"extract", sample, "-C", dir / "demo"});
+    EXPECT_EQ(extracted.status, 0) << extracted.err;
+    EXPECT_EQ(cli::Tree(dir / "demo").size(), 8u);
+    EXPECT_EQ(Text(cli::ReadFile(dir / "demo/notes/old.txt")), "A member stored the LArc way, under a DOS path.\n");
+    EXPECT_EQ(cli::ReadFile(dir / "demo/\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88.txt"),
+              ToBytes("\x83\x5c\x83\x74\x83\x67\x83\x45\x83\x46\x83\x41\n"));
+}
+
+#ifdef LZHMAKE_PATH
+// lzhmake's members, as lzhview sees them: each method it offers, each
+// header level with a directory path, its times and systems.
+TEST_F(Lzhview, LzhmakeArchivesListAndExtract)
+{
+    mkdir((dir / "in").c_str(), 0777);
+    Bytes text;
+    for (int i = 0; i < 2000; ++i) {
+        std::string line = "line " + std::to_string(i % 37) + " of a text that repeats itself\n";
+        text.insert(text.end(), line.begin(), line.end());
+    }
+    cli::WriteFile(dir / "in/text.txt", text);
+    std::string made = dir / "made.lzh";
+    Result make = cli::RunProgram(LZHMAKE_PATH,
+                                  {made, "-t", "2001-02-03 04:05:06", "-m", "lh5", "-l", "2", "-s", "U", "-n",
+                                   "a/b/five.txt", dir / "in/text.txt", "-m", "lh4", "-l", "1", "-n", "c/four.txt",
+                                   dir / "in/text.txt", "-m", "lh0", "-l", "0", "-n", "d/e/zero.txt", dir / "in/text.txt",
+                                   "-m", "lz4", "-n", "lz4.txt", dir / "in/text.txt"});
+    ASSERT_EQ(make.status, 0) << make.err;
+    Result listed = Invoke({"list", "--tsv", made});
+    std::string size = std::to_string(text.size());
+    EXPECT_EQ(listed.out, "0\ta/b/five.txt\t" + size + "\t2001-02-03 04:05:06\tUNIX\n" +
+                          "1\tc/four.txt\t" + size + "\t2001-02-03 04:05:06\tUNIX\n" +
+                          "2\td/e/zero.txt\t" + size + "\t2001-02-03 04:05:06\tUnknown\n" +
+                          "3\tlz4.txt\t" + size + "\t2001-02-03 04:05:06\tUnknown\n");
+    EXPECT_LT(cli::ReadFile(made).size(), 3 * text.size());   // two of four packed
+    for (const char* row : {"0", "1", "2", "3"}) {
+        Result cat = Invoke({"cat", made, row});
+        EXPECT_EQ(cat.status, 0) << row << ": " << cat.err;
+        EXPECT_EQ(cat.out, Text(text)) << row;
+    }
+    Result bad = cli::RunProgram(LZHMAKE_PATH, {made, "-m", "lh9", dir / "in/text.txt"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("no method 'lh9'"), std::string::npos) << bad.err;
+}
+#endif
+
 std::string DosText(uint32_t v)
 {
     char text[32];
