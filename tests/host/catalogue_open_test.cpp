@@ -154,6 +154,18 @@ TEST(Open, SfxSearchTakesOneReadAsTheHostDeliversIt)
     t.archive.pos = 150;
     ASSERT_EQ(t.Open(ZE_FILTER_SFX), ZE_OPEN_OK);
     EXPECT_EQ(ResumePos(t), 50u);
+
+    // A host that reports more bytes than asked for: only the 4096 asked
+    // for are searched, and nothing beyond them is read.
+    Bytes late = OneMemberArchive(Stub(4080));
+    late.resize(9000, 'Z');
+    host::Session u(Lib(), late);
+    u.archive.faults.deliveredBias = 0x3000;
+    EXPECT_EQ(u.Open(ZE_FILTER_SFX), ZE_OPEN_NO_ARCHIVE);
+    host::Session v(Lib(), OneMemberArchive(Stub(300)));
+    v.archive.faults.deliveredBias = 0x3000;
+    ASSERT_EQ(v.Open(ZE_FILTER_SFX), ZE_OPEN_OK);
+    EXPECT_EQ(ResumePos(v), 300u);
 }
 
 TEST(Open, SfxSearchTakesThePlausibilityTestOnly)

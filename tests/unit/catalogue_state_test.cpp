@@ -159,6 +159,7 @@ TEST_F(Catalogue, EveryListingReturnLeavesTheBuffersUnlocked)
     EXPECT_EQ(inst.errorFlag, 1);
     EXPECT_EQ(aborts, 1);
 
+    VwStreamClose(nullptr, &inst);
     ASSERT_EQ(Open(Numbered(2)), 0);
     breakAnswer = 0;
     EXPECT_EQ(Read(), 0);   // end of the section

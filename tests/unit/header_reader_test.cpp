@@ -43,6 +43,7 @@ protected:
     {
         stream.data = bytes;
         stream.pos = at;
+        inst.curPos = at;
         return ReadLzhHeader(&inst.hdr, &inst);
     }
 
@@ -382,6 +383,7 @@ TEST_F(Reader, CorpusMembersStartWhereTheManifestSays)
         size_t row = 0;
         for (int guard = 0; guard < 100 && row < lines.size() && lines[row].IsRow(); ++guard) {
             stream.pos = pos;
+            inst.curPos = pos;
             ASSERT_EQ(ReadLzhHeader(&inst.hdr, &inst), kHeaderRead);
             ASSERT_GT(inst.hdr.nextPos, pos);
             pos = inst.hdr.nextPos;

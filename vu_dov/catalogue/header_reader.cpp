@@ -299,16 +299,16 @@ int32_t ReadLzhExtHeader(LzhHeader* hdr, LzhInstance* inst)
     return 0;
 }
 
-// Reads one header from the current position of `input` into `hdr`.
-// 0: read, and the input stands at the member's first packed byte;
-// 1: format error (errorFlag set); 2: end of the archive (a zero byte, or
-// a stream that ends inside the header).
+// Reads one header from the current position of `input`, which curPos
+// holds, into `hdr`.  0: read, and the input stands at the member's first
+// packed byte; 1: format error (errorFlag set); 2: end of the archive (a
+// zero byte, or a stream that ends inside the header).
 int32_t ReadLzhHeader(LzhHeader* hdr, LzhInstance* inst)
 {
     uint8_t* buf = inst->ioBuffer;
     memset(hdr, 0, sizeof *hdr);
     memset(buf, 0, kIoBufferSize);
-    uint32_t start = VwBlockTell(inst->input);
+    uint32_t start = inst->curPos;
 
     uint16_t delivered = 0;
     VwBlockRead(inst->input, buf, kSizeBytes, &delivered);

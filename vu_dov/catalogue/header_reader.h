@@ -12,7 +12,9 @@ enum HeaderResult {
     kHeaderEndOfArchive = 2,
 };
 
-// Reads one header from the current position of `input` into `hdr`.  On
+// Reads one header from the current position of `input` into `hdr`; the
+// caller keeps that position in inst->curPos (the listing and the
+// extraction both do), and dataPos / nextPos are counted from it.  On
 // kHeaderRead the input stands at the member's first packed byte, and
 // hdr->dataPos / hdr->nextPos hold where the packed data starts and where
 // the next header is looked for.

@@ -51,6 +51,9 @@ int32_t GetSfxSize(LzhInstance* inst)
     memset(buf, 0, kIoBufferSize);
     uint16_t got = 0;
     VwBlockRead(inst->input, buf, kSfxSearchBytes, &got);
+    // A host that reports more than it was asked for delivered no more.
+    if (got > kSfxSearchBytes)
+        got = kSfxSearchBytes;
     if (got < kHeaderProbeBytes)
         return 0;
     for (uint16_t k = 0; k < got - kHeaderProbeBytes; ++k) {
