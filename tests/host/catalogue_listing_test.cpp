@@ -5,6 +5,7 @@
 // show that the location table points at the right members.
 #include <gtest/gtest.h>
 
+#include "common/loaded_filter.h"
 #include "harness/session.h"
 #include "lib/archive_writer.h"
 
@@ -14,13 +15,7 @@ using lzhtools::Bytes;
 using lzhtools::Member;
 using lzhtools::StoredMember;
 
-host::Filter& Lib()
-{
-    static host::Filter filter;
-    static bool loaded = filter.Load(host::DefaultFilterPath());
-    EXPECT_TRUE(loaded) << filter.error;
-    return filter;
-}
+using testlib::LoadedFilter;
 
 Bytes ArchiveOf(const std::vector<Member>& members, bool endMarker = true)
 {
@@ -68,7 +63,7 @@ void ExpectExtracts(host::Session& s, uint32_t row, const Member& m)
 
 TEST(Listing, ZeroMembersEndTheSectionAtOnce)
 {
-    host::Session s(Lib(), ArchiveOf({}));
+    host::Session s(LoadedFilter(), ArchiveOf({}));
     ASSERT_EQ(s.Open(), ZE_OPEN_OK);
     s.recorder.Clear();
     EXPECT_EQ(s.filter.streamRead(s.archive.stream(), s.inst), ZE_READ_OK);
@@ -82,7 +77,7 @@ TEST(Listing, ExactCallsOfOneRow)
     Member m = StoredMember("a/b", Bytes(1234, 7), 1);
     m.system = 'U';
     m.dosDateTime = lzhtools::DosDateTime(2020, 5, 17, 13, 45, 30);
-    host::Session s(Lib(), ArchiveOf({m}));
+    host::Session s(LoadedFilter(), ArchiveOf({m}));
     ASSERT_EQ(s.Open(), ZE_OPEN_OK);
     s.recorder.Clear();
     ASSERT_EQ(s.filter.streamRead(s.archive.stream(), s.inst), ZE_READ_OK);
@@ -129,7 +124,7 @@ TEST(Listing, RowFieldsOfEveryLevel)
     Member long256 = StoredMember("", Bytes(2, 2), 2);
     long256.ext = {lzhtools::FileNameExt(std::string(97, 'a')), lzhtools::FileNameExt(std::string(97, 'b')),
                    lzhtools::FileNameExt(std::string(97, 'c'))};
-    host::Session s(Lib(), ArchiveOf({zeroDate, level2, msdos, other, StoredMember("", Bytes(4, 4), 1), long256}));
+    host::Session s(LoadedFilter(), ArchiveOf({zeroDate, level2, msdos, other, StoredMember("", Bytes(4, 4), 1), long256}));
     ASSERT_EQ(s.Open(), ZE_OPEN_OK);
     ASSERT_EQ(s.ListAll(), ZE_READ_OK);
     std::vector<host::Row> rows = s.Rows();
@@ -174,7 +169,7 @@ TEST(Listing, TextFieldsSplitIntoOneAndTwoByteCharacters)
     std::vector<Member> members;
     for (const TextCase& c : cases)
         members.push_back(StoredMember(c.name, Bytes(1, 1), 1));
-    host::Session s(Lib(), ArchiveOf(members));
+    host::Session s(LoadedFilter(), ArchiveOf(members));
     ASSERT_EQ(s.Open(), ZE_OPEN_OK);
     ASSERT_EQ(s.ListAll(), ZE_READ_OK);
     std::vector<host::Row> rows = s.Rows();
@@ -212,7 +207,7 @@ TEST(Listing, DirectoryEntriesAreDroppedButTwoByteNamesEndingIn5CAreNot)
         if (cases[i].listed)
             listed.push_back(&members[i]);
 
-    host::Session s(Lib(), ArchiveOf(members));
+    host::Session s(LoadedFilter(), ArchiveOf(members));
     ASSERT_EQ(s.Open(), ZE_OPEN_OK);
     ASSERT_EQ(s.ListAll(), ZE_READ_OK);
     std::vector<host::Row> rows = s.Rows();
@@ -227,7 +222,7 @@ TEST(Listing, PausedAtEveryRowResumedRestoredAndReplayed)
     std::vector<Member> members = NumberedMembers(10);
     members.insert(members.begin() + 4, lzhtools::DirectoryMember("between/", 1));
     members.push_back(lzhtools::DirectoryMember("last/", 2));
-    host::Session s(Lib(), ArchiveOf(members));
+    host::Session s(LoadedFilter(), ArchiveOf(members));
     ASSERT_EQ(s.Open(), ZE_OPEN_OK);
     s.recorder.breakAnswer = [](int) { return 1; };
 
@@ -277,7 +272,7 @@ TEST(Listing, SaveRecordRestoredInALaterOpen)
 
     std::array<uint8_t, ZE_SAVE_RECORD_SIZE> at200{};
     {
-        host::Session first(Lib(), archive);
+        host::Session first(LoadedFilter(), archive);
         ASSERT_EQ(first.Open(), ZE_OPEN_OK);
         first.recorder.breakAnswer = [](int row) { return row == 199 ? 1 : 0; };
         ASSERT_EQ(first.filter.streamRead(first.archive.stream(), first.inst), ZE_READ_OK);
@@ -285,7 +280,7 @@ TEST(Listing, SaveRecordRestoredInALaterOpen)
         ASSERT_EQ(at200[4] | at200[5] << 8, 200);
     }
 
-    host::Session later(Lib(), archive);
+    host::Session later(LoadedFilter(), archive);
     ASSERT_EQ(later.Open(), ZE_OPEN_OK);
     later.filter.setData(at200.data(), later.inst);
     ASSERT_EQ(later.ListAll(), ZE_READ_OK);
@@ -314,7 +309,7 @@ TEST(Listing, SaveRecordRestoredInALaterOpen)
 TEST(Listing, RestoredRowBeyondTheTableLimitFails)
 {
     Bytes archive = ArchiveOf(NumberedMembers(3));
-    host::Session s(Lib(), archive);
+    host::Session s(LoadedFilter(), archive);
     ASSERT_EQ(s.Open(), ZE_OPEN_OK);
     // Row 40000 of a resume at the first header: more than 32,768 entries.
     uint8_t save[ZE_SAVE_RECORD_SIZE] = {0, 0, 0, 0, 0x40, 0x9C};
@@ -337,7 +332,7 @@ TEST(Listing, AtMost32768Rows)
         members[i].packed = {static_cast<uint8_t>(i)};
         members[i].original = members[i].packed;
     }
-    host::Session s(Lib(), ArchiveOf(members));
+    host::Session s(LoadedFilter(), ArchiveOf(members));
     ASSERT_EQ(s.Open(), ZE_OPEN_OK);
     s.recorder.Clear();
     EXPECT_EQ(s.filter.streamRead(s.archive.stream(), s.inst), ZE_READ_FAILED);
@@ -401,7 +396,7 @@ TEST(Listing, MalformedHeadersAbortAfterTheRowsBeforeThem)
         std::vector<Member> members = {Numbered(0, 1), Numbered(1, 2), c.member, Numbered(3)};
         Bytes bytes = ArchiveOf(members);
         bytes.resize(bytes.size() + 10000, 0);   // room for the damaged sizes
-        host::Session s(Lib(), bytes);
+        host::Session s(LoadedFilter(), bytes);
         ASSERT_EQ(s.Open(), ZE_OPEN_OK);
         s.recorder.Clear();
         // One call: the walk must neither loop nor emit the bad member.
@@ -433,7 +428,7 @@ TEST(Listing, LevelTwoMembersWithoutPackedBytesAtTheEnd)
     Member link = StoredMember("link|target", {}, 2);
     link.method = "-lhd-";
     std::vector<Member> members = {Numbered(0, 2), StoredMember("empty", {}, 2), link};
-    host::Session s(Lib(), ArchiveOf(members, false));
+    host::Session s(LoadedFilter(), ArchiveOf(members, false));
     ASSERT_EQ(s.Open(), ZE_OPEN_OK);
     ASSERT_EQ(s.ListAll(), ZE_READ_OK);
     std::vector<host::Row> rows = s.Rows();
@@ -452,7 +447,7 @@ TEST(Listing, LevelTwoHeadersPaddedOrShortFindTheNextMember)
     lzhtools::AppendMember(header, shortSize);
     shortSize.headerSize = static_cast<uint16_t>(header.size() - shortSize.packed.size() - 2);
     std::vector<Member> members = {padded, shortSize, Numbered(2, 2), Numbered(3, 1)};
-    host::Session s(Lib(), ArchiveOf(members));
+    host::Session s(LoadedFilter(), ArchiveOf(members));
     ASSERT_EQ(s.Open(), ZE_OPEN_OK);
     ASSERT_EQ(s.ListAll(), ZE_READ_OK);
     ASSERT_EQ(s.Rows().size(), 4u);

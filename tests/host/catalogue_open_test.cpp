@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/loaded_filter.h"
 #include "harness/session.h"
 #include "lib/archive_writer.h"
 
@@ -16,13 +17,7 @@ namespace {
 
 using lzhtools::Bytes;
 
-host::Filter& Lib()
-{
-    static host::Filter filter;
-    static bool loaded = filter.Load(host::DefaultFilterPath());
-    EXPECT_TRUE(loaded) << filter.error;
-    return filter;
-}
+using testlib::LoadedFilter;
 
 uint32_t ResumePos(host::Session& s)
 {
@@ -44,7 +39,7 @@ Bytes Stub(size_t length)
 
 TEST(Open, PlainArchiveNamesItsFormatAndStartsAtZero)
 {
-    host::Session s(Lib(), OneMemberArchive({}));
+    host::Session s(LoadedFilter(), OneMemberArchive({}));
     s.archive.pos = 17;   // open seeks to the start itself
     s.openInfo.word1 = 0xA5A5F00D;
     memset(s.openInfo.formatName, 0x7E, sizeof s.openInfo.formatName);
@@ -64,13 +59,13 @@ TEST(Open, PlainArchiveNamesItsFormatAndStartsAtZero)
 TEST(Open, FilterIdIsSixteenBitsAndUnknownIdsAreRefused)
 {
     for (uint32_t id : {0u, 1u, 1812u, 1815u, 0x10000u + 1815u, 0xFFFFu}) {
-        host::Session s(Lib(), OneMemberArchive({}));
+        host::Session s(LoadedFilter(), OneMemberArchive({}));
         memset(s.openInfo.formatName, 0x7E, sizeof s.openInfo.formatName);
         EXPECT_EQ(s.filter.streamOpen(s.archive.stream(), id, "a.lzh", &s.openInfo, s.inst), ZE_OPEN_BAD_FILTER) << id;
         EXPECT_EQ(s.openInfo.word0, 0u) << "nothing is written for a refused id";
         EXPECT_EQ(static_cast<uint8_t>(s.openInfo.formatName[0]), 0x7E);
     }
-    host::Session s(Lib(), OneMemberArchive({}));
+    host::Session s(LoadedFilter(), OneMemberArchive({}));
     EXPECT_EQ(s.filter.streamOpen(s.archive.stream(), 0xABCD0000u + ZE_FILTER_PLAIN, "a.lzh", &s.openInfo, s.inst),
               ZE_OPEN_OK);
 }
@@ -79,14 +74,14 @@ TEST(Open, PlainArchiveIsNeverSearched)
 {
     // A plain archive that does not start with a header lists as a
     // format failure; one that starts with 0 or is too short is empty.
-    host::Session stubbed(Lib(), OneMemberArchive(Stub(100)));
+    host::Session stubbed(LoadedFilter(), OneMemberArchive(Stub(100)));
     ASSERT_EQ(stubbed.Open(ZE_FILTER_PLAIN), ZE_OPEN_OK);
     EXPECT_EQ(ResumePos(stubbed), 0u);
     EXPECT_EQ(stubbed.ListAll(), ZE_READ_FAILED);
     EXPECT_EQ(stubbed.recorder.CallsOf(ZE_RTN_ABORT).size(), 1u);
 
     for (const Bytes& empty : {Bytes{}, Bytes{0x00}, Bytes{0x31}, Bytes{0x00, 'x', 'x'}}) {
-        host::Session s(Lib(), empty);
+        host::Session s(LoadedFilter(), empty);
         ASSERT_EQ(s.Open(ZE_FILTER_PLAIN), ZE_OPEN_OK);
         EXPECT_EQ(s.ListAll(), ZE_READ_OK);
         EXPECT_TRUE(s.Rows().empty());
@@ -112,7 +107,7 @@ TEST_P(SfxSearch, FindsTheFirstHeaderInTheWindow)
     Bytes file = OneMemberArchive(Stub(c.stubLength));
     if (c.fileLength != 0)
         file.resize(c.fileLength);
-    host::Session s(Lib(), file);
+    host::Session s(LoadedFilter(), file);
     memset(s.openInfo.formatName, 0x7E, sizeof s.openInfo.formatName);
     int32_t result = s.Open(ZE_FILTER_SFX);
     if (!c.found) {
@@ -144,13 +139,13 @@ INSTANTIATE_TEST_SUITE_P(Edges, SfxSearch,
 TEST(Open, SfxSearchTakesOneReadAsTheHostDeliversIt)
 {
     // A host that delivers 100 bytes per read: the search sees only those.
-    host::Session s(Lib(), OneMemberArchive(Stub(200)));
+    host::Session s(LoadedFilter(), OneMemberArchive(Stub(200)));
     s.archive.faults.maxDelivered = 100;
     EXPECT_EQ(s.Open(ZE_FILTER_SFX), ZE_OPEN_NO_ARCHIVE);
 
     // It reads from where the host left the stream, taking the offset
     // found as an absolute one.
-    host::Session t(Lib(), OneMemberArchive(Stub(200)));
+    host::Session t(LoadedFilter(), OneMemberArchive(Stub(200)));
     t.archive.pos = 150;
     ASSERT_EQ(t.Open(ZE_FILTER_SFX), ZE_OPEN_OK);
     EXPECT_EQ(ResumePos(t), 50u);
@@ -159,10 +154,10 @@ TEST(Open, SfxSearchTakesOneReadAsTheHostDeliversIt)
     // for are searched, and nothing beyond them is read.
     Bytes late = OneMemberArchive(Stub(4080));
     late.resize(9000, 'Z');
-    host::Session u(Lib(), late);
+    host::Session u(LoadedFilter(), late);
     u.archive.faults.deliveredBias = 0x3000;
     EXPECT_EQ(u.Open(ZE_FILTER_SFX), ZE_OPEN_NO_ARCHIVE);
-    host::Session v(Lib(), OneMemberArchive(Stub(300)));
+    host::Session v(LoadedFilter(), OneMemberArchive(Stub(300)));
     v.archive.faults.deliveredBias = 0x3000;
     ASSERT_EQ(v.Open(ZE_FILTER_SFX), ZE_OPEN_OK);
     EXPECT_EQ(ResumePos(v), 300u);
@@ -177,11 +172,11 @@ TEST(Open, SfxSearchTakesThePlausibilityTestOnly)
     file[at + 3] = 'l';
     file[at + 6] = '-';
     file[at + 20] = 2;
-    host::Session s(Lib(), file);
+    host::Session s(LoadedFilter(), file);
     ASSERT_EQ(s.Open(ZE_FILTER_SFX), ZE_OPEN_OK);
     EXPECT_EQ(ResumePos(s), at);
     file[at + 20] = 3;
-    host::Session t(Lib(), file);
+    host::Session t(LoadedFilter(), file);
     EXPECT_EQ(t.Open(ZE_FILTER_SFX), ZE_OPEN_NO_ARCHIVE);
 }
 
@@ -202,7 +197,7 @@ std::string MappingOf(const void* address)
 
 TEST(LzhInit, HoldsTheMethodTableAndFixedTablesInReadOnlyMemory)
 {
-    const uint8_t* init = static_cast<const uint8_t*>(Lib().Symbol("LzhInit"));
+    const uint8_t* init = static_cast<const uint8_t*>(LoadedFilter().Symbol("LzhInit"));
     ASSERT_NE(init, nullptr);
     Bytes expected;
     for (const char* name : {"-lh0-", "-lh1-", "-lh2-", "-lh3-", "-lh4-", "-lh5-", "-lzs-", "-lz5-", "-lz4-"})
@@ -219,7 +214,7 @@ TEST(LzhInit, HoldsTheMethodTableAndFixedTablesInReadOnlyMemory)
     std::string perms = MappingOf(init);
     ASSERT_FALSE(perms.empty());
     EXPECT_EQ(perms[1], '-') << perms;
-    host::Session s(Lib(), OneMemberArchive({}));
+    host::Session s(LoadedFilter(), OneMemberArchive({}));
     ASSERT_EQ(s.Open(), ZE_OPEN_OK);
     EXPECT_EQ(Bytes(init, init + 178), expected);
 }

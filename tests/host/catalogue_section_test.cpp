@@ -2,18 +2,13 @@
 // each ending with both user words, the same every time.
 #include <gtest/gtest.h>
 
+#include "common/loaded_filter.h"
 #include "harness/session.h"
 #include "lib/archive_writer.h"
 
 namespace {
 
-host::Filter& Lib()
-{
-    static host::Filter filter;
-    static bool loaded = filter.Load(host::DefaultFilterPath());
-    EXPECT_TRUE(loaded) << filter.error;
-    return filter;
-}
+using testlib::LoadedFilter;
 
 struct Expected {
     uint32_t id;
@@ -63,7 +58,7 @@ void ExpectSection(const host::Recorder& rec, size_t from, uint32_t openInfoWord
 
 TEST(Section, ExactCallSequenceWithBothUserWordsTwiceInARow)
 {
-    host::Session s(Lib(), lzhtools::WriteArchive({{}, {lzhtools::StoredMember("a", {1, 2, 3})}, true}));
+    host::Session s(LoadedFilter(), lzhtools::WriteArchive({{}, {lzhtools::StoredMember("a", {1, 2, 3})}, true}));
     s.recorder.userWord2 = 0x5EC7105E;
     s.recorder.Install(s.filter, s.inst);
     s.openInfo.word1 = 0x13572468;
@@ -77,8 +72,8 @@ TEST(Section, ExactCallSequenceWithBothUserWordsTwiceInARow)
 
 TEST(Section, DoesNotDependOnTheArchive)
 {
-    host::Session empty(Lib(), {});
-    host::Session full(Lib(), lzhtools::WriteArchive({{}, {lzhtools::StoredMember("x", {9})}, true}));
+    host::Session empty(LoadedFilter(), {});
+    host::Session full(LoadedFilter(), lzhtools::WriteArchive({{}, {lzhtools::StoredMember("x", {9})}, true}));
     ASSERT_EQ(empty.Open(), ZE_OPEN_OK);
     ASSERT_EQ(full.Open(), ZE_OPEN_OK);
     ASSERT_EQ(empty.recorder.calls.size(), full.recorder.calls.size());
@@ -88,7 +83,7 @@ TEST(Section, DoesNotDependOnTheArchive)
 
 TEST(Section, SilentWithOnlyTheDefaultRoutines)
 {
-    host::Filter& f = Lib();
+    host::Filter& f = LoadedFilter();
     VwInstance* inst = f.allocProc();
     uint32_t local = 0;
     f.localUp(0, &local, inst);

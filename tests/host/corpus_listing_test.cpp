@@ -5,17 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "common/corpus.h"
+#include "common/loaded_filter.h"
 #include "harness/session.h"
 
 namespace {
 
-host::Filter& Lib()
-{
-    static host::Filter filter;
-    static bool loaded = filter.Load(host::DefaultFilterPath());
-    EXPECT_TRUE(loaded) << filter.error;
-    return filter;
-}
+using testlib::LoadedFilter;
 
 std::string Hex(const std::string& bytes)
 {
@@ -41,13 +36,13 @@ void CheckArchive(const std::string& archive, const std::vector<corpus::Line>& l
     }
 
     if (noSfx) {
-        host::Session s(Lib(), corpus::Archive(archive));
+        host::Session s(LoadedFilter(), corpus::Archive(archive));
         EXPECT_EQ(s.Open(ZE_FILTER_SFX), ZE_OPEN_NO_ARCHIVE);
         if (rows.empty() && !aborts)
             return;
     }
 
-    host::Session s(Lib(), corpus::Archive(archive));
+    host::Session s(LoadedFilter(), corpus::Archive(archive));
     ASSERT_EQ(s.Open(lines.front().IsSfx() ? ZE_FILTER_SFX : ZE_FILTER_PLAIN), ZE_OPEN_OK);
     int32_t result = s.ListAll();
     EXPECT_EQ(result, aborts ? ZE_READ_FAILED : ZE_READ_OK);
@@ -91,7 +86,7 @@ TEST(CorpusListing, SelfExtractingFileOpenedAsPlainFailsAtOnce)
         if (!lines.front().IsSfx())
             continue;
         SCOPED_TRACE(archive);
-        host::Session s(Lib(), corpus::Archive(archive));
+        host::Session s(LoadedFilter(), corpus::Archive(archive));
         ASSERT_EQ(s.Open(ZE_FILTER_PLAIN), ZE_OPEN_OK);
         EXPECT_EQ(s.ListAll(), ZE_READ_FAILED);
         EXPECT_TRUE(s.Rows().empty());

@@ -58,6 +58,15 @@ protected:
 
 const Bytes kHello = lzhtools::ToBytes("hello");
 
+// A member of `level` with a base name (levels 0/1) and extended headers,
+// and the name the reader must build from them.
+struct NameCase {
+    uint8_t level;
+    std::string baseName;
+    std::vector<lzhtools::ExtHeader> ext;
+    std::string name;
+};
+
 TEST_F(Reader, EveryLevelZeroAndOneTail)
 {
     struct TailCase {
@@ -179,12 +188,6 @@ TEST_F(Reader, LevelTwoFields)
 
 TEST_F(Reader, NamesFromExtendedHeaders)
 {
-    struct NameCase {
-        uint8_t level;
-        std::string baseName;
-        std::vector<lzhtools::ExtHeader> ext;
-        std::string name;
-    };
     const NameCase cases[] = {
         {1, "a", {DirectoryExt("x\xFFy\xFF")}, "x\\y\\a"},
         {2, "", {FileNameExt("b.txt"), DirectoryExt("d\xFF")}, "d\\b.txt"},
@@ -226,13 +229,7 @@ TEST_F(Reader, NamesFromExtendedHeaders)
 TEST_F(Reader, ExtendedHeadersBeyondTheBufferAreSkippedAndNamesCutAt256)
 {
     const std::string n97(97, 'n'), n98(98, 'n');
-    struct LimitCase {
-        uint8_t level;
-        std::string baseName;
-        std::vector<lzhtools::ExtHeader> ext;
-        std::string name;
-    };
-    const LimitCase cases[] = {
+    const NameCase cases[] = {
         // A 100-byte extended header is read; a 101-byte one is skipped
         // past, and the chain goes on after it.
         {2, "", {FileNameExt(n97)}, n97},
@@ -245,7 +242,7 @@ TEST_F(Reader, ExtendedHeadersBeyondTheBufferAreSkippedAndNamesCutAt256)
          std::string(96, 'd') + "\\" + std::string(159, 'f')},
         {1, std::string(230, 'f'), {FileNameExt(std::string(40, 'x'))}, std::string(230, 'f') + std::string(26, 'x')},
     };
-    for (const LimitCase& c : cases) {
+    for (const NameCase& c : cases) {
         SCOPED_TRACE(c.name.substr(0, 20));
         Member m = StoredMember(c.baseName, kHello, c.level);
         m.ext = c.ext;
