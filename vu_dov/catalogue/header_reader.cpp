@@ -71,6 +71,8 @@ int32_t FormatError(LzhInstance* inst)
 // that many arrived.
 bool ReadExactly(LzhInstance* inst, uint16_t offset, uint16_t count)
 {
+    if (count == 0)
+        return true;
     uint16_t delivered = 0;
     VwBlockRead(inst->input, inst->ioBuffer + offset, count, &delivered);
     return delivered == count;
