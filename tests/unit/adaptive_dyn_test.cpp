@@ -91,25 +91,19 @@ void ExpectBothSound(const LzhInstance* inst)
 }
 
 // A member's start, as the loop makes it, on the given packed bytes.
-struct Lh2 : testing_decoder::Decoder {
-    explicit Lh2(const std::vector<uint8_t>& bytes)
+template <void (*Start)(LzhInstance*), uint16_t DictBits>
+struct Started : testing_decoder::Decoder {
+    explicit Started(const std::vector<uint8_t>& bytes)
     {
         Feed(bytes);
-        inst.dictBits = 13;
-        decode_start_dyn(&inst);
+        inst.dictBits = DictBits;
+        Start(&inst);
     }
-    explicit Lh2(const std::string& bits) : Lh2(Bits(bits)) {}
+    explicit Started(const std::string& bits) : Started(Bits(bits)) {}
 };
 
-struct Lh1 : testing_decoder::Decoder {
-    explicit Lh1(const std::vector<uint8_t>& bytes)
-    {
-        Feed(bytes);
-        inst.dictBits = 12;
-        decode_start_fix(&inst);
-    }
-    explicit Lh1(const std::string& bits) : Lh1(Bits(bits)) {}
-};
+using Lh2 = Started<decode_start_dyn, 13>;
+using Lh1 = Started<decode_start_fix, 12>;
 
 std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed)
 {

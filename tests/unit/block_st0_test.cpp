@@ -134,17 +134,27 @@ TEST(Lh3Blocks, FixedTable1Lengths)
             EXPECT_EQ(d.inst.posLen[code], length[run]) << "code " << code;
 }
 
+struct CodeBits {
+    std::string bits;
+    uint16_t code;
+};
+
+// The first code of a block with character lengths `chars`: each bit
+// string decodes to its code and takes exactly its bits.
+void ExpectFirstCodes(const std::string& chars, const std::vector<CodeBits>& cases)
+{
+    for (const CodeBits& c : cases) {
+        testing_decoder::Decoder d;
+        d.Feed(Bits(Block(1, chars, kFixedPositions) + c.bits + kTrailer));
+        decode_start_st0(&d.inst);
+        EXPECT_EQ(decode_c_st0(&d.inst), c.code) << c.bits;
+        EXPECT_EQ(getbits(16, &d.inst), kTrailerValue) << c.bits << ": bits consumed";
+    }
+}
+
 TEST(Lh3Blocks, LongLengthCodeTakesEightMoreBits)
 {
-    std::string chars = CharLengths({{'b', 1}, {285, 1}});
-    const std::pair<const char*, uint16_t> cases[] = {{"1 00000000", 285}, {"1 11111111", 540}, {"0", 'b'}};
-    for (auto [bits, code] : cases) {
-        testing_decoder::Decoder d;
-        d.Feed(Bits(Block(1, chars, kFixedPositions) + bits + kTrailer));
-        decode_start_st0(&d.inst);
-        EXPECT_EQ(decode_c_st0(&d.inst), code) << bits;
-        EXPECT_EQ(getbits(16, &d.inst), kTrailerValue) << bits << ": bits consumed";
-    }
+    ExpectFirstCodes(CharLengths({{'b', 1}, {285, 1}}), {{"1 00000000", 285}, {"1 11111111", 540}, {"0", 'b'}});
 }
 
 TEST(Lh3Blocks, CodesLongerThanTheTableWalkTheTree)
@@ -155,16 +165,11 @@ TEST(Lh3Blocks, CodesLongerThanTheTableWalkTheTree)
         lengths.push_back({code, code + 1});
     lengths.push_back({15, 16});
     lengths.push_back({16, 16});
-    std::string chars = CharLengths(lengths);
-    const std::pair<std::string, uint16_t> cases[] = {
-        {"0", 0}, {"111111111110", 11}, {"1111111111110", 12}, {"1111111111111110", 15}, {"1111111111111111", 16}};
-    for (const auto& [bits, code] : cases) {
-        testing_decoder::Decoder d;
-        d.Feed(Bits(Block(1, chars, kFixedPositions) + bits + kTrailer));
-        decode_start_st0(&d.inst);
-        EXPECT_EQ(decode_c_st0(&d.inst), code) << bits;
-        EXPECT_EQ(getbits(16, &d.inst), kTrailerValue) << bits << ": bits consumed";
-    }
+    ExpectFirstCodes(CharLengths(lengths), {{"0", 0},
+                                            {"111111111110", 11},
+                                            {"1111111111110", 12},
+                                            {"1111111111111110", 15},
+                                            {"1111111111111111", 16}});
 }
 
 TEST(Lh3Blocks, BlockSizeZeroHolds65536Codes)
