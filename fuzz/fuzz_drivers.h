@@ -21,7 +21,7 @@
 //               in the extraction (none, stop at a progress call, a short
 //               write, archive reads failing from a packed byte on), bits
 //               4-7 at which call (or 16 packed bytes each)
-//   bytes 1-3   original size, little-endian, 18 bits used
+//   bytes 1-3   original size, little-endian, 17 bits used
 //   bytes 4-    the member's packed bytes
 #ifndef FUZZ_FUZZ_DRIVERS_H
 #define FUZZ_FUZZ_DRIVERS_H
@@ -42,8 +42,8 @@ namespace fuzzing {
 
 // Bytes an extraction may deliver before the host answers "stop": damaged
 // headers claim sizes up to 4 GiB, and a host gives up on those too.
-constexpr uint32_t kOutputCap = 1u << 18;
-constexpr uint32_t kMemberSizeMask = 0x3FFFF;
+constexpr uint32_t kOutputCap = 1u << 16;
+constexpr uint32_t kMemberSizeMask = 0x1FFFF;
 constexpr size_t kMemberPrefix = 4;
 constexpr size_t kArchivePrefix = 5;
 
@@ -129,7 +129,7 @@ inline std::vector<uint8_t> MemberInput(Family family, int methodIndex, uint32_t
     uint8_t selector = MethodOf(family, 1) == methodIndex ? 1 : 0;
     std::vector<uint8_t> in = {selector, static_cast<uint8_t>(originalSize),
                                static_cast<uint8_t>(originalSize >> 8),
-                               static_cast<uint8_t>((originalSize >> 16) & 3)};
+                               static_cast<uint8_t>((originalSize >> 16) & 1)};
     in.insert(in.end(), packed, packed + size);
     return in;
 }
