@@ -63,7 +63,7 @@ const char kExtractHelp[] =
     "creating the directories their paths name.\n"
     "\n"
     "  -C, --directory DIR  extract under DIR (default: the current directory;\n"
-    "                       created when missing)\n"
+    "                       created when missing, its parent must exist)\n"
     "  -f, --force          replace files that exist\n"
     "  --keep-partial       keep what a failed or interrupted member wrote\n"
     "  -v, --verbose        print each file written\n"
