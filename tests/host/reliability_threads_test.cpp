@@ -189,12 +189,17 @@ void UnderValgrind(const std::string& tool, const std::string& options, bool lig
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "sanitizer build";
 #endif
-    if (system("valgrind --tool=none --error-exitcode=1 /bin/true >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "valgrind is not there";
     char self[4096];
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     ASSERT_GT(n, 0);
     self[n] = '\0';
+    // Memcheck on an i386 program needs the 32-bit C library's symbols
+    // (libc6-dbg:i386); without them valgrind gives up at once.
+    std::string probe = std::string("valgrind --tool=") + tool + " --error-exitcode=99 " + self +
+                        " --gtest_filter=NoSuchTest >/dev/null 2>&1";
+    int probed = system(probe.c_str());
+    if (!WIFEXITED(probed) || (WEXITSTATUS(probed) != 0 && WEXITSTATUS(probed) != 99))
+        GTEST_SKIP() << "valgrind is not there, or cannot run i386 programs";
     // GoogleTest prints the bytes of every test parameter when it registers
     // the tests, padding bytes included: not the filter's doing.
     std::string supp = ::testing::TempDir() + "valgrind-gtest.supp";
