@@ -1,8 +1,9 @@
 #!/bin/sh
 # Rebuilds examples/sample.lzh with lzhmake, the project's own archive
-# maker: members in several methods and header levels, a directory path, a
-# two-byte Shift_JIS name and an empty file.  The contents and times are
-# fixed here, so the archive comes out the same every time.
+# maker: members in every method the filter reads and all three header
+# levels, directory paths, a two-byte Shift_JIS name and an empty file.
+# The contents and times are fixed here, so the archive comes out the same
+# every time.
 #
 # Usage: examples/make-sample.sh [BUILD_DIR]    (default: build)
 set -eu
@@ -25,17 +26,22 @@ This is the sample archive of zuzad_ero, an LZH archive filter.
 Every member here was written by the project's own archive writer and
 encoders, and every byte that lzhview shows of it comes through the
 filter library: the listing from its rows, the files from its
-extraction.  The members use several methods and header levels:
+extraction.  The members use every method the filter reads and all
+three header levels:
 
-  README.txt        -lh5-, header level 2, UNIX
-  docs/guide.txt    -lh4-, header level 1, a directory in an extended header
-  docs/table.txt    -lh5-, header level 1
+  README.txt         -lh5-, header level 2, UNIX
+  docs/guide.txt     -lh4-, header level 1, a directory in an extended header
+  docs/table.txt     -lh3-, header level 1
   (a Shift_JIS name) -lh0-, header level 0, the name in code page 932
-  empty.txt         -lh0-, header level 1, no bytes at all
-  notes/old.txt     -lz4-, header level 0, the path in the name field
+  empty.txt          -lh0-, header level 1, no bytes at all
+  src/hello.c        -lh1-, header level 2, UNIX
+  src/hello.h        -lh2-, header level 1
+  notes/old.txt      -lz4-, header level 0, the path in the name field
+  notes/lzs.txt      -lzs-, header level 0
+  notes/lz5.txt      -lz5-, header level 0
 TEXT
 
-mkdir docs notes
+mkdir docs notes src
 cat > docs/guide.txt <<'TEXT'
 A short guide to lzhview
 
@@ -66,11 +72,47 @@ printf '\203\134\203\164\203\147\203\105\203\106\203\101\n' > "$sjis_name"
 : > empty.txt
 printf 'A member stored the LArc way, under a DOS path.\n' > notes/old.txt
 
+cat > src/hello.h <<'TEXT'
+/* hello.h: the one declaration of the sample program. */
+#ifndef HELLO_H
+#define HELLO_H
+void hello(const char* who);
+#endif
+TEXT
+cat > src/hello.c <<'TEXT'
+/* hello.c: a sample program, packed with the adaptive coder of -lh1-. */
+#include <stdio.h>
+#include "hello.h"
+
+void hello(const char* who)
+{
+    printf("hello, %s\n", who);
+}
+
+int main(void)
+{
+    hello("world");
+    hello("LZH");
+    return 0;
+}
+TEXT
+# The LArc methods keep a small window: text that repeats within it.
+for word in one two three four five six seven eight nine ten; do
+    printf 'LArc -lzs- keeps a 2 KiB window: %s\n' "$word"
+done > notes/lzs.txt
+for word in one two three four five six seven eight nine ten; do
+    printf 'LArc -lz5- keeps a 4 KiB window: %s\n' "$word"
+done > notes/lz5.txt
+
 "$lzhmake" "$here/sample.lzh" \
     -t "2025-03-14 15:09:26" -l 2 -s U -m lh5 README.txt \
     -t "2025-03-14 15:10:00" -l 1 -s M -m lh4 docs/guide.txt \
-    -m lh5 docs/table.txt \
+    -m lh3 docs/table.txt \
     -t "2024-12-31 23:59:58" -l 0 -m lh0 "$sjis_name" \
     -t "2025-01-01 00:00:00" -l 1 -m lh0 empty.txt \
-    -t "1999-12-31 12:00:00" -l 0 -m lz4 notes/old.txt
+    -t "2025-02-03 04:05:06" -l 2 -s U -m lh1 src/hello.c \
+    -l 1 -s M -m lh2 src/hello.h \
+    -t "1999-12-31 12:00:00" -l 0 -m lz4 notes/old.txt \
+    -m lzs notes/lzs.txt \
+    -m lz5 notes/lz5.txt
 echo "wrote $here/sample.lzh"

@@ -18,7 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "lib/adaptive_encoder.h"
 #include "lib/archive_writer.h"
+#include "lib/larc_encoder.h"
+#include "lib/lh3_encoder.h"
 #include "lib/lh5_encoder.h"
 
 namespace {
@@ -29,7 +32,8 @@ const char kUsage[] =
     "Usage: lzhmake ARCHIVE [OPTIONS] FILE [[OPTIONS] FILE...]\n"
     "Writes an LZH archive of the FILEs with the project's archive writer and\n"
     "encoders.  Options hold for every FILE after them until changed:\n"
-    "  -m, --method M   lh0 or lz4 (stored), lh4, lh5 (default lh5)\n"
+    "  -m, --method M   lh0 or lz4 (stored), lh1, lh2, lh3, lh4, lh5, lzs, lz5\n"
+    "                   (default lh5)\n"
     "  -l, --level N    header level 0, 1 or 2 (default 1)\n"
     "  -s, --system C   originating system byte of levels 1 and 2: M (MS-DOS),\n"
     "                   U (UNIX) or any other character (default M)\n"
@@ -61,15 +65,45 @@ Bytes PackLh4(const Bytes& data)
     return lzhtools::EncodeLh5(data, lzhtools::Lh4Options());
 }
 
+Bytes PackLh3(const Bytes& data)
+{
+    return lzhtools::EncodeLh3(data);
+}
+
+Bytes PackLh1(const Bytes& data)
+{
+    return lzhtools::EncodeLh1(data);
+}
+
+Bytes PackLh2(const Bytes& data)
+{
+    return lzhtools::EncodeLh2(data);
+}
+
+Bytes PackLzs(const Bytes& data)
+{
+    return lzhtools::EncodeLzs(data);
+}
+
+Bytes PackLz5(const Bytes& data)
+{
+    return lzhtools::EncodeLz5(data);
+}
+
 const Method kMethods[] = {
     {"lh0", "-lh0-", Stored},
     {"lz4", "-lz4-", Stored},
+    {"lh1", "-lh1-", PackLh1},
+    {"lh2", "-lh2-", PackLh2},
+    {"lh3", "-lh3-", PackLh3},
     {"lh4", "-lh4-", PackLh4},
     {"lh5", "-lh5-", PackLh5},
+    {"lzs", "-lzs-", PackLzs},
+    {"lz5", "-lz5-", PackLz5},
 };
 
 struct Settings {
-    const Method* method = &kMethods[3];
+    const Method* method = &kMethods[6];   // -lh5-
     uint8_t level = 1;
     uint8_t system = 'M';
     bool hasTime = false;
@@ -180,7 +214,7 @@ const Method* MethodNamed(const std::string& option)
     for (const Method& m : kMethods)
         if (option == m.option)
             return &m;
-    Fail("no method '" + option + "' (lh0, lz4, lh4, lh5)");
+    Fail("no method '" + option + "' (lh0, lz4, lh1, lh2, lh3, lh4, lh5, lzs, lz5)");
 }
 
 }  // namespace

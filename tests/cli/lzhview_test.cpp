@@ -564,18 +564,30 @@ TEST_F(Lzhview, SampleArchiveListsAndExtracts)
     std::string sample = std::string(ZUZAD_SOURCE_DIR) + "/examples/sample.lzh";
     Result listed = Invoke({"list", "--tsv", "--raw-names", sample});
     EXPECT_EQ(listed.status, 0) << listed.err;
-    EXPECT_EQ(listed.out, "0\tREADME.txt\t696\t2025-03-14 15:09:26\tUNIX\n"
+    EXPECT_EQ(listed.out, "0\tREADME.txt\t903\t2025-03-14 15:09:26\tUNIX\n"
                           "1\tdocs\\guide.txt\t602\t2025-03-14 15:10:00\tMSDOS\n"
                           "2\tdocs\\table.txt\t2048\t2025-03-14 15:10:00\tMSDOS\n"
                           "3\t" + std::string(kSjisName) + "\t13\t2024-12-31 23:59:58\tUnknown\n"
                           "4\tempty.txt\t0\t2025-01-01 00:00:00\tMSDOS\n"
-                          "5\tnotes\\old.txt\t48\t1999-12-31 12:00:00\tUnknown\n");
+                          "5\tsrc\\hello.c\t249\t2025-02-03 04:05:06\tUNIX\n"
+                          "6\tsrc\\hello.h\t126\t2025-02-03 04:05:06\tMSDOS\n"
+                          "7\tnotes\\old.txt\t48\t1999-12-31 12:00:00\tUnknown\n"
+                          "8\tnotes\\lzs.txt\t379\t1999-12-31 12:00:00\tUnknown\n"
+                          "9\tnotes\\lz5.txt\t379\t1999-12-31 12:00:00\tUnknown\n");
     Result extracted = Invoke({"extract", sample, "-C", dir / "demo"});
     EXPECT_EQ(extracted.status, 0) << extracted.err;
-    EXPECT_EQ(cli::Tree(dir / "demo").size(), 8u);
+    EXPECT_EQ(cli::Tree(dir / "demo").size(), 13u);
     EXPECT_EQ(Text(cli::ReadFile(dir / "demo/notes/old.txt")), "A member stored the LArc way, under a DOS path.\n");
     EXPECT_EQ(cli::ReadFile(dir / "demo/\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88.txt"),
               ToBytes("\x83\x5c\x83\x74\x83\x67\x83\x45\x83\x46\x83\x41\n"));
+    // The filter checks no CRC; the sample's own CRC-16s do.
+    const uint16_t crcs[] = {0x438e, 0x7ec8, 0x153a, 0x2650, 0x0000, 0x4bd9, 0x5760, 0xa561, 0xc062, 0x227c};
+    for (int row = 0; row < 10; ++row) {
+        Result cat = Invoke({"cat", sample, std::to_string(row)});
+        EXPECT_EQ(cat.status, 0) << row << ": " << cat.err;
+        EXPECT_EQ(lzhtools::Crc16(reinterpret_cast<const uint8_t*>(cat.out.data()), cat.out.size()), crcs[row])
+            << row;
+    }
 }
 
 #ifdef LZHMAKE_PATH
@@ -590,26 +602,26 @@ TEST_F(Lzhview, LzhmakeArchivesListAndExtract)
         text.insert(text.end(), line.begin(), line.end());
     }
     cli::WriteFile(dir / "in/text.txt", text);
-    std::string made = dir / "made.lzh";
-    Result make = cli::RunProgram(LZHMAKE_PATH,
-                                  {made, "-t", "2001-02-03 04:05:06", "-m", "lh5", "-l", "2", "-s", "U", "-n",
-                                   "a/b/five.txt", dir / "in/text.txt", "-m", "lh4", "-l", "1", "-n", "c/four.txt",
-                                   dir / "in/text.txt", "-m", "lh0", "-l", "0", "-n", "d/e/zero.txt", dir / "in/text.txt",
-                                   "-m", "lz4", "-n", "lz4.txt", dir / "in/text.txt"});
-    ASSERT_EQ(make.status, 0) << make.err;
-    Result listed = Invoke({"list", "--tsv", made});
-    std::string size = std::to_string(text.size());
-    EXPECT_EQ(listed.out, "0\ta/b/five.txt\t" + size + "\t2001-02-03 04:05:06\tUNIX\n" +
-                          "1\tc/four.txt\t" + size + "\t2001-02-03 04:05:06\tUNIX\n" +
-                          "2\td/e/zero.txt\t" + size + "\t2001-02-03 04:05:06\tUnknown\n" +
-                          "3\tlz4.txt\t" + size + "\t2001-02-03 04:05:06\tUnknown\n");
-    EXPECT_LT(cli::ReadFile(made).size(), 3 * text.size());   // two of four packed
-    for (const char* row : {"0", "1", "2", "3"}) {
-        Result cat = Invoke({"cat", made, row});
-        EXPECT_EQ(cat.status, 0) << row << ": " << cat.err;
-        EXPECT_EQ(cat.out, Text(text)) << row;
+    const char* methods[] = {"lh0", "lz4", "lh1", "lh2", "lh3", "lh4", "lh5", "lzs", "lz5"};
+    std::vector<std::string> args = {dir / "made.lzh", "-t", "2001-02-03 04:05:06", "-s", "U"};
+    std::string expected, size = std::to_string(text.size());
+    for (int i = 0; i < 9; ++i) {
+        std::string level = std::to_string(i % 3), name = std::string("d") + level + "/" + methods[i] + ".txt";
+        args.insert(args.end(), {"-m", methods[i], "-l", level, "-n", name, dir / "in/text.txt"});
+        expected += std::to_string(i) + "\t" + name + "\t" + size + "\t2001-02-03 04:05:06\t" +
+                    (level == "0" ? "Unknown" : "UNIX") + "\n";
     }
-    Result bad = cli::RunProgram(LZHMAKE_PATH, {made, "-m", "lh9", dir / "in/text.txt"});
+    Result make = cli::RunProgram(LZHMAKE_PATH, args);
+    ASSERT_EQ(make.status, 0) << make.err;
+    Result listed = Invoke({"list", "--tsv", dir / "made.lzh"});
+    EXPECT_EQ(listed.out, expected);
+    EXPECT_LT(cli::ReadFile(dir / "made.lzh").size(), 3 * text.size());   // seven of nine packed
+    for (int row = 0; row < 9; ++row) {
+        Result cat = Invoke({"cat", dir / "made.lzh", std::to_string(row)});
+        EXPECT_EQ(cat.status, 0) << methods[row] << ": " << cat.err;
+        EXPECT_EQ(cat.out, Text(text)) << methods[row];
+    }
+    Result bad = cli::RunProgram(LZHMAKE_PATH, {dir / "made.lzh", "-m", "lh9", dir / "in/text.txt"});
     EXPECT_EQ(bad.status, 2);
     EXPECT_NE(bad.err.find("no method 'lh9'"), std::string::npos) << bad.err;
 }
