@@ -12,6 +12,7 @@
 
 #include "../../vu_dov/interface/instance.h"
 #include "common/corpus.h"
+#include "common/library.h"
 #include "counting_malloc.h"
 #include "harness/filter.h"
 #include "harness/mem_stream.h"
@@ -20,13 +21,7 @@
 
 namespace {
 
-host::Filter& Lib()
-{
-    static host::Filter filter;
-    static bool loaded = filter.Load(host::DefaultFilterPath());
-    EXPECT_TRUE(loaded) << filter.error;
-    return filter;
-}
+using testlib::Lib;
 
 // Output routines and a progress routine that allocate nothing.
 int rowsSeen = 0;
@@ -69,6 +64,24 @@ uint16_t Capacity(VwInstance* inst)
     return reinterpret_cast<LzhInstance*>(inst)->locCapacity;
 }
 
+// A new instance open on `in`, with RtnBreak pausing at every row and no
+// other output routine; null when the open fails.
+VwInstance* OpenPausing(host::MemStream& in)
+{
+    host::Filter& f = Lib();
+    VwInstance* inst = f.allocProc();
+    uint32_t local = 0;
+    f.localUp(0, &local, inst);
+    f.setSoRtn(ZE_RTN_BREAK, reinterpret_cast<void*>(&PauseEveryRow), inst);
+    VwOpenInfo info{};
+    if (f.streamOpen(in.stream(), ZE_FILTER_PLAIN, "a.lzh", &info, inst) != 0) {
+        f.streamClose(in.stream(), inst);
+        f.freeProc(inst);
+        return nullptr;
+    }
+    return inst;
+}
+
 // Lists `archive` one row per call and extracts every row, each call
 // armed; checks the counts after each.  Optionally restores `restore`
 // first (a save record from another listing).
@@ -76,12 +89,8 @@ void ListAndExtract(const std::vector<uint8_t>& archive, const std::string& what
 {
     host::Filter& f = Lib();
     host::MemStream in(archive);
-    VwInstance* inst = f.allocProc();
-    uint32_t local = 0;
-    f.localUp(0, &local, inst);
-    f.setSoRtn(ZE_RTN_BREAK, reinterpret_cast<void*>(&PauseEveryRow), inst);
-    VwOpenInfo info{};
-    ASSERT_EQ(f.streamOpen(in.stream(), ZE_FILTER_PLAIN, "a.lzh", &info, inst), 0) << what;
+    VwInstance* inst = OpenPausing(in);
+    ASSERT_NE(inst, nullptr) << what;
 
     alloc_hooks::Arm();
     f.streamSection(in.stream(), inst);
@@ -163,12 +172,8 @@ TEST(AllocationDiscipline, RestoredSaveRecordGrowsTheTableOnce)
     // The save record of row 200: its offset from a first listing.
     host::Filter& f = Lib();
     host::MemStream in(archive);
-    VwInstance* inst = f.allocProc();
-    uint32_t local = 0;
-    f.localUp(0, &local, inst);
-    f.setSoRtn(ZE_RTN_BREAK, reinterpret_cast<void*>(&PauseEveryRow), inst);
-    VwOpenInfo info{};
-    ASSERT_EQ(f.streamOpen(in.stream(), ZE_FILTER_PLAIN, "a.lzh", &info, inst), 0);
+    VwInstance* inst = OpenPausing(in);
+    ASSERT_NE(inst, nullptr);
     sectionEnded = false;
     for (int call = 0; call < 200; ++call)
         ASSERT_EQ(f.streamRead(in.stream(), inst), 0);

@@ -10,18 +10,13 @@
 
 #include "../../fuzz/fuzz_drivers.h"
 #include "common/corpus.h"
+#include "common/library.h"
 #include "lib/archive_writer.h"
 #include "lib/lh5_encoder.h"
 
 namespace {
 
-host::Filter& Lib()
-{
-    static host::Filter filter;
-    static bool loaded = filter.Load(host::DefaultFilterPath());
-    EXPECT_TRUE(loaded) << filter.error;
-    return filter;
-}
+using testlib::Lib;
 
 struct Named {
     std::string name;

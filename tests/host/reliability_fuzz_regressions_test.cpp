@@ -12,16 +12,11 @@
 
 #include "../../fuzz/fuzz_drivers.h"
 #include "common/corpus.h"
+#include "common/library.h"
 
 namespace {
 
-host::Filter& Lib()
-{
-    static host::Filter filter;
-    static bool loaded = filter.Load(host::DefaultFilterPath());
-    EXPECT_TRUE(loaded) << filter.error;
-    return filter;
-}
+using testlib::Lib;
 
 std::vector<std::string> InputsOf(const std::string& target)
 {

@@ -17,6 +17,7 @@
 
 #include "../../fuzz/fuzz_drivers.h"
 #include "lib/archive_writer.h"
+#include "common/library.h"
 #include "harness/filter.h"
 #include "harness/mem_stream.h"
 #include "harness/recorder.h"
@@ -26,13 +27,7 @@ namespace {
 
 using lzhtools::Bytes;
 
-host::Filter& Lib()
-{
-    static host::Filter filter;
-    static bool loaded = filter.Load(host::DefaultFilterPath());
-    EXPECT_TRUE(loaded) << filter.error;
-    return filter;
-}
+using testlib::Lib;
 
 // An archive stream whose n-th read, seek or tell (0-based, counted from
 // when the fault is armed) fails, or whose n-th read delivers half of what

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "common/corpus.h"
+#include "common/library.h"
 #include "harness/filter.h"
 #include "harness/mem_stream.h"
 #include "harness/recorder.h"
@@ -25,13 +26,7 @@
 
 namespace {
 
-host::Filter& Lib()
-{
-    static host::Filter filter;
-    static bool loaded = filter.Load(host::DefaultFilterPath());
-    EXPECT_TRUE(loaded) << filter.error;
-    return filter;
-}
+using testlib::Lib;
 
 struct Work {
     std::string name;
