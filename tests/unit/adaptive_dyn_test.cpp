@@ -312,6 +312,17 @@ TEST(AdaptivePositions, GrowthWithTheOutput)
     EXPECT_EQ(at200.inst.posTotal, 4) << "three new leaves, then the read's own update";
 }
 
+TEST(AdaptivePositions, TheSingleLeafKeepsCountOneWhileTheTotalMoves)
+{
+    Lh2 d(bitstrings::Repeat("000111", 5));
+    d.inst.decodedCount = 64;
+    for (int read = 1; read <= 5; ++read) {
+        EXPECT_EQ(decode_p_dyn(&d.inst), 7);
+        EXPECT_EQ(d.inst.freq[kPosRoot], 1);
+        EXPECT_EQ(d.inst.posTotal, read);
+    }
+}
+
 TEST(AdaptivePositions, ReadingTheNewCodeTradesPlaces)
 {
     Lh2 d("0 000000  1 000000  0 000000");
