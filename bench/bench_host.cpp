@@ -17,17 +17,27 @@ ArchiveStream* ArchiveOf(VwStream* s)
     return reinterpret_cast<ArchiveStream*>(s);
 }
 
-int32_t ArchiveRead(VwStream* s, void* dst, uint32_t count, uint32_t* delivered)
+int32_t ReadSpan(ArchiveStream& a, void* dst, uint32_t count, uint32_t* delivered)
 {
-    ArchiveStream& a = *ArchiveOf(s);
     uint32_t n = a.pos < a.size ? std::min(count, a.size - a.pos) : 0;
-    if (n == 1)
-        *static_cast<uint8_t*>(dst) = a.bytes[a.pos];
-    else if (n != 0)
+    if (n != 0)
         memcpy(dst, a.bytes + a.pos, n);
     a.pos += n;
     *delivered = n;
     return 0;
+}
+
+// One-byte reads, which the decoders make for every packed byte, take the
+// short way.
+int32_t ArchiveRead(VwStream* s, void* dst, uint32_t count, uint32_t* delivered)
+{
+    ArchiveStream& a = *ArchiveOf(s);
+    if (count == 1 && a.pos < a.size) {
+        *static_cast<uint8_t*>(dst) = a.bytes[a.pos++];
+        *delivered = 1;
+        return 0;
+    }
+    return ReadSpan(a, dst, count, delivered);
 }
 
 int32_t RefuseWrite(VwStream*, const void*, uint32_t, uint32_t* accepted)

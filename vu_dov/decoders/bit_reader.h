@@ -11,4 +11,87 @@ void init_getbits(LzhInstance* inst);
 void fillbuf(uint8_t n, LzhInstance* inst);
 uint16_t getbits(uint8_t n, LzhInstance* inst);
 
+// The reader's state held in locals by a decoding loop, so that dropping
+// bits neither calls a function nor goes through the instance record until
+// a byte has to be read.  It is the same reader as fillbuf: `bits` holds
+// bitBuf in bits 31-16 and subBitBuf in bits 15-8 (bits below subBitBuf's
+// bitCount valid ones are 0), and drop(n) takes host bytes at exactly the
+// moments fillbuf(n) would.  load() and store() move the state between the
+// locals and the instance record, which holds it between calls.
+struct BitStream {
+    uint32_t bits;
+    uint32_t bitCount;
+    LzhInstance* inst;
+
+    explicit BitStream(LzhInstance* owner) : inst(owner) { load(); }
+
+    void load()
+    {
+        bits = static_cast<uint32_t>(inst->bitBuf) << 16 | static_cast<uint32_t>(inst->subBitBuf) << 8;
+        bitCount = inst->bitCount;
+    }
+    void store() const
+    {
+        inst->bitBuf = static_cast<uint16_t>(bits >> 16);
+        inst->subBitBuf = static_cast<uint8_t>(bits >> 8);
+        inst->bitCount = static_cast<uint8_t>(bitCount);
+    }
+
+    // bitBuf: the next 16 bits.
+    uint32_t peek16() const { return bits >> 16; }
+    // The next n bits (1-16) without consuming them.
+    uint32_t peek(uint32_t n) const { return bits >> (32 - n); }
+
+    // fillbuf(n): consumes n bits (0-255).
+    void drop(uint32_t n)
+    {
+        if (n <= bitCount) {
+            bits <<= n;
+            bitCount -= n;
+        } else {
+            drop_reading(n);
+        }
+    }
+    // getbits(n): the next n bits (0-16) as a number, consumed.
+    uint32_t get(uint32_t n)
+    {
+        uint32_t value = peek16() >> (16 - n);
+        drop(n);
+        return value;
+    }
+
+    // drop(n) when subBitBuf holds fewer than n bits: while it holds fewer
+    // than the bits still wanted, bitBuf takes all it holds and the next
+    // byte is read; then the rest is shifted in.  Bits shifted in always
+    // land on zero bits.
+    void drop_reading(uint32_t n)
+    {
+        uint8_t subBitBuf = static_cast<uint8_t>(bits >> 8);
+        while (n > bitCount) {
+            n -= bitCount;
+            bits <<= bitCount;
+            subBitBuf = take_packed_byte(subBitBuf);
+            bits |= static_cast<uint32_t>(subBitBuf) << 8;
+            bitCount = 8;
+        }
+        bits <<= n;
+        bitCount -= n;
+    }
+
+    // The next packed byte, or 0 once the member's packed bytes are used
+    // up.  The read goes into a copy of subBitBuf as it stands: a read that
+    // fails or delivers nothing leaves whatever the host left there, and
+    // the member then does not come out whole (readFault).
+    uint8_t take_packed_byte(uint8_t subBitBuf) const
+    {
+        if (inst->packedLeft == 0)
+            return 0;
+        inst->packedLeft--;
+        uint8_t byte = subBitBuf;
+        if (VwBlockReadInline(inst->input, &byte, 1, &inst->readScratch) != 0 || inst->readScratch == 0)
+            inst->readFault = 1;
+        return byte;
+    }
+};
+
 #endif

@@ -30,6 +30,7 @@
 // code (a description of lengths that are all 0 keeps the table as it was).
 #include <string.h>
 
+#include "../extract/window_loop.h"
 #include "bit_reader.h"
 #include "block_st1.h"
 #include "make_table.h"
@@ -112,6 +113,84 @@ bool read_block_header(LzhInstance* inst)
     return true;
 }
 
+// The codes of a member's blocks as the decoding loop reads them, the bit
+// reader and the block's count in locals.  A block header is read through
+// the instance record (read_block_header) when the count runs out.
+class St1Codes {
+public:
+    explicit St1Codes(LzhInstance* inst)
+        : inst_(inst), bits_(inst), blockLeft_(inst->blockCodesLeft), charTable_(inst->charTable),
+          charLen_(inst->charLen), posTable_(inst->posTable), posLen_(inst->posLen),
+          posUsable_(table_holds_code(inst, inst->posTable, kPosCodes))
+    {
+    }
+
+    // Next character/length symbol, 0-509, or kCodeRefused.
+    LOOP_INLINE uint32_t code(uint32_t = 0, uint32_t = 0)
+    {
+        if (blockLeft_ == 0 && !next_block())
+            return kCodeRefused;
+        --blockLeft_;
+        uint32_t j = charTable_[bits_.peek(kCharTableBits)];
+        if (j < kCharCodes) {
+            bits_.drop(charLen_[j]);
+            return j;
+        }
+        bits_.drop(kCharTableBits);
+        j = walk_tree(inst_, static_cast<uint16_t>(j), kCharCodes, static_cast<uint16_t>(bits_.peek16()), 0x8000);
+        bits_.drop(charLen_[j] - kCharTableBits);
+        return j;
+    }
+
+    // Position of a match, 0-8191 (a position symbol, then its extra
+    // bits), or kCodeRefused when posTable does not hold this block's
+    // position code.
+    LOOP_INLINE uint32_t position(uint32_t = 0, uint32_t = 0)
+    {
+        if (!posUsable_) {
+            refuse(inst_);
+            return kCodeRefused;
+        }
+        uint32_t j = posTable_[bits_.peek(kPosTableBits)];
+        if (j < kPosCodes) {
+            bits_.drop(posLen_[j]);
+        } else {
+            bits_.drop(kPosTableBits);
+            j = walk_tree(inst_, static_cast<uint16_t>(j), kPosCodes, static_cast<uint16_t>(bits_.peek16()), 0x8000);
+            bits_.drop(posLen_[j] - kPosTableBits);
+        }
+        if (j == 0)
+            return 0;
+        return (1u << (j - 1)) + bits_.get(j - 1);
+    }
+
+    void store() const
+    {
+        bits_.store();
+        inst_->blockCodesLeft = blockLeft_;
+    }
+
+private:
+    bool next_block()
+    {
+        bits_.store();
+        bool read = read_block_header(inst_);
+        bits_.load();
+        blockLeft_ = inst_->blockCodesLeft;
+        posUsable_ = table_holds_code(inst_, posTable_, kPosCodes);
+        return read;
+    }
+
+    LzhInstance* const inst_;
+    BitStream bits_;
+    uint16_t blockLeft_;
+    const uint16_t* const charTable_;
+    const uint8_t* const charLen_;
+    const uint16_t* const posTable_;
+    const uint8_t* const posLen_;
+    bool posUsable_;
+};
+
 }  // namespace
 
 void decode_start_st1(LzhInstance* inst)
@@ -192,36 +271,23 @@ void read_c_len(LzhInstance* inst)
 // the block's codes are used up.
 uint16_t decode_c_st1(LzhInstance* inst)
 {
-    if (inst->blockCodesLeft == 0 && !read_block_header(inst))
-        return 0;
-    inst->blockCodesLeft--;
-    uint16_t j = inst->charTable[inst->bitBuf >> 4];
-    if (j < kCharCodes) {
-        fillbuf(inst->charLen[j], inst);
-        return j;
-    }
-    fillbuf(kCharTableBits, inst);
-    j = walk_tree(inst, j, kCharCodes, inst->bitBuf, 0x8000);
-    fillbuf(static_cast<uint8_t>(inst->charLen[j] - kCharTableBits), inst);
-    return j;
+    St1Codes codes(inst);
+    uint32_t j = codes.code();
+    codes.store();
+    return j == kCodeRefused ? 0 : static_cast<uint16_t>(j);
 }
 
 // Position of a match, 0-8191: a position symbol, then its extra bits.
 uint16_t decode_p_st1(LzhInstance* inst)
 {
-    if (!table_holds_code(inst, inst->posTable, kPosCodes)) {
-        refuse(inst);
-        return 0;
-    }
-    uint16_t j = inst->posTable[inst->bitBuf >> 8];
-    if (j < kPosCodes) {
-        fillbuf(inst->posLen[j], inst);
-    } else {
-        fillbuf(kPosTableBits, inst);
-        j = walk_tree(inst, j, kPosCodes, inst->bitBuf, 0x8000);
-        fillbuf(static_cast<uint8_t>(inst->posLen[j] - kPosTableBits), inst);
-    }
-    if (j == 0)
-        return 0;
-    return static_cast<uint16_t>((1u << (j - 1)) + getbits(static_cast<uint8_t>(j - 1), inst));
+    St1Codes codes(inst);
+    uint32_t p = codes.position();
+    codes.store();
+    return p == kCodeRefused ? 0 : static_cast<uint16_t>(p);
+}
+
+bool decode_window_st1(LzhInstance* inst, uint32_t lengthOffset, uint32_t* written)
+{
+    St1Codes codes(inst);
+    return decode_window(inst, codes, lengthOffset, written);
 }

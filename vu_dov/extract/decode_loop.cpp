@@ -15,6 +15,7 @@
 #include "../decoders/method_routines.h"
 #include "decode.h"
 #include "driver.h"
+#include "window_loop.h"
 
 namespace {
 
@@ -24,9 +25,59 @@ enum {
     kSpace = 0x20,
 };
 
-// Writes the full ring and reports the percent written so far.  False when
-// the member ends here: the output took fewer bytes, or the host asked to
-// stop; both leave errorFlag set.
+// The codes of a method through its routines, one call per code.
+struct RoutineCodes {
+    LzhInstance* inst;
+
+    uint32_t code(uint32_t windowPos, uint32_t decodedCount)
+    {
+        inst->windowPos = static_cast<uint16_t>(windowPos);
+        inst->decodedCount = decodedCount;
+        uint16_t c = decode_c(inst);
+        return inst->damaged ? kCodeRefused : c;
+    }
+    uint32_t position(uint32_t, uint32_t)
+    {
+        uint16_t d = decode_p(inst);
+        return inst->damaged ? kCodeRefused : d;
+    }
+    void store() {}
+};
+
+// Decodes codes until the member's size is reached or its data is refused,
+// with the loop specialised for the method.  False when a flush ended the
+// member.
+bool decode_codes(LzhInstance* inst, uint32_t* written)
+{
+    switch (inst->hdr.methodIndex) {
+    case kMethodLh4:
+    case kMethodLh5:
+        return decode_window_st1(inst, kLengthOffset, written);
+    default: {
+        RoutineCodes codes{inst};
+        uint32_t lengthOffset = inst->hdr.methodIndex == kMethodLzs ? kLengthOffsetLzs : kLengthOffset;
+        return decode_window(inst, codes, lengthOffset, written);
+    }
+    }
+}
+
+}  // namespace
+
+bool copy_match_wrapping(LzhInstance* inst, uint32_t* pos, uint32_t source, uint32_t length, uint32_t* written)
+{
+    const uint32_t wrap = inst->dictSize - 1u;
+    uint8_t* const window = inst->window;
+    for (uint32_t i = 0; i < length; ++i) {
+        window[(*pos)++] = window[(source + i) & wrap];
+        if (*pos == inst->dictSize) {
+            if (!flush_window(inst, written))
+                return false;
+            *pos = 0;
+        }
+    }
+    return true;
+}
+
 bool flush_window(LzhInstance* inst, uint32_t* written)
 {
     inst->curPos = VwBlockTell(inst->input);
@@ -42,49 +93,6 @@ bool flush_window(LzhInstance* inst, uint32_t* written)
     }
     return true;
 }
-
-// Decodes codes until the member's size is reached or its data is refused.
-// False when a flush ended the member.  A match is cut at the member's
-// size: what would run past it is neither counted nor written.
-bool decode_codes(LzhInstance* inst, uint32_t* written)
-{
-    const uint32_t size = inst->hdr.originalSize;
-    const uint32_t wrap = inst->dictSize - 1u;
-    const uint32_t lengthOffset = inst->hdr.methodIndex == kMethodLzs ? kLengthOffsetLzs : kLengthOffset;
-    uint8_t* const window = inst->window;
-
-    while (inst->decodedCount < size) {
-        uint16_t code = decode_c(inst);
-        if (inst->damaged)
-            return true;
-        if (code <= 0xFF) {
-            window[inst->windowPos++] = static_cast<uint8_t>(code);
-            if (inst->windowPos == inst->dictSize && !flush_window(inst, written))
-                return false;
-            inst->decodedCount++;
-            continue;
-        }
-        uint32_t length = code - lengthOffset;
-        uint16_t d = decode_p(inst);
-        if (inst->damaged)
-            return true;
-        uint32_t source = (static_cast<uint32_t>(inst->windowPos) - d - 1u) & wrap;
-        uint32_t left = size - inst->decodedCount;
-        if (length > left)
-            length = left;
-        inst->decodedCount += length;
-        // One byte at a time: a match that starts fewer bytes back than its
-        // length repeats what it has just written.
-        for (uint32_t i = 0; i < length; ++i) {
-            window[inst->windowPos++] = window[(source + i) & wrap];
-            if (inst->windowPos == inst->dictSize && !flush_window(inst, written))
-                return false;
-        }
-    }
-    return true;
-}
-
-}  // namespace
 
 void set_dicbit(LzhInstance* inst)
 {

@@ -1,0 +1,130 @@
+// The sliding-window loop as a template over a method's codes, so that each
+// method family runs it with its own code and position readers inlined
+// (no call per code), its hot state in locals that go back to the instance
+// record when the loop ends.
+//
+// A method's codes type provides
+//     uint32_t code(uint32_t windowPos, uint32_t decodedCount)
+//         the next code: 0-255 a literal, 256 and up a match, or
+//         kCodeRefused when the member is damaged (inst->damaged set);
+//     uint32_t position(uint32_t windowPos, uint32_t decodedCount)
+//         the match's d (its bytes start d + 1 behind windowPos), or
+//         kCodeRefused;
+//     void store()
+//         its locals back into the instance record.
+// Both readers see windowPos and decodedCount as they stood at the start
+// of the iteration.
+#ifndef VU_DOV_EXTRACT_WINDOW_LOOP_H
+#define VU_DOV_EXTRACT_WINDOW_LOOP_H
+
+#include <stdint.h>
+#include <string.h>
+
+#include "../interface/instance.h"
+
+constexpr uint32_t kCodeRefused = 0xFFFFu;
+
+// For the code and position readers of a codes type: built into the loop
+// whatever their size, so that no call per code remains.
+#define LOOP_INLINE inline __attribute__((always_inline))
+
+// Writes the full ring and reports the percent written so far; resets
+// windowPos.  False when the member ends here: the output took fewer bytes,
+// or the host asked to stop; both leave errorFlag set.
+bool flush_window(LzhInstance* inst, uint32_t* written);
+
+// Copies a match of `length` bytes from ring index `source` to `pos`, the
+// way a byte-at-a-time copy does (a source fewer bytes back than the length
+// repeats what the copy has just written), when neither end wraps.  Four
+// bytes at a time where the source is at least four bytes behind or lies
+// ahead of the destination.
+static inline void copy_match(uint8_t* window, uint32_t pos, uint32_t source, uint32_t length)
+{
+    uint8_t* to = window + pos;
+    const uint8_t* from = window + source;
+    if (pos - source >= 4) {   // also true (wrapped) when the source lies ahead
+        for (; length >= 4; length -= 4, to += 4, from += 4) {
+            uint32_t word;
+            memcpy(&word, from, 4);
+            memcpy(to, &word, 4);
+        }
+    }
+    for (; length != 0; --length)
+        *to++ = *from++;
+}
+
+// Copies a match byte by byte through the ring, wrapping both ends and
+// flushing when the ring fills.  False when a flush ended the member.
+bool copy_match_wrapping(LzhInstance* inst, uint32_t* pos, uint32_t source, uint32_t length, uint32_t* written);
+
+// Decodes codes until the member's size is reached or its data is refused.
+// False when a flush ended the member.  A match is cut at the member's
+// size: what would run past it is neither counted nor written.
+//
+// The codes go in runs: a run ends where the ring fills or the member's
+// size is reached, so that each byte is tested against one bound.  A match
+// that reaches the bound, or whose source wraps, is copied byte by byte
+// after the run.
+template <class Codes>
+bool decode_window(LzhInstance* inst, Codes& codes, uint32_t lengthOffset, uint32_t* written)
+{
+    uint8_t* const window = inst->window;
+    const uint32_t size = inst->hdr.originalSize;
+    const uint32_t dictSize = inst->dictSize;
+    const uint32_t wrap = dictSize - 1u;
+    uint32_t pos = inst->windowPos;
+    uint32_t done = inst->decodedCount;
+    bool flushed = true;
+    bool refused = false;
+
+    while (done < size && !refused) {
+        uint8_t* out = window + pos;
+        uint32_t room = dictSize - pos;
+        uint8_t* const stop = out + (size - done < room ? size - done : room);
+        const uint32_t runStart = done - pos;   // decodedCount at window index 0
+        uint32_t length = 0;                    // a match left for after the run
+        uint32_t source = 0;
+        do {
+            const uint32_t at = static_cast<uint32_t>(out - window);
+            uint32_t code = codes.code(at, runStart + at);
+            if (code <= 0xFF) {
+                *out++ = static_cast<uint8_t>(code);
+                continue;
+            }
+            uint32_t d = code == kCodeRefused ? kCodeRefused : codes.position(at, runStart + at);
+            if (d == kCodeRefused) {
+                refused = true;
+                break;
+            }
+            length = code - lengthOffset;
+            source = (at - d - 1u) & wrap;
+            if (length < static_cast<uint32_t>(stop - out) && source + length <= dictSize) {
+                copy_match(window, at, source, length);
+                out += length;
+                length = 0;
+                continue;
+            }
+            break;
+        } while (out < stop);
+
+        done = runStart + static_cast<uint32_t>(out - window);
+        pos = static_cast<uint32_t>(out - window);
+        if (length != 0) {
+            if (length > size - done)
+                length = size - done;
+            done += length;
+            flushed = copy_match_wrapping(inst, &pos, source, length, written);
+        } else if (pos == dictSize) {
+            flushed = flush_window(inst, written);
+            pos = 0;
+        }
+        if (!flushed)
+            break;
+    }
+    inst->windowPos = static_cast<uint16_t>(pos);
+    inst->decodedCount = done;
+    codes.store();
+    return flushed;
+}
+
+#endif
