@@ -36,7 +36,7 @@ uint8_t read_packed_byte(LzhInstance* inst)
         return 0;
     }
     --inst->packedLeft;
-    if (VwBlockRead(inst->input, &byte, 1, &inst->readScratch) != 0 || inst->readScratch == 0) {
+    if (VwBlockReadInline(inst->input, &byte, 1, &inst->readScratch) != 0 || inst->readScratch == 0) {
         inst->readFault = 1;
         return 0;
     }
