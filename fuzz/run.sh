@@ -36,7 +36,7 @@ run_one() {
     # current one.
     cd "$build/findings/$t"
     "$build/bin/fuzz_$t" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
-        -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -max_len="$max_len" \
+        -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$max_len" \
         -dict="$root/fuzz/lzh.dict" -artifact_prefix="$build/findings/$t/" -print_final_stats=1 \
         "$build/corpus/$t" "$build/seeds/$t" "$root/tests/fuzz_regressions/$t" \
         >"$build/logs/$t.log" 2>&1 || true
@@ -66,7 +66,7 @@ for t in $targets; do
     ft=$(echo "$stats" | sed -n 's/.* ft: \([0-9]*\).*/\1/p')
     n=0
     for f in "$build/findings/$t"/crash-* "$build/findings/$t"/timeout-* "$build/findings/$t"/oom-* \
-             "$build/findings/$t"/leak-* "$build/findings/$t"/slow-unit-*; do
+             "$build/findings/$t"/leak-*; do
         [ -f "$f" ] || continue
         n=$((n + 1))
         [ "$keep" = 1 ] && cp "$f" "$root/tests/fuzz_regressions/$t/"
