@@ -138,7 +138,7 @@ public:
         }
         bits_.drop(kCharTableBits);
         j = walk_tree(inst_, static_cast<uint16_t>(j), kCharCodes, static_cast<uint16_t>(bits_.peek16()), 0x8000);
-        bits_.drop(charLen_[j] - kCharTableBits);
+        bits_.drop(static_cast<uint8_t>(charLen_[j] - kCharTableBits));
         return j;
     }
 
@@ -157,7 +157,7 @@ public:
         } else {
             bits_.drop(kPosTableBits);
             j = walk_tree(inst_, static_cast<uint16_t>(j), kPosCodes, static_cast<uint16_t>(bits_.peek16()), 0x8000);
-            bits_.drop(posLen_[j] - kPosTableBits);
+            bits_.drop(static_cast<uint8_t>(posLen_[j] - kPosTableBits));
         }
         if (j == 0)
             return 0;
