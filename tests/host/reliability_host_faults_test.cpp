@@ -226,6 +226,72 @@ TEST_P(ListingReads, EndTheArchiveAtTheHeaderTheyHit)
 
 INSTANTIATE_TEST_SUITE_P(Faults, ListingReads, ::testing::Values(ReadFault::Fail, ReadFault::Short));
 
+// Levels 1 and 2 carry names in extended headers.  A read of the fixed
+// part that fails or comes short ends the archive there, as above; one in
+// the chain of extended headers is not detected (the missing bytes read as
+// zeros): that member is listed with what its chain gave, and every member
+// after it is listed too.
+struct ExtCase {
+    uint8_t level;
+    ReadFault fault;
+};
+
+class ExtendedHeaderReads : public ::testing::TestWithParam<ExtCase> {};
+
+TEST_P(ExtendedHeaderReads, EndTheArchiveOnlyInTheFixedPart)
+{
+    const ExtCase& c = GetParam();
+    lzhtools::Archive a;
+    const std::vector<std::string> extNames = {"first.txt", "second.txt"};
+    for (const std::string& name : extNames) {
+        lzhtools::Member m = lzhtools::StoredMember(c.level == 1 ? "x" : "", {'d', 'a', 't', 'a'}, c.level);
+        m.ext.clear();
+        m.ext.push_back(lzhtools::FileNameExt(name));
+        m.ext.push_back(lzhtools::RawExt(0x40, "  "));
+        a.members.push_back(m);
+    }
+    lzhtools::Layout layout;
+    Bytes archive = lzhtools::WriteArchive(a, &layout);
+    Host clean(archive);
+    ASSERT_EQ(clean.Open(), 0);
+    ASSERT_EQ(clean.List(), 0);
+    const std::vector<std::string> names = clean.Names();
+    ASSERT_EQ(names.size(), 2u);
+    const std::vector<uint32_t> readAt = clean.in.readAt;
+
+    int chainReads = 0;
+    for (int k = 0; k < static_cast<int>(readAt.size()); ++k) {
+        Host h(archive);
+        ASSERT_EQ(h.Open(), 0);
+        (c.fault == ReadFault::Fail ? h.in.failRead : h.in.shortRead) = h.in.reads + k;
+        std::string what = "read " + std::to_string(k) + " at " + std::to_string(readAt[k]);
+        EXPECT_EQ(h.List(), 0) << what;
+        EXPECT_TRUE(h.Ended()) << what;
+        EXPECT_TRUE(fuzzing::Unlocked(h.inst)) << what;
+        std::vector<std::string> got = h.Names();
+        size_t member = 0;
+        while (member < layout.headerPos.size() && readAt[k] >= layout.dataPos[member])
+            ++member;
+        // The chain: a file-name header (type, name, next size) and one of
+        // 5 bytes, right before the packed data.
+        bool inChain = member < layout.headerPos.size() &&
+                       readAt[k] >= layout.dataPos[member] - (extNames[member].size() + 3) - 5;
+        if (!inChain) {
+            EXPECT_EQ(got, std::vector<std::string>(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(member)))
+                << what;
+            continue;
+        }
+        ++chainReads;
+        ASSERT_EQ(got.size(), 2u) << what;
+        EXPECT_EQ(got[1 - member], names[1 - member]) << what;
+    }
+    EXPECT_GE(chainReads, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, ExtendedHeaderReads,
+                         ::testing::Values(ExtCase{1, ReadFault::Fail}, ExtCase{1, ReadFault::Short},
+                                           ExtCase{2, ReadFault::Fail}, ExtCase{2, ReadFault::Short}));
+
 // Failed seeks and tells are not tested by the listing; what follows from
 // them is bounded: a prefix of the rows, the end or RtnAbort with result 1,
 // buffers unlocked.  A failed first seek (the stream is already there)
