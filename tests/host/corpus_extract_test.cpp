@@ -8,18 +8,13 @@
 #include <gtest/gtest.h>
 
 #include "common/corpus.h"
+#include "common/loaded_filter.h"
 #include "harness/session.h"
+#include "lib/archive_writer.h"
 #include "lib/crc16.h"
+#include "lib/lh5_encoder.h"
 
 namespace {
-
-host::Filter& Lib()
-{
-    static host::Filter filter;
-    static bool loaded = filter.Load(host::DefaultFilterPath());
-    EXPECT_TRUE(loaded) << filter.error;
-    return filter;
-}
 
 // The methods of the filter's method table; any other method groups
 // under kOutside.
@@ -52,7 +47,7 @@ TEST_P(CorpusExtract, EveryMemberOfTheMethodComesOutExactly)
         if (!any)
             continue;
         SCOPED_TRACE(archive);
-        host::Session s(Lib(), corpus::Archive(archive));
+        host::Session s(testlib::LoadedFilter(), corpus::Archive(archive));
         ASSERT_EQ(s.Open(rows.front().IsSfx() ? ZE_FILTER_SFX : ZE_FILTER_PLAIN), ZE_OPEN_OK);
         s.ListAll();
         ASSERT_GE(s.Rows().size(), rows.size());
@@ -92,5 +87,35 @@ INSTANTIATE_TEST_SUITE_P(Methods, CorpusExtract,
                              name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
                              return name;
                          });
+
+// The project's -lh5-/-lh4- encoder packs the inputs of the generated
+// archives about as small as the archiver that made them (within 2%), and
+// what it packs extracts exactly.
+TEST(CorpusExtract, OwnEncoderPacksAboutAsWellAsTheCorpus)
+{
+    if (!corpus::Present())
+        GTEST_SKIP() << "no corpus at " << corpus::Dir();
+    int compared = 0;
+    for (const corpus::Line& l : corpus::Manifest()) {
+        if (l.archive.rfind("archives/", 0) != 0 || (l.method != "-lh5-" && l.method != "-lh4-"))
+            continue;
+        SCOPED_TRACE(l.archive + " " + l.NameBytes());
+        std::vector<uint8_t> input = corpus::ReadFile(corpus::Dir() + "/inputs/" + l.NameBytes());
+        std::vector<uint8_t> packed =
+            lzhtools::EncodeLh5(input, l.method == "-lh4-" ? lzhtools::Lh4Options() : lzhtools::Lh5Options());
+        EXPECT_LE(packed.size() * 100, static_cast<size_t>(l.packedSize) * 102)
+            << packed.size() << " bytes against " << l.packedSize;
+        lzhtools::Archive a;
+        a.members.push_back(lzhtools::PackedMember(l.method, "m", packed, input));
+        host::Session s(testlib::LoadedFilter(), lzhtools::WriteArchive(a));
+        ASSERT_EQ(s.Open(), ZE_OPEN_OK);
+        s.ListAll();
+        host::Extraction x = s.Extract(0);
+        EXPECT_EQ(x.resultWord, 0);
+        EXPECT_TRUE(x.bytes == input);
+        ++compared;
+    }
+    EXPECT_GT(compared, 0);
+}
 
 }  // namespace

@@ -187,39 +187,26 @@ TEST(BlockSt1, FormACountsAboveTheSymbolsReadEveryLengthAndUseTheFirst)
 
 TEST(BlockSt1, ZeroRunFieldFollowsTheThirdLengthOnly)
 {
-    {
-        // Count 3: three lengths, then the 2-bit zero run (here 2).
+    const struct {
+        uint32_t count;
+        const char* bits;              // the lengths, with the zero-run field
+        std::vector<uint8_t> lengths;  // posLen 0-6 afterwards
+    } cases[] = {
+        {1, "001", {1, 0, 0, 0, 0, 0, 0}},                          // no field
+        {2, "001 001", {1, 1, 0, 0, 0, 0, 0}},                      // no field
+        {3, "001 010 010 10", {1, 2, 2, 0, 0, 0, 0}},               // a field, even at the count's end
+        {7, "010 010 010 11 010", {2, 2, 2, 0, 0, 0, 2}},           // a run of 3 counts toward n
+    };
+    for (const auto& c : cases) {
         BitWriter w;
-        w.Put(3, 5);
-        w.PutPattern("001 010 010 10");
+        w.Put(c.count, 5);
+        w.PutPattern(c.bits);
         Decoder d;
         Started(d, w);
         read_pt_len(19, 5, 3, &d.inst);
-        EXPECT_EQ(d.inst.bitBuf, kMarker);
-        EXPECT_EQ(d.inst.posLen[0], 1);
-        EXPECT_EQ(d.inst.posLen[2], 2);
-        EXPECT_EQ(d.inst.posLen[3], 0);
-    }
-    for (int count : {1, 2}) {
-        BitWriter w;
-        w.Put(static_cast<uint32_t>(count), 5);
-        w.PutPattern(count == 1 ? "001" : "001 001");
-        Decoder d;
-        Started(d, w);
-        read_pt_len(19, 5, 3, &d.inst);
-        EXPECT_EQ(d.inst.bitBuf, kMarker) << "count " << count << " has no zero-run field";
-    }
-    {
-        // A zero run of 3 skips indexes 3-5; the count includes them.
-        BitWriter w;
-        w.Put(7, 5);
-        w.PutPattern("010 010 010 11 010");
-        Decoder d;
-        Started(d, w);
-        read_pt_len(19, 5, 3, &d.inst);
-        EXPECT_EQ(d.inst.bitBuf, kMarker);
-        EXPECT_EQ(d.inst.posLen[5], 0);
-        EXPECT_EQ(d.inst.posLen[6], 2);
+        EXPECT_EQ(d.inst.damaged, 0);
+        EXPECT_EQ(d.inst.bitBuf, kMarker) << "count " << c.count;
+        EXPECT_EQ(std::vector<uint8_t>(d.inst.posLen, d.inst.posLen + 7), c.lengths) << "count " << c.count;
     }
 }
 

@@ -1,10 +1,9 @@
 // The sliding-window loop: ring size per method, writes of whole windows
 // and of the rest, progress per window and 100 at the end, matches over
 // the ring's end and before the first byte, and the ways a member ends.
-#include <random>
-
 #include <gtest/gtest.h>
 
+#include "common/sample_data.h"
 #include "decoder_fixture.h"
 #include "lib/lh5_encoder.h"
 #include "lib/lz77.h"
@@ -15,15 +14,6 @@ namespace {
 
 using lzhtools::LzToken;
 using testing_decoder::Decoder;
-
-std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed)
-{
-    std::mt19937 rng(seed);
-    std::vector<uint8_t> out(n);
-    for (uint8_t& b : out)
-        b = static_cast<uint8_t>(rng());
-    return out;
-}
 
 LzToken Lit(uint8_t b)
 {
@@ -58,7 +48,7 @@ TEST(DecodeLoop, DictionaryBitsPerMethodIndex)
 TEST(DecodeLoop, SizeZeroDecodesNothingButStartsTheMethod)
 {
     Decoder d;
-    std::vector<uint8_t> packed = lzhtools::EncodeLh5(RandomBytes(50, 1));
+    std::vector<uint8_t> packed = lzhtools::EncodeLh5(sample::Random(50, 1));
     EXPECT_TRUE(d.Decode(kMethodLh5, packed, 0).empty());
     EXPECT_TRUE(d.output.writeSizes.empty());
     EXPECT_EQ(d.percents, std::vector<uint32_t>({100}));
@@ -78,7 +68,7 @@ class DecodeLoopWindows : public ::testing::TestWithParam<WindowCase> {};
 TEST_P(DecodeLoopWindows, WritesWholeWindowsThenTheRest)
 {
     const WindowCase& c = GetParam();
-    std::vector<uint8_t> data = RandomBytes(c.size, c.size);
+    std::vector<uint8_t> data = sample::Random(c.size, c.size);
     for (size_t i = 0; i < data.size(); i += 3)
         data[i] = 'e';   // some matches
     lzhtools::Lh5Options options = c.method == kMethodLh4 ? lzhtools::Lh4Options() : lzhtools::Lh5Options();
@@ -103,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DecodeLoop, MatchesCrossTheRingEndAndRepeatWhatTheyWrite)
 {
     std::vector<LzToken> tokens;
-    for (uint8_t b : RandomBytes(8188, 3))
+    for (uint8_t b : sample::Random(8188, 3))
         tokens.push_back(Lit(b));
     tokens.push_back(Match(10, 300));   // writes over the ring's end
     tokens.push_back(Lit('q'));
@@ -125,7 +115,7 @@ TEST(DecodeLoop, MatchesBeforeTheFirstByteReadTheSpaces)
     EXPECT_EQ(d.Decode(kMethodLh5, lzhtools::EncodeLh5Tokens(tokens), 10),
               std::vector<uint8_t>({' ', ' ', ' ', ' ', ' ', 'x', ' ', ' ', ' ', ' '}));
     // The spaces are laid afresh for every member, over the whole ring.
-    d.Decode(kMethodLh5, lzhtools::EncodeLh5(RandomBytes(9000, 4)), 9000);
+    d.Decode(kMethodLh5, lzhtools::EncodeLh5(sample::Random(9000, 4)), 9000);
     EXPECT_EQ(d.Decode(kMethodLh4, lzhtools::EncodeLh5Tokens(tokens, lzhtools::Lh4Options()), 10),
               std::vector<uint8_t>({' ', ' ', ' ', ' ', ' ', 'x', ' ', ' ', ' ', ' '}));
 }
@@ -133,7 +123,7 @@ TEST(DecodeLoop, MatchesBeforeTheFirstByteReadTheSpaces)
 TEST(DecodeLoop, ALastMatchPastTheSizeIsCutThere)
 {
     std::vector<LzToken> tokens;
-    for (uint8_t b : RandomBytes(8190, 5))
+    for (uint8_t b : sample::Random(8190, 5))
         tokens.push_back(Lit(b));
     tokens.push_back(Match(10, 100));   // would end at 8200
     std::vector<uint8_t> expected = lzhtools::LzExpand(tokens, 8192);
@@ -148,7 +138,7 @@ TEST(DecodeLoop, ALastMatchPastTheSizeIsCutThere)
 
 TEST(DecodeLoop, AStopAtAWindowEndsTheMemberThere)
 {
-    std::vector<uint8_t> data = RandomBytes(20000, 6);
+    std::vector<uint8_t> data = sample::Random(20000, 6);
     std::vector<uint8_t> packed = lzhtools::EncodeLh5(data);
     {
         Decoder d;
@@ -171,7 +161,7 @@ TEST(DecodeLoop, AStopAtAWindowEndsTheMemberThere)
 
 TEST(DecodeLoop, AShortWriteEndsTheMemberAtOnce)
 {
-    std::vector<uint8_t> data = RandomBytes(20000, 7);
+    std::vector<uint8_t> data = sample::Random(20000, 7);
     std::vector<uint8_t> packed = lzhtools::EncodeLh5(data);
     for (int failing : {0, 1, 2}) {
         Decoder d;
@@ -186,7 +176,7 @@ TEST(DecodeLoop, AShortWriteEndsTheMemberAtOnce)
 
 TEST(DecodeLoop, AnUnreadablePackedByteFailsTheMemberButDecodingGoesOn)
 {
-    std::vector<uint8_t> data = RandomBytes(3000, 8);
+    std::vector<uint8_t> data = sample::Random(3000, 8);
     std::vector<uint8_t> packed = lzhtools::EncodeLh5(data);
     const int late = static_cast<int>(packed.size()) - 40;   // among the codes, past the header
     for (bool failedRead : {true, false}) {

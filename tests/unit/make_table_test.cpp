@@ -1,6 +1,8 @@
 // The code-table builder: canonical codes in a 2^T table with trees for
 // longer codes, and refusal of sets it cannot build soundly.
 #include <algorithm>
+#include <array>
+#include <initializer_list>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -29,6 +31,15 @@ struct Builder : Decoder {
         for (int i = 0; i < 1019; ++i)
             n += inst.left[i] != kSentinel;
         return n;
+    }
+    // Each {node, left child, right child}.
+    void ExpectNodes(std::initializer_list<std::array<uint16_t, 3>> nodes) const
+    {
+        for (const auto& [node, l, r] : nodes) {
+            EXPECT_EQ(inst.left[node], l) << "left of " << node;
+            EXPECT_EQ(inst.right[node], r) << "right of " << node;
+        }
+        EXPECT_EQ(NodesWritten(), static_cast<int>(nodes.size()));
     }
     bool Untouched() const
     {
@@ -68,9 +79,7 @@ TEST(MakeTable, WorkedExampleOfNineteenSymbols)
     for (const auto& r : runs)
         for (int i = r.first; i <= r.last; ++i)
             ASSERT_EQ(b.inst.posTable[i], r.symbol) << "entry " << i;
-    EXPECT_EQ(b.inst.left[19], 8);
-    EXPECT_EQ(b.inst.right[19], 9);
-    EXPECT_EQ(b.NodesWritten(), 1);
+    b.ExpectNodes({{19, 8, 9}});
     EXPECT_EQ(b.inst.posTableCode, 19);
 }
 
@@ -85,15 +94,7 @@ TEST(MakeTable, ChainOfTheFiveHundredTenSymbolCode)
     ASSERT_EQ(b.inst.damaged, 0);
     EXPECT_EQ(b.inst.charTable[4094], 11);
     EXPECT_EQ(b.inst.charTable[4095], 510);
-    EXPECT_EQ(b.inst.left[510], 12);
-    EXPECT_EQ(b.inst.right[510], 511);
-    EXPECT_EQ(b.inst.left[511], 13);
-    EXPECT_EQ(b.inst.right[511], 512);
-    EXPECT_EQ(b.inst.left[512], 14);
-    EXPECT_EQ(b.inst.right[512], 513);
-    EXPECT_EQ(b.inst.left[513], 15);
-    EXPECT_EQ(b.inst.right[513], 16);
-    EXPECT_EQ(b.NodesWritten(), 4);
+    b.ExpectNodes({{510, 12, 511}, {511, 13, 512}, {512, 14, 513}, {513, 15, 16}});
     EXPECT_EQ(b.inst.charTableCode, 510);
 }
 
@@ -148,11 +149,7 @@ TEST(MakeTable, IncompleteSetLeavesZeroWhereNoCodeReaches)
         EXPECT_EQ(b.inst.posTable[0x7F], 3);
         EXPECT_EQ(b.inst.posTable[0x80], 19);
         EXPECT_EQ(b.inst.posTable[0x81], 0);
-        EXPECT_EQ(b.inst.left[19], 20);
-        EXPECT_EQ(b.inst.right[19], 0);
-        EXPECT_EQ(b.inst.left[20], 5);
-        EXPECT_EQ(b.inst.right[20], 0);
-        EXPECT_EQ(b.NodesWritten(), 2);
+        b.ExpectNodes({{19, 20, 0}, {20, 5, 0}});
     }
 }
 
