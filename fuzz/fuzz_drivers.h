@@ -342,8 +342,10 @@ inline ExtractFaults RandomFaults(Schedule& schedule)
     return faults;
 }
 
-// Every listed row (and the first row past them) extracted, some twice.
-inline std::string ExtractAll(Open& o, Schedule& schedule, const Listed& listed, uint16_t filled)
+// Every listed row (and the first row past them) extracted, some twice;
+// with `repeatable` (no archive fault armed) a row extracted twice without
+// a stop or a short write gives the same result both times.
+inline std::string ExtractAll(Open& o, Schedule& schedule, const Listed& listed, uint16_t filled, bool repeatable)
 {
     std::map<uint32_t, Extraction> clean;
     for (uint32_t row = 0; row <= filled; ++row) {
@@ -366,7 +368,7 @@ inline std::string ExtractAll(Open& o, Schedule& schedule, const Listed& listed,
             if (!broken.empty())
                 return broken + " (row " + std::to_string(row) + ")";
             bool faultFree = !x.stopped && !x.shortWrite;
-            if (faultFree) {
+            if (faultFree && repeatable) {
                 auto earlier = clean.find(row);
                 if (earlier == clean.end())
                     clean[row] = x;
@@ -415,7 +417,7 @@ inline std::string RunArchive(host::Filter& f, const uint8_t* data, size_t size)
             if (!broken.empty())
                 return broken;
             uint16_t filled = static_cast<uint16_t>(first.rows.empty() ? 0 : first.rows.rbegin()->first + 1);
-            broken = ExtractAll(o, schedule, first, filled);
+            broken = ExtractAll(o, schedule, first, filled, (prefix[0] & 6) == 0);
             if (!broken.empty())
                 return broken;
         }
@@ -436,7 +438,7 @@ inline std::string RunArchive(host::Filter& f, const uint8_t* data, size_t size)
                 return "a restored listing differs from the first listing";
         }
         uint16_t filled = static_cast<uint16_t>(second.rows.empty() ? 0 : second.rows.rbegin()->first + 1);
-        broken = ExtractAll(o, schedule, second, filled);
+        broken = ExtractAll(o, schedule, second, filled, true);
         if (!broken.empty())
             return broken;
     }
