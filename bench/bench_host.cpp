@@ -17,7 +17,7 @@ ArchiveStream* ArchiveOf(VwStream* s)
     return reinterpret_cast<ArchiveStream*>(s);
 }
 
-int32_t ReadSpan(ArchiveStream& a, void* dst, uint32_t count, uint32_t* delivered)
+__attribute__((noinline)) int32_t ReadSpan(ArchiveStream& a, void* dst, uint32_t count, uint32_t* delivered)
 {
     uint32_t n = a.pos < a.size ? std::min(count, a.size - a.pos) : 0;
     if (n != 0)

@@ -35,19 +35,27 @@ bool flush_window(LzhInstance* inst, uint32_t* written);
 
 // Copies a match of `length` bytes from ring index `source` to `pos`, the
 // way a byte-at-a-time copy does (a source fewer bytes back than the length
-// repeats what the copy has just written), when neither end wraps.  Four
-// bytes at a time where the source is at least four bytes behind or lies
-// ahead of the destination.
+// repeats what the copy has just written; a source ahead of the
+// destination gives the bytes it held before), when neither end wraps.
+// With the source at least four bytes away on either side, the copy goes
+// four bytes at a time, and the last four bytes are copied once more,
+// overlapping: by then every byte they read is final.
 static inline void copy_match(uint8_t* window, uint32_t pos, uint32_t source, uint32_t length)
 {
     uint8_t* to = window + pos;
     const uint8_t* from = window + source;
-    if (pos - source >= 4) {   // also true (wrapped) when the source lies ahead
-        for (; length >= 4; length -= 4, to += 4, from += 4) {
-            uint32_t word;
+    if (length >= 4 && pos - source >= 4 && source - pos >= 4) {   // unsigned: both sides
+        uint8_t* const lastWord = to + length - 4;
+        uint32_t word;
+        do {
             memcpy(&word, from, 4);
             memcpy(to, &word, 4);
-        }
+            to += 4;
+            from += 4;
+        } while (to < lastWord);
+        memcpy(&word, window + source + length - 4, 4);
+        memcpy(lastWord, &word, 4);
+        return;
     }
     for (; length != 0; --length)
         *to++ = *from++;
