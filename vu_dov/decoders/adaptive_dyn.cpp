@@ -41,7 +41,7 @@ void link_node(int32_t node, LzhInstance* inst)
 // Walks from `root` to a leaf, one bit per node (1 takes c - 1, 0 takes c),
 // testing a copy of bitBuf and dropping the bits once per 16 and at the
 // end.  The code of the leaf.
-int32_t walk_tree(int32_t root, LzhInstance* inst)
+int32_t walk_adaptive_tree(int32_t root, LzhInstance* inst)
 {
     int32_t v = inst->child[root];
     uint16_t bits = inst->bitBuf;
@@ -311,7 +311,7 @@ void decode_start_dyn(LzhInstance* inst)
 // plain bits after the escape (the escape's leaf is counted first).
 uint16_t decode_c_dyn(LzhInstance* inst)
 {
-    int32_t code = walk_tree(kCharRoot, inst);
+    int32_t code = walk_adaptive_tree(kCharRoot, inst);
     update_c(code, inst);
     if (static_cast<uint32_t>(code) == inst->escapeCode)
         code += getbits(8, inst);
@@ -323,7 +323,7 @@ uint16_t decode_c_dyn(LzhInstance* inst)
 uint16_t decode_p_dyn(LzhInstance* inst)
 {
     grow_pos_tree(inst);
-    int32_t h = walk_tree(kPosRoot, inst) - kPosLeafBase;
+    int32_t h = walk_adaptive_tree(kPosRoot, inst) - kPosLeafBase;
     update_p(h, inst);
     return static_cast<uint16_t>(h * 64 + getbits(6, inst));
 }
