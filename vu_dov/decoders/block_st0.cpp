@@ -23,6 +23,7 @@
 #include <string.h>
 
 #include "../catalogue/lzh_init.h"
+#include "../extract/window_loop.h"
 #include "adaptive_dyn.h"
 #include "bit_reader.h"
 #include "block_st0.h"
@@ -39,23 +40,6 @@ enum {
     kPosTableBits = 8,
     kLongLengthCode = 285,   // followed by 8 plain bits
 };
-
-// One code through a table of 2^tableBits entries: a short code is the
-// entry itself; a longer one continues through left/right on the bits
-// after the first tableBits, which bitBuf already holds.
-uint16_t read_code(const uint16_t* table, uint8_t tableBits, uint16_t codeCount, const uint8_t* lengths,
-                   LzhInstance* inst)
-{
-    uint16_t k = table[inst->bitBuf >> (16 - tableBits)];
-    if (k < codeCount) {
-        fillbuf(lengths[k], inst);
-        return k;
-    }
-    fillbuf(tableBits, inst);
-    k = walk_tree(inst, k, codeCount, inst->bitBuf, 0x8000);
-    fillbuf(static_cast<uint8_t>(lengths[k] - tableBits), inst);
-    return k;
-}
 
 // The one-code form of a block: no lengths, every table entry the code,
 // which then takes no bits.
@@ -96,6 +80,84 @@ void read_block_header(LzhInstance* inst)
     if (!table_holds_code(inst, inst->charTable, kLh3CharCodes))
         inst->damaged = 1;
 }
+
+// Positions of -lh3- and -lh1-: a position code u from posTable, then 6
+// plain bits, u * 64 + bits.  posTable must hold the member's position
+// code (built at the member's start for -lh1-, by a block header for
+// -lh3-); otherwise the member is refused.
+class St0Positions {
+public:
+    explicit St0Positions(LzhInstance* inst)
+        : posCodes_(static_cast<uint16_t>(inst->posCodeCount)),
+          usable_(table_holds_code(inst, inst->posTable, posCodes_))
+    {
+    }
+
+    LOOP_INLINE uint32_t read(BitStream& bits, LzhInstance* inst) const
+    {
+        if (!usable_) {
+            inst->damaged = 1;
+            return kCodeRefused;
+        }
+        uint32_t u = read_table_code(bits, inst->posTable, kPosTableBits, posCodes_, inst->posLen, inst);
+        return u * 64 + bits.get(6);
+    }
+
+    // After a block header: what posTable holds now.
+    void recheck(const LzhInstance* inst) { usable_ = table_holds_code(inst, inst->posTable, posCodes_); }
+
+private:
+    const uint16_t posCodes_;
+    bool usable_;
+};
+
+// The -lh3- codes as the decoding loop reads them, the bit reader and the
+// block's count in locals.  A block header is read through the instance
+// record (read_block_header) when the count runs out.
+class St0Codes {
+public:
+    explicit St0Codes(LzhInstance* inst)
+        : inst_(inst), bits_(inst), blockLeft_(inst->lblocksize), positions_(inst)
+    {
+    }
+
+    // Next character/length code, 0-540 (285 takes 8 more bits), or
+    // kCodeRefused.
+    LOOP_INLINE uint32_t code(uint32_t = 0, uint32_t = 0)
+    {
+        if (blockLeft_ == 0 && !next_block())
+            return kCodeRefused;
+        --blockLeft_;
+        uint32_t k = read_table_code(bits_, inst_->charTable, kCharTableBits, kLh3CharCodes, inst_->charLen, inst_);
+        if (k == kLongLengthCode)
+            k += bits_.get(8);
+        return k;
+    }
+
+    LOOP_INLINE uint32_t position(uint32_t = 0, uint32_t = 0) { return positions_.read(bits_, inst_); }
+
+    void store() const
+    {
+        bits_.store();
+        inst_->lblocksize = blockLeft_;
+    }
+
+private:
+    bool next_block()
+    {
+        bits_.store();
+        read_block_header(inst_);
+        bits_.load();
+        blockLeft_ = inst_->lblocksize;
+        positions_.recheck(inst_);
+        return inst_->damaged == 0;
+    }
+
+    LzhInstance* const inst_;
+    BitStream bits_;
+    uint16_t blockLeft_;
+    St0Positions positions_;
+};
 
 }  // namespace
 
@@ -169,25 +231,22 @@ void decode_start_fix(LzhInstance* inst)
 
 uint16_t decode_c_st0(LzhInstance* inst)
 {
-    if (inst->lblocksize == 0) {
-        read_block_header(inst);
-        if (inst->damaged)
-            return 0;
-    }
-    --inst->lblocksize;
-    uint16_t k = read_code(inst->charTable, kCharTableBits, kLh3CharCodes, inst->charLen, inst);
-    if (k == kLongLengthCode)
-        k = static_cast<uint16_t>(k + getbits(8, inst));
-    return k;
+    St0Codes codes(inst);
+    uint32_t k = codes.code();
+    codes.store();
+    return k == kCodeRefused ? 0 : static_cast<uint16_t>(k);
 }
 
 uint16_t decode_p_st0(LzhInstance* inst)
 {
-    if (!table_holds_code(inst, inst->posTable, static_cast<uint16_t>(inst->posCodeCount))) {
-        inst->damaged = 1;
-        return 0;
-    }
-    uint16_t u = read_code(inst->posTable, kPosTableBits, static_cast<uint16_t>(inst->posCodeCount), inst->posLen,
-                           inst);
-    return static_cast<uint16_t>(u * 64 + getbits(6, inst));
+    BitStream bits(inst);
+    uint32_t value = St0Positions(inst).read(bits, inst);
+    bits.store();
+    return value == kCodeRefused ? 0 : static_cast<uint16_t>(value);
+}
+
+bool decode_window_st0(LzhInstance* inst, uint32_t lengthOffset, uint32_t* written)
+{
+    St0Codes codes(inst);
+    return decode_window(inst, codes, lengthOffset, written);
 }

@@ -131,15 +131,7 @@ public:
         if (blockLeft_ == 0 && !next_block())
             return kCodeRefused;
         --blockLeft_;
-        uint32_t j = charTable_[bits_.peek(kCharTableBits)];
-        if (j < kCharCodes) {
-            bits_.drop(charLen_[j]);
-            return j;
-        }
-        bits_.drop(kCharTableBits);
-        j = walk_tree(inst_, static_cast<uint16_t>(j), kCharCodes, static_cast<uint16_t>(bits_.peek16()), 0x8000);
-        bits_.drop(static_cast<uint8_t>(charLen_[j] - kCharTableBits));
-        return j;
+        return read_table_code(bits_, charTable_, kCharTableBits, kCharCodes, charLen_, inst_);
     }
 
     // Position of a match, 0-8191 (a position symbol, then its extra
@@ -151,14 +143,7 @@ public:
             refuse(inst_);
             return kCodeRefused;
         }
-        uint32_t j = posTable_[bits_.peek(kPosTableBits)];
-        if (j < kPosCodes) {
-            bits_.drop(posLen_[j]);
-        } else {
-            bits_.drop(kPosTableBits);
-            j = walk_tree(inst_, static_cast<uint16_t>(j), kPosCodes, static_cast<uint16_t>(bits_.peek16()), 0x8000);
-            bits_.drop(static_cast<uint8_t>(posLen_[j] - kPosTableBits));
-        }
+        uint32_t j = read_table_code(bits_, posTable_, kPosTableBits, kPosCodes, posLen_, inst_);
         if (j == 0)
             return 0;
         return (1u << (j - 1)) + bits_.get(j - 1);

@@ -8,26 +8,67 @@
 //
 // The format numbers its ring 17 bytes ahead of the window, so a match
 // reads from window index (P + 17) AND 0x7FF.
+#include "../extract/window_loop.h"
 #include "bit_reader.h"
 #include "method_routines.h"
+
+namespace {
+
+// The codes as the decoding loop reads them, the bit reader in locals.
+class LzsCodes {
+public:
+    explicit LzsCodes(LzhInstance* inst) : inst_(inst), bits_(inst), matchPos_(inst->lzMatchPos) {}
+
+    // A literal 0-255, or 256 + L after keeping P for position() (the
+    // loop's length offset of 254 makes it L + 2 bytes).
+    LOOP_INLINE uint32_t code(uint32_t = 0, uint32_t = 0)
+    {
+        if (bits_.get(1))
+            return bits_.get(8);
+        matchPos_ = bits_.get(11);
+        return 256 + bits_.get(4);
+    }
+
+    // The distance that makes the loop copy from (P + 17) AND 0x7FF.
+    LOOP_INLINE uint32_t position(uint32_t windowPos, uint32_t = 0) const
+    {
+        return (windowPos - matchPos_ - 18) & 0x7FF;
+    }
+
+    void store() const
+    {
+        bits_.store();
+        inst_->lzMatchPos = matchPos_;
+    }
+
+private:
+    LzhInstance* const inst_;
+    BitStream bits_;
+    uint32_t matchPos_;
+};
+
+}  // namespace
 
 void decode_start_lzs(LzhInstance* inst)
 {
     init_getbits(inst);
 }
 
-// A literal 0-255, or 256 + L after keeping P for the position routine
-// (the loop's length offset of 254 makes it L + 2 bytes).
 uint16_t decode_c_lzs(LzhInstance* inst)
 {
-    if (getbits(1, inst))
-        return getbits(8, inst);
-    inst->lzMatchPos = getbits(11, inst);
-    return static_cast<uint16_t>(256 + getbits(4, inst));
+    LzsCodes codes(inst);
+    uint32_t code = codes.code();
+    codes.store();
+    return static_cast<uint16_t>(code);
 }
 
-// The distance that makes the loop copy from (P + 17) AND 0x7FF.
 uint16_t decode_p_lzs(LzhInstance* inst)
 {
-    return static_cast<uint16_t>((inst->windowPos - inst->lzMatchPos - 18) & 0x7FF);
+    return static_cast<uint16_t>(LzsCodes(inst).position(inst->windowPos));
+}
+
+bool decode_window_lzs(LzhInstance* inst, uint32_t lengthOffset, uint32_t* written)
+{
+    LzsCodes codes(inst);
+    return decode_window(inst, codes, lengthOffset, written);
 }

@@ -13,6 +13,7 @@
 #include <stdint.h>
 
 #include "../interface/instance.h"
+#include "bit_reader.h"
 
 // Builds the table for `symbolCount` code lengths.  A length set that the
 // builder cannot turn into a sound table is refused: nothing is written
@@ -52,6 +53,27 @@ static inline uint16_t walk_tree(const LzhInstance* inst, uint16_t node, uint16_
         mask >>= 1;
     } while (node >= symbolCount);
     return node;
+}
+
+// Decodes one symbol with a table that make_table (or a one-symbol fill)
+// wrote for this code: the next tableBits bits index the table; an entry
+// that is a node continues on the bits after them, then the symbol's whole
+// code length has been consumed, in two drops (the table's bits, then the
+// rest), as the format's readers take them.
+static inline __attribute__((always_inline)) uint32_t
+read_table_code(BitStream& bits, const uint16_t* table, uint32_t tableBits, uint32_t symbolCount,
+                const uint8_t* lengths, const LzhInstance* inst)
+{
+    uint32_t k = table[bits.peek(tableBits)];
+    if (k < symbolCount) {
+        bits.drop(lengths[k]);
+        return k;
+    }
+    bits.drop(tableBits);
+    k = walk_tree(inst, static_cast<uint16_t>(k), static_cast<uint16_t>(symbolCount),
+                  static_cast<uint16_t>(bits.peek16()), 0x8000);
+    bits.drop(static_cast<uint8_t>(lengths[k] - tableBits));
+    return k;
 }
 
 #endif

@@ -24,6 +24,7 @@ void decode_start_st0(LzhInstance* inst);
 void decode_start_fix(LzhInstance* inst);
 uint16_t decode_c_st0(LzhInstance* inst);
 uint16_t decode_p_st0(LzhInstance* inst);
+bool decode_window_st0(LzhInstance* inst, uint32_t lengthOffset, uint32_t* written);
 
 // -lh1- codes, -lh2- (adaptive_dyn.cpp)
 void decode_start_dyn(LzhInstance* inst);
@@ -34,6 +35,7 @@ uint16_t decode_p_dyn(LzhInstance* inst);
 void decode_start_lzs(LzhInstance* inst);
 uint16_t decode_c_lzs(LzhInstance* inst);
 uint16_t decode_p_lzs(LzhInstance* inst);
+bool decode_window_lzs(LzhInstance* inst, uint32_t lengthOffset, uint32_t* written);
 void decode_start_lz5(LzhInstance* inst);
 uint16_t decode_c_lz5(LzhInstance* inst);
 uint16_t decode_p_lz5(LzhInstance* inst);

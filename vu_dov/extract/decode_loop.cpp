@@ -53,6 +53,10 @@ bool decode_codes(LzhInstance* inst, uint32_t* written)
     case kMethodLh4:
     case kMethodLh5:
         return decode_window_st1(inst, kLengthOffset, written);
+    case kMethodLh3:
+        return decode_window_st0(inst, kLengthOffset, written);
+    case kMethodLzs:
+        return decode_window_lzs(inst, kLengthOffsetLzs, written);
     default: {
         RoutineCodes codes{inst};
         uint32_t lengthOffset = inst->hdr.methodIndex == kMethodLzs ? kLengthOffsetLzs : kLengthOffset;
