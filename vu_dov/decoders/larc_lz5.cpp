@@ -10,6 +10,7 @@
 // reads from window index (P + 18) AND 0xFFF.
 #include <string.h>
 
+#include "../extract/window_loop.h"
 #include "method_routines.h"
 
 namespace {
@@ -28,7 +29,7 @@ enum {
 // The next packed byte of the member.  Only the member's own bytes are
 // taken (packedLeft); past them, or when the host delivers nothing, the
 // byte is 0 and the member is marked as not read whole.
-uint8_t read_packed_byte(LzhInstance* inst)
+inline uint8_t read_packed_byte(LzhInstance* inst)
 {
     uint8_t byte = 0;
     if (inst->packedLeft == 0) {
@@ -42,6 +43,54 @@ uint8_t read_packed_byte(LzhInstance* inst)
     }
     return byte;
 }
+
+// The codes as the decoding loop reads them, the flag byte and the match
+// position in locals.
+class Lz5Codes {
+public:
+    explicit Lz5Codes(LzhInstance* inst)
+        : inst_(inst), flagByte_(inst->lzFlagByte), flagBits_(inst->lzFlagBits), matchPos_(inst->lzMatchPos)
+    {
+    }
+
+    // A literal 0-255, or 256 + (b2 AND 0x0F) after keeping P for
+    // position() (the loop's length offset of 253 makes it 3-18 bytes).
+    LOOP_INLINE uint32_t code(uint32_t = 0, uint32_t = 0)
+    {
+        if (flagBits_ == 0) {
+            flagBits_ = 8;
+            flagByte_ = read_packed_byte(inst_);
+        }
+        --flagBits_;
+        uint32_t code = read_packed_byte(inst_);
+        if ((flagByte_ & 1) == 0) {
+            uint32_t second = read_packed_byte(inst_);
+            matchPos_ = code + (second & 0xF0u) * 16;
+            code = 256 + (second & 0x0F);
+        }
+        flagByte_ >>= 1;
+        return code;
+    }
+
+    // The distance that makes the loop copy from (P + 18) AND 0xFFF.
+    LOOP_INLINE uint32_t position(uint32_t windowPos, uint32_t = 0) const
+    {
+        return (windowPos - matchPos_ - 19) & 0xFFF;
+    }
+
+    void store() const
+    {
+        inst_->lzFlagByte = flagByte_;
+        inst_->lzFlagBits = flagBits_;
+        inst_->lzMatchPos = matchPos_;
+    }
+
+private:
+    LzhInstance* const inst_;
+    uint32_t flagByte_;
+    uint32_t flagBits_;
+    uint32_t matchPos_;
+};
 
 }  // namespace
 
@@ -62,27 +111,21 @@ void decode_start_lz5(LzhInstance* inst)
     memset(w + kSpacesAt, 0x20, kSpaceBytes);
 }
 
-// A literal 0-255, or 256 + (b2 AND 0x0F) after keeping P for the position
-// routine (the loop's length offset of 253 makes it 3-18 bytes).
 uint16_t decode_c_lz5(LzhInstance* inst)
 {
-    if (inst->lzFlagBits == 0) {
-        inst->lzFlagBits = 8;
-        inst->lzFlagByte = read_packed_byte(inst);
-    }
-    --inst->lzFlagBits;
-    uint16_t code = read_packed_byte(inst);
-    if ((inst->lzFlagByte & 1) == 0) {
-        uint8_t second = read_packed_byte(inst);
-        inst->lzMatchPos = code + (second & 0xF0u) * 16;
-        code = static_cast<uint16_t>(256 + (second & 0x0F));
-    }
-    inst->lzFlagByte >>= 1;
-    return code;
+    Lz5Codes codes(inst);
+    uint32_t code = codes.code();
+    codes.store();
+    return static_cast<uint16_t>(code);
 }
 
-// The distance that makes the loop copy from (P + 18) AND 0xFFF.
 uint16_t decode_p_lz5(LzhInstance* inst)
 {
-    return static_cast<uint16_t>((inst->windowPos - inst->lzMatchPos - 19) & 0xFFF);
+    return static_cast<uint16_t>(Lz5Codes(inst).position(inst->windowPos));
+}
+
+bool decode_window_lz5(LzhInstance* inst, uint32_t lengthOffset, uint32_t* written)
+{
+    Lz5Codes codes(inst);
+    return decode_window(inst, codes, lengthOffset, written);
 }

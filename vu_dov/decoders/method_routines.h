@@ -39,5 +39,6 @@ bool decode_window_lzs(LzhInstance* inst, uint32_t lengthOffset, uint32_t* writt
 void decode_start_lz5(LzhInstance* inst);
 uint16_t decode_c_lz5(LzhInstance* inst);
 uint16_t decode_p_lz5(LzhInstance* inst);
+bool decode_window_lz5(LzhInstance* inst, uint32_t lengthOffset, uint32_t* written);
 
 #endif

@@ -57,6 +57,8 @@ bool decode_codes(LzhInstance* inst, uint32_t* written)
         return decode_window_st0(inst, kLengthOffset, written);
     case kMethodLzs:
         return decode_window_lzs(inst, kLengthOffsetLzs, written);
+    case kMethodLz5:
+        return decode_window_lz5(inst, kLengthOffset, written);
     default: {
         RoutineCodes codes{inst};
         uint32_t lengthOffset = inst->hdr.methodIndex == kMethodLzs ? kLengthOffsetLzs : kLengthOffset;
