@@ -10,24 +10,25 @@
 // plain bits.
 #include "adaptive_dyn.h"
 
+#include "../extract/window_loop.h"
 #include "bit_reader.h"
 #include "method_routines.h"
 
 namespace {
 
-int16_t take_class(LzhInstance* inst)
+inline int16_t take_class(LzhInstance* inst)
 {
     return inst->classStock[inst->classAvail++];
 }
 
-void return_class(int16_t id, LzhInstance* inst)
+inline void return_class(int16_t id, LzhInstance* inst)
 {
     inst->classStock[--inst->classAvail] = id;
 }
 
 // Node `node` has just received a new child value: point the children's
 // parent links, or the leaf's leafNode entry, at it.
-void link_node(int32_t node, LzhInstance* inst)
+inline __attribute__((always_inline)) void link_node(int32_t node, LzhInstance* inst)
 {
     int16_t v = inst->child[node];
     if (v > 0) {
@@ -38,30 +39,9 @@ void link_node(int32_t node, LzhInstance* inst)
     }
 }
 
-// Walks from `root` to a leaf, one bit per node (1 takes c - 1, 0 takes c),
-// testing a copy of bitBuf and dropping the bits once per 16 and at the
-// end.  The code of the leaf.
-int32_t walk_adaptive_tree(int32_t root, LzhInstance* inst)
-{
-    int32_t v = inst->child[root];
-    uint16_t bits = inst->bitBuf;
-    uint8_t used = 0;
-    while (v > 0) {
-        v = (bits & 0x8000) ? inst->child[v - 1] : inst->child[v];
-        bits = static_cast<uint16_t>(bits << 1);
-        if (++used == 16) {
-            fillbuf(16, inst);
-            bits = inst->bitBuf;
-            used = 0;
-        }
-    }
-    fillbuf(used, inst);
-    return ~v;
-}
-
 // Node p keeps its place and joins the class of p - 1 when their counts
 // are now equal; otherwise it opens a class of its own.
-void join_or_open_class(int32_t p, LzhInstance* inst)
+inline __attribute__((always_inline)) void join_or_open_class(int32_t p, LzhInstance* inst)
 {
     if (inst->freq[p] == inst->freq[p - 1]) {
         inst->freqClass[p] = inst->freqClass[p - 1];
@@ -136,6 +116,61 @@ void link_and_classify(int32_t start, int32_t end, LzhInstance* inst)
     }
 }
 
+// swap_inc, built into the updates' walks to the root.
+inline __attribute__((always_inline)) int32_t increment_node(int32_t p, LzhInstance* inst)
+{
+    int16_t b = inst->freqClass[p];
+    int32_t q = inst->classLeader[b];
+    if (q != p) {
+        // An equal count nearer the root: p's content moves there.
+        int16_t held = inst->child[p];
+        inst->child[p] = inst->child[q];
+        inst->child[q] = held;
+        link_node(p, inst);
+        link_node(q, inst);
+        p = q;
+    } else if (inst->freqClass[p + 1] != b) {
+        // p alone in its class: it keeps the id unless it joins p - 1.
+        ++inst->freq[p];
+        if (inst->freq[p] == inst->freq[p - 1]) {
+            return_class(b, inst);
+            inst->freqClass[p] = inst->freqClass[p - 1];
+        }
+        return inst->parent[p];
+    }
+    // p leads class b, which goes on after it without p.
+    inst->classLeader[b] = static_cast<int16_t>(p + 1);
+    ++inst->freq[p];
+    join_or_open_class(p, inst);
+    return inst->parent[p];
+}
+
+
+// The -lh2- codes as the decoding loop reads them, the bit reader in
+// locals: character/length codes from the character tree, positions from
+// the position tree (grown to the bytes decoded so far) and 6 plain bits,
+// h * 64 + bits.
+class DynCodes {
+public:
+    explicit DynCodes(LzhInstance* inst) : inst_(inst), bits_(inst) {}
+
+    LOOP_INLINE uint32_t code(uint32_t = 0, uint32_t = 0) { return read_dyn_code(bits_, inst_); }
+
+    LOOP_INLINE uint32_t position(uint32_t, uint32_t decodedCount)
+    {
+        inst_->decodedCount = decodedCount;
+        grow_pos_tree(inst_);
+        int32_t h = walk_adaptive_tree(kPosRoot, bits_, inst_->child) - kPosLeafBase;
+        update_p(h, inst_);
+        return static_cast<uint16_t>(h * 64 + bits_.get(6));
+    }
+
+    void store() const { bits_.store(); }
+
+private:
+    LzhInstance* const inst_;
+    BitStream bits_;
+};
 }  // namespace
 
 void start_c_dyn(LzhInstance* inst)
@@ -194,30 +229,7 @@ void start_p_dyn(LzhInstance* inst)
 
 int32_t swap_inc(int32_t p, LzhInstance* inst)
 {
-    int16_t b = inst->freqClass[p];
-    int32_t q = inst->classLeader[b];
-    if (q != p) {
-        // An equal count nearer the root: p's content moves there.
-        int16_t held = inst->child[p];
-        inst->child[p] = inst->child[q];
-        inst->child[q] = held;
-        link_node(p, inst);
-        link_node(q, inst);
-        p = q;
-    } else if (inst->freqClass[p + 1] != b) {
-        // p alone in its class: it keeps the id unless it joins p - 1.
-        ++inst->freq[p];
-        if (inst->freq[p] == inst->freq[p - 1]) {
-            return_class(b, inst);
-            inst->freqClass[p] = inst->freqClass[p - 1];
-        }
-        return inst->parent[p];
-    }
-    // p leads class b, which goes on after it without p.
-    inst->classLeader[b] = static_cast<int16_t>(p + 1);
-    ++inst->freq[p];
-    join_or_open_class(p, inst);
-    return inst->parent[p];
+    return increment_node(p, inst);
 }
 
 void reconst(int32_t start, int32_t end, LzhInstance* inst)
@@ -234,7 +246,7 @@ void update_c(int32_t code, LzhInstance* inst)
     ++inst->freq[kCharRoot];
     int32_t p = inst->leafNode[code];
     do
-        p = swap_inc(p, inst);
+        p = increment_node(p, inst);
     while (p != kCharRoot);
 }
 
@@ -248,7 +260,7 @@ void update_p(int32_t h, LzhInstance* inst)
     // While the tree is its single leaf nothing is counted but the total.
     int32_t p = inst->leafNode[kPosLeafBase + h];
     while (p != kPosRoot)
-        p = swap_inc(p, inst);
+        p = increment_node(p, inst);
     ++inst->posTotal;
 }
 
@@ -307,23 +319,24 @@ void decode_start_dyn(LzhInstance* inst)
     start_p_dyn(inst);
 }
 
-// A character/length code: the walk of the character tree, then the 8
-// plain bits after the escape (the escape's leaf is counted first).
 uint16_t decode_c_dyn(LzhInstance* inst)
 {
-    int32_t code = walk_adaptive_tree(kCharRoot, inst);
-    update_c(code, inst);
-    if (static_cast<uint32_t>(code) == inst->escapeCode)
-        code += getbits(8, inst);
+    BitStream bits(inst);
+    uint32_t code = read_dyn_code(bits, inst);
+    bits.store();
     return static_cast<uint16_t>(code);
 }
 
-// An -lh2- position value: position code h from the position tree (after
-// the leaves the output has grown into), then 6 plain bits: h * 64 + bits.
 uint16_t decode_p_dyn(LzhInstance* inst)
 {
-    grow_pos_tree(inst);
-    int32_t h = walk_adaptive_tree(kPosRoot, inst) - kPosLeafBase;
-    update_p(h, inst);
-    return static_cast<uint16_t>(h * 64 + getbits(6, inst));
+    DynCodes codes(inst);
+    uint32_t value = codes.position(inst->windowPos, inst->decodedCount);
+    codes.store();
+    return static_cast<uint16_t>(value);
+}
+
+bool decode_window_dyn(LzhInstance* inst, uint32_t lengthOffset, uint32_t* written)
+{
+    DynCodes codes(inst);
+    return decode_window(inst, codes, lengthOffset, written);
 }

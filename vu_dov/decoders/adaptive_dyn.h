@@ -21,6 +21,7 @@
 #include <stdint.h>
 
 #include "../interface/instance.h"
+#include "bit_reader.h"
 
 enum {
     kDynNodes = 884,          // entries of child, parent, freq, freqClass, classLeader, classStock
@@ -54,5 +55,39 @@ void grow_pos_tree(LzhInstance* inst);
 int32_t swap_inc(int32_t p, LzhInstance* inst);
 // Halves the counts of the tree over nodes start ... end - 1 and rebuilds it.
 void reconst(int32_t start, int32_t end, LzhInstance* inst);
+
+// Walks from `root` to a leaf, one bit per node (1 takes c - 1, 0 takes c,
+// so the child is c minus the bit), testing a copy of bitBuf and dropping
+// the bits once per 16 and at the end.  The code of the leaf.
+static inline __attribute__((always_inline)) int32_t walk_adaptive_tree(int32_t root, BitStream& bits,
+                                                                        const int16_t* child)
+{
+    int32_t v = child[root];
+    uint32_t w = bits.peek16();
+    uint32_t used = 0;
+    while (v > 0) {
+        v = child[v - ((w >> 15) & 1)];
+        w <<= 1;
+        if (++used == 16) {
+            bits.drop(16);
+            w = bits.peek16();
+            used = 0;
+        }
+    }
+    bits.drop(used);
+    return ~v;
+}
+
+// A character/length code: the walk of the character tree, its update,
+// then the 8 plain bits after the escape (the escape's leaf is counted
+// first).
+static inline __attribute__((always_inline)) uint32_t read_dyn_code(BitStream& bits, LzhInstance* inst)
+{
+    int32_t code = walk_adaptive_tree(kCharRoot, bits, inst->child);
+    update_c(code, inst);
+    if (static_cast<uint32_t>(code) == inst->escapeCode)
+        code += bits.get(8);
+    return static_cast<uint16_t>(code);
+}
 
 #endif

@@ -159,6 +159,22 @@ private:
     St0Positions positions_;
 };
 
+// The -lh1- codes as the decoding loop reads them: character/length codes
+// from the adaptive tree, positions from the fixed code in posTable.
+class FixCodes {
+public:
+    explicit FixCodes(LzhInstance* inst) : inst_(inst), bits_(inst), positions_(inst) {}
+
+    LOOP_INLINE uint32_t code(uint32_t = 0, uint32_t = 0) { return read_dyn_code(bits_, inst_); }
+    LOOP_INLINE uint32_t position(uint32_t = 0, uint32_t = 0) { return positions_.read(bits_, inst_); }
+    void store() const { bits_.store(); }
+
+private:
+    LzhInstance* const inst_;
+    BitStream bits_;
+    St0Positions positions_;
+};
+
 }  // namespace
 
 // A fixed table's entry 0 is the length of code 0; the entries after it
@@ -248,5 +264,11 @@ uint16_t decode_p_st0(LzhInstance* inst)
 bool decode_window_st0(LzhInstance* inst, uint32_t lengthOffset, uint32_t* written)
 {
     St0Codes codes(inst);
+    return decode_window(inst, codes, lengthOffset, written);
+}
+
+bool decode_window_fix(LzhInstance* inst, uint32_t lengthOffset, uint32_t* written)
+{
+    FixCodes codes(inst);
     return decode_window(inst, codes, lengthOffset, written);
 }

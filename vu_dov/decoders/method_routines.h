@@ -25,11 +25,13 @@ void decode_start_fix(LzhInstance* inst);
 uint16_t decode_c_st0(LzhInstance* inst);
 uint16_t decode_p_st0(LzhInstance* inst);
 bool decode_window_st0(LzhInstance* inst, uint32_t lengthOffset, uint32_t* written);
+bool decode_window_fix(LzhInstance* inst, uint32_t lengthOffset, uint32_t* written);
 
 // -lh1- codes, -lh2- (adaptive_dyn.cpp)
 void decode_start_dyn(LzhInstance* inst);
 uint16_t decode_c_dyn(LzhInstance* inst);
 uint16_t decode_p_dyn(LzhInstance* inst);
+bool decode_window_dyn(LzhInstance* inst, uint32_t lengthOffset, uint32_t* written);
 
 // -lzs- (larc_lzs.cpp), -lz5- (larc_lz5.cpp)
 void decode_start_lzs(LzhInstance* inst);

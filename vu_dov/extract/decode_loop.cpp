@@ -25,25 +25,6 @@ enum {
     kSpace = 0x20,
 };
 
-// The codes of a method through its routines, one call per code.
-struct RoutineCodes {
-    LzhInstance* inst;
-
-    uint32_t code(uint32_t windowPos, uint32_t decodedCount)
-    {
-        inst->windowPos = static_cast<uint16_t>(windowPos);
-        inst->decodedCount = decodedCount;
-        uint16_t c = decode_c(inst);
-        return inst->damaged ? kCodeRefused : c;
-    }
-    uint32_t position(uint32_t, uint32_t)
-    {
-        uint16_t d = decode_p(inst);
-        return inst->damaged ? kCodeRefused : d;
-    }
-    void store() {}
-};
-
 // Decodes codes until the member's size is reached or its data is refused,
 // with the loop specialised for the method.  False when a flush ended the
 // member.
@@ -53,17 +34,19 @@ bool decode_codes(LzhInstance* inst, uint32_t* written)
     case kMethodLh4:
     case kMethodLh5:
         return decode_window_st1(inst, kLengthOffset, written);
+    case kMethodLh1:
+        return decode_window_fix(inst, kLengthOffset, written);
+    case kMethodLh2:
+        return decode_window_dyn(inst, kLengthOffset, written);
     case kMethodLh3:
         return decode_window_st0(inst, kLengthOffset, written);
     case kMethodLzs:
         return decode_window_lzs(inst, kLengthOffsetLzs, written);
     case kMethodLz5:
         return decode_window_lz5(inst, kLengthOffset, written);
-    default: {
-        RoutineCodes codes{inst};
-        uint32_t lengthOffset = inst->hdr.methodIndex == kMethodLzs ? kLengthOffsetLzs : kLengthOffset;
-        return decode_window(inst, codes, lengthOffset, written);
-    }
+    default:
+        // decode_start refuses every other index before any code is read.
+        return true;
     }
 }
 
