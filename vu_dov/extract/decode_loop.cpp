@@ -26,7 +26,7 @@ enum {
 };
 
 // Decodes codes until the member's size is reached or its data is refused,
-// with the loop specialised for the method.  False when a flush ended the
+// with the loop built for the method.  False when a flush ended the
 // member.
 bool decode_codes(LzhInstance* inst, uint32_t* written)
 {
