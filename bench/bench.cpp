@@ -119,7 +119,7 @@ double OneByteReadSeconds(const Bytes& data)
 {
     double best = 0;
     for (int run = 0; run < 3; ++run) {
-        bench::ArchiveStream archive(data.data(), static_cast<uint32_t>(data.size()));
+        host::MemoryArchive archive(data.data(), static_cast<uint32_t>(data.size()));
         VwStream* s = archive.stream();
         uint32_t mix = 0;
         double t0 = Now();

@@ -7,77 +7,6 @@
 namespace bench {
 namespace {
 
-int32_t NoClose(VwStream*)
-{
-    return 0;
-}
-
-ArchiveStream* ArchiveOf(VwStream* s)
-{
-    return reinterpret_cast<ArchiveStream*>(s);
-}
-
-__attribute__((noinline)) int32_t ReadSpan(ArchiveStream& a, void* dst, uint32_t count, uint32_t* delivered)
-{
-    uint32_t n = a.pos < a.size ? std::min(count, a.size - a.pos) : 0;
-    if (n != 0)
-        memcpy(dst, a.bytes + a.pos, n);
-    a.pos += n;
-    *delivered = n;
-    return 0;
-}
-
-// One-byte reads, which the decoders make for every packed byte, take the
-// short way.
-int32_t ArchiveRead(VwStream* s, void* dst, uint32_t count, uint32_t* delivered)
-{
-    ArchiveStream& a = *ArchiveOf(s);
-    if (count == 1 && a.pos < a.size) {
-        *static_cast<uint8_t*>(dst) = a.bytes[a.pos++];
-        *delivered = 1;
-        return 0;
-    }
-    return ReadSpan(a, dst, count, delivered);
-}
-
-int32_t RefuseWrite(VwStream*, const void*, uint32_t, uint32_t* accepted)
-{
-    *accepted = 0;
-    return -1;
-}
-
-int32_t ArchiveSeek(VwStream* s, uint32_t mode, int32_t offset)
-{
-    ArchiveStream& a = *ArchiveOf(s);
-    int64_t target = (mode & 0xFFFF) == 1 ? static_cast<int64_t>(a.pos) + offset : static_cast<uint32_t>(offset);
-    if (target < 0 || target > UINT32_MAX)
-        return -1;
-    a.pos = static_cast<uint32_t>(target);
-    return 0;
-}
-
-int32_t ArchiveTell(VwStream* s, uint32_t* pos)
-{
-    *pos = ArchiveOf(s)->pos;
-    return 0;
-}
-
-int32_t RefuseRead(VwStream*, void*, uint32_t, uint32_t* delivered)
-{
-    *delivered = 0;
-    return -1;
-}
-
-int32_t RefuseSeek(VwStream*, uint32_t, int32_t)
-{
-    return -1;
-}
-
-int32_t RefuseTell(VwStream*, uint32_t*)
-{
-    return -1;
-}
-
 int32_t SinkWrite(VwStream* s, const void* src, uint32_t count, uint32_t* accepted)
 {
     SinkStream& k = *reinterpret_cast<SinkStream*>(s);
@@ -130,13 +59,8 @@ uint32_t NoteAbort(uint32_t, uint32_t user1, uint32_t)
 
 }  // namespace
 
-ArchiveStream::ArchiveStream(const uint8_t* data, uint32_t length)
-    : ops{NoClose, ArchiveRead, RefuseWrite, ArchiveSeek, ArchiveTell}, bytes(data), size(length)
-{
-}
-
 SinkStream::SinkStream(uint8_t* buffer, size_t length)
-    : ops{NoClose, RefuseRead, SinkWrite, RefuseSeek, RefuseTell}, bytes(buffer), capacity(length)
+    : ops{host::NoClose, host::RefuseRead, SinkWrite, host::RefuseSeek, host::RefuseTell}, bytes(buffer), capacity(length)
 {
 }
 

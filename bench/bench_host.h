@@ -12,20 +12,10 @@
 #include <vector>
 
 #include "harness/filter.h"
+#include "harness/memory_archive.h"
 #include "zuzad_ero.h"
 
 namespace bench {
-
-// The archive: readable, seekable, tellable; refuses writes.
-struct ArchiveStream {
-    VwStream ops;
-    const uint8_t* bytes = nullptr;
-    uint32_t size = 0;
-    uint32_t pos = 0;
-
-    ArchiveStream(const uint8_t* data, uint32_t length);
-    VwStream* stream() { return &ops; }
-};
 
 // Output of one extraction: every write lands after the previous one in
 // `bytes` (sized by the caller); writes beyond its end are cut and count
@@ -53,7 +43,7 @@ struct ListingCounts {
 // One open archive: instance, routines, user words, open and section.
 struct OpenArchive {
     host::Filter& filter;
-    ArchiveStream archive;
+    host::MemoryArchive archive;   // readable, seekable, tellable; refuses writes
     VwInstance* inst = nullptr;
     VwOpenInfo openInfo{};
     ListingCounts counts;

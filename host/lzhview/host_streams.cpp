@@ -13,78 +13,6 @@
 namespace lzhview {
 namespace {
 
-ArchiveStream* ArchiveOf(VwStream* s)
-{
-    return reinterpret_cast<ArchiveStream*>(s);
-}
-
-int32_t NoClose(VwStream*)
-{
-    return 0;
-}
-
-// read: copies from memory; at the end of the archive it delivers nothing
-// with status 0, as a file does.
-int32_t ArchiveRead(VwStream* s, void* dst, uint32_t count, uint32_t* delivered)
-{
-    ArchiveStream& a = *ArchiveOf(s);
-    uint32_t n = a.pos < a.size ? std::min(count, a.size - a.pos) : 0;
-    if (n == 1)
-        *static_cast<uint8_t*>(dst) = a.bytes[a.pos];
-    else if (n != 0)
-        memcpy(dst, a.bytes + a.pos, n);
-    a.pos += n;
-    *delivered = n;
-    return 0;
-}
-
-int32_t RefuseWrite(VwStream*, const void*, uint32_t, uint32_t* accepted)
-{
-    *accepted = 0;
-    return -1;
-}
-
-// seek: mode 0 from the start, 1 from the current position.  Positions
-// past the end are allowed (reads there deliver nothing); before the start
-// they are refused.
-int32_t ArchiveSeek(VwStream* s, uint32_t mode, int32_t offset)
-{
-    ArchiveStream& a = *ArchiveOf(s);
-    int64_t target;
-    if ((mode & 0xFFFF) == 0)
-        target = static_cast<uint32_t>(offset);
-    else if ((mode & 0xFFFF) == 1)
-        target = static_cast<int64_t>(a.pos) + offset;
-    else
-        return -1;
-    if (target < 0 || target > UINT32_MAX)
-        return -1;
-    a.pos = static_cast<uint32_t>(target);
-    return 0;
-}
-
-int32_t ArchiveTell(VwStream* s, uint32_t* pos)
-{
-    *pos = ArchiveOf(s)->pos;
-    return 0;
-}
-
-int32_t RefuseRead(VwStream*, void*, uint32_t, uint32_t* delivered)
-{
-    *delivered = 0;
-    return -1;
-}
-
-int32_t RefuseSeek(VwStream*, uint32_t, int32_t)
-{
-    return -1;
-}
-
-int32_t RefuseTell(VwStream*, uint32_t*)
-{
-    return -1;
-}
-
 FdOutputStream* OutputOf(VwStream* s)
 {
     return reinterpret_cast<FdOutputStream*>(s);
@@ -154,7 +82,7 @@ bool ReadAll(int fd, uint8_t*& buffer, uint32_t& size, const std::string& path, 
 
 }  // namespace
 
-ArchiveStream::ArchiveStream() : ops{NoClose, ArchiveRead, RefuseWrite, ArchiveSeek, ArchiveTell} {}
+ArchiveStream::ArchiveStream() = default;
 
 ArchiveStream::~ArchiveStream()
 {
@@ -211,7 +139,7 @@ bool ArchiveStream::Load(const std::string& path, std::string& error)
 }
 
 FdOutputStream::FdOutputStream(int descriptor)
-    : ops{NoClose, RefuseRead, FdWrite, RefuseSeek, RefuseTell}, fd(descriptor)
+    : ops{host::NoClose, host::RefuseRead, FdWrite, host::RefuseSeek, host::RefuseTell}, fd(descriptor)
 {
 }
 

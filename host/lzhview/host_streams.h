@@ -11,18 +11,14 @@
 
 #include <string>
 
+#include "harness/memory_archive.h"
 #include "zuzad_ero.h"
 
 namespace lzhview {
 
 // The whole archive in memory, readable, seekable and tellable as a host
 // stream.  The record begins with the operations, as the filter expects.
-struct ArchiveStream {
-    VwStream ops;
-    const uint8_t* bytes = nullptr;
-    uint32_t size = 0;
-    uint32_t pos = 0;
-
+struct ArchiveStream : host::MemoryArchive {
     // How the bytes are held: a mapping (unmapped at the end) or a malloc'd
     // buffer (freed at the end).
     void* mapping = nullptr;
@@ -37,8 +33,6 @@ struct ArchiveStream {
     // Maps or reads the file at `path` ("-" for standard input).  False,
     // with `error` describing why, when it cannot.
     bool Load(const std::string& path, std::string& error);
-
-    VwStream* stream() { return &ops; }
 };
 
 // An output stream that writes to a file descriptor.  A write that the
