@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/loaded_filter.h"
 #include "harness/filter.h"
 #include "harness/mem_stream.h"
 
@@ -21,10 +22,7 @@ namespace {
 
 host::Filter& Lib()
 {
-    static host::Filter filter;
-    static bool loaded = filter.Load(host::DefaultFilterPath());
-    EXPECT_TRUE(loaded) << filter.error;
-    return filter;
+    return testlib::LoadedFilter();
 }
 
 struct Counts {

@@ -12,7 +12,7 @@
 
 #include "../../vu_dov/interface/instance.h"
 #include "common/corpus.h"
-#include "common/library.h"
+#include "common/loaded_filter.h"
 #include "counting_malloc.h"
 #include "harness/filter.h"
 #include "harness/mem_stream.h"
@@ -21,7 +21,6 @@
 
 namespace {
 
-using testlib::Lib;
 
 // Output routines and a progress routine that allocate nothing.
 int rowsSeen = 0;
@@ -68,7 +67,7 @@ uint16_t Capacity(VwInstance* inst)
 // other output routine; null when the open fails.
 VwInstance* OpenPausing(host::MemStream& in)
 {
-    host::Filter& f = Lib();
+    host::Filter& f = testlib::LoadedFilter();
     VwInstance* inst = f.allocProc();
     uint32_t local = 0;
     f.localUp(0, &local, inst);
@@ -87,7 +86,7 @@ VwInstance* OpenPausing(host::MemStream& in)
 // first (a save record from another listing).
 void ListAndExtract(const std::vector<uint8_t>& archive, const std::string& what, const uint8_t* restore = nullptr)
 {
-    host::Filter& f = Lib();
+    host::Filter& f = testlib::LoadedFilter();
     host::MemStream in(archive);
     VwInstance* inst = OpenPausing(in);
     ASSERT_NE(inst, nullptr) << what;
@@ -170,7 +169,7 @@ TEST(AllocationDiscipline, RestoredSaveRecordGrowsTheTableOnce)
 {
     std::vector<uint8_t> archive = ManyMembers(260);
     // The save record of row 200: its offset from a first listing.
-    host::Filter& f = Lib();
+    host::Filter& f = testlib::LoadedFilter();
     host::MemStream in(archive);
     VwInstance* inst = OpenPausing(in);
     ASSERT_NE(inst, nullptr);

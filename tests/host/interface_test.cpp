@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/loaded_filter.h"
 #include "harness/filter.h"
 #include "harness/mem_stream.h"
 #include "harness/recorder.h"
@@ -15,10 +16,7 @@ using host::Filter;
 
 Filter& Lib()
 {
-    static Filter filter;
-    static bool loaded = filter.Load(host::DefaultFilterPath());
-    EXPECT_TRUE(loaded) << filter.error;
-    return filter;
+    return testlib::LoadedFilter();
 }
 
 void* const kUntouched = reinterpret_cast<void*>(0x5A5A5A5A);

@@ -10,13 +10,12 @@
 
 #include "../../fuzz/fuzz_drivers.h"
 #include "common/corpus.h"
-#include "common/library.h"
+#include "common/loaded_filter.h"
 #include "lib/archive_writer.h"
 #include "lib/lh5_encoder.h"
 
 namespace {
 
-using testlib::Lib;
 
 struct Named {
     std::string name;
@@ -56,7 +55,7 @@ std::vector<uint8_t> Input(const std::vector<uint8_t>& archive, uint8_t flags, u
 void Check(const std::vector<uint8_t>& archive, const std::string& what, uint32_t seed)
 {
     std::vector<uint8_t> in = Input(archive, 0, seed);
-    std::string broken = fuzzing::RunArchive(Lib(), in.data(), in.size());
+    std::string broken = fuzzing::RunArchive(testlib::LoadedFilter(), in.data(), in.size());
     EXPECT_EQ(broken, "") << what;
 }
 

@@ -12,11 +12,10 @@
 
 #include "../../fuzz/fuzz_drivers.h"
 #include "common/corpus.h"
-#include "common/library.h"
+#include "common/loaded_filter.h"
 
 namespace {
 
-using testlib::Lib;
 
 std::vector<std::string> InputsOf(const std::string& target)
 {
@@ -48,8 +47,8 @@ TEST_P(FuzzRegressions, ReplayWithEveryCheckHolding)
     for (const std::string& file : files) {
         std::vector<uint8_t> in = corpus::ReadFile(file);
         std::string broken =
-            t.family < 0 ? fuzzing::RunArchive(Lib(), in.data(), in.size())
-                         : fuzzing::RunMember(Lib(), static_cast<fuzzing::Family>(t.family), in.data(), in.size());
+            t.family < 0 ? fuzzing::RunArchive(testlib::LoadedFilter(), in.data(), in.size())
+                         : fuzzing::RunMember(testlib::LoadedFilter(), static_cast<fuzzing::Family>(t.family), in.data(), in.size());
         EXPECT_EQ(broken, "") << file;
     }
 }

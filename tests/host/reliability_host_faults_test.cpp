@@ -17,7 +17,7 @@
 
 #include "../../fuzz/fuzz_drivers.h"
 #include "lib/archive_writer.h"
-#include "common/library.h"
+#include "common/loaded_filter.h"
 #include "harness/filter.h"
 #include "harness/mem_stream.h"
 #include "harness/recorder.h"
@@ -27,7 +27,6 @@ namespace {
 
 using lzhtools::Bytes;
 
-using testlib::Lib;
 
 // An archive stream whose n-th read, seek or tell (0-based, counted from
 // when the fault is armed) fails, or whose n-th read delivers half of what
@@ -112,7 +111,7 @@ const Fixture& TheArchive()
 
 // One instance on a fault stream over `bytes`.
 struct Host {
-    host::Filter& f = Lib();
+    host::Filter& f = testlib::LoadedFilter();
     FaultStream in;
     host::Recorder rec;
     VwInstance* inst = nullptr;

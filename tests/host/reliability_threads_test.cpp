@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "common/corpus.h"
-#include "common/library.h"
+#include "common/loaded_filter.h"
 #include "harness/filter.h"
 #include "harness/mem_stream.h"
 #include "harness/recorder.h"
@@ -26,7 +26,6 @@
 
 namespace {
 
-using testlib::Lib;
 
 struct Work {
     std::string name;
@@ -55,7 +54,7 @@ int32_t NoStop(uint32_t, uint32_t)
 // Opens, lists (pausing at every row), extracts every row, closes, frees.
 Outcome ListAndExtract(const Work& w)
 {
-    host::Filter& f = Lib();
+    host::Filter& f = testlib::LoadedFilter();
     host::MemStream in(w.archive);
     host::Recorder rec;
     rec.breakAnswer = [](int) { return 1; };
