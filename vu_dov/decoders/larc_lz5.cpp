@@ -45,11 +45,13 @@ inline uint8_t read_packed_byte(LzhInstance* inst)
 }
 
 // The codes as the decoding loop reads them, the flag byte and the match
-// position in locals.
+// position in locals.  The flag bits still to be used sit below a marker
+// bit, so one value says both what they are and how many are left (1:
+// none).
 class Lz5Codes {
 public:
     explicit Lz5Codes(LzhInstance* inst)
-        : inst_(inst), flagByte_(inst->lzFlagByte), flagBits_(inst->lzFlagBits), matchPos_(inst->lzMatchPos)
+        : inst_(inst), flags_(inst->lzFlagByte | 1u << inst->lzFlagBits), matchPos_(inst->lzMatchPos)
     {
     }
 
@@ -57,18 +59,15 @@ public:
     // position() (the loop's length offset of 253 makes it 3-18 bytes).
     LOOP_INLINE uint32_t code(uint32_t = 0, uint32_t = 0)
     {
-        if (flagBits_ == 0) {
-            flagBits_ = 8;
-            flagByte_ = read_packed_byte(inst_);
-        }
-        --flagBits_;
+        if (flags_ == 1)
+            flags_ = read_packed_byte(inst_) | 0x100u;
         uint32_t code = read_packed_byte(inst_);
-        if ((flagByte_ & 1) == 0) {
+        if ((flags_ & 1) == 0) {
             uint32_t second = read_packed_byte(inst_);
             matchPos_ = code + (second & 0xF0u) * 16;
             code = 256 + (second & 0x0F);
         }
-        flagByte_ >>= 1;
+        flags_ >>= 1;
         return code;
     }
 
@@ -80,15 +79,15 @@ public:
 
     void store() const
     {
-        inst_->lzFlagByte = flagByte_;
-        inst_->lzFlagBits = flagBits_;
+        const uint32_t left = 31u - static_cast<uint32_t>(__builtin_clz(flags_));
+        inst_->lzFlagByte = flags_ ^ 1u << left;
+        inst_->lzFlagBits = left;
         inst_->lzMatchPos = matchPos_;
     }
 
 private:
     LzhInstance* const inst_;
-    uint32_t flagByte_;
-    uint32_t flagBits_;
+    uint32_t flags_;
     uint32_t matchPos_;
 };
 
@@ -99,6 +98,7 @@ private:
 void decode_start_lz5(LzhInstance* inst)
 {
     uint8_t* w = inst->window;
+    inst->lzFlagByte = 0;
     inst->lzFlagBits = 0;
     memset(w, 0, kRunsAt);
     for (int k = 0; k < 256; ++k)
