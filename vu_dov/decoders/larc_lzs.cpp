@@ -20,13 +20,18 @@ public:
     explicit LzsCodes(LzhInstance* inst) : inst_(inst), bits_(inst), matchPos_(inst->lzMatchPos) {}
 
     // A literal 0-255, or 256 + L after keeping P for position() (the
-    // loop's length offset of 254 makes it L + 2 bytes).
+    // loop's length offset of 254 makes it L + 2 bytes).  A whole code
+    // fits in the 16 bits of bitBuf: flag, literal or flag, P, L.
     LOOP_INLINE uint32_t code(uint32_t = 0, uint32_t = 0)
     {
-        if (bits_.get(1))
-            return bits_.get(8);
-        matchPos_ = bits_.get(11);
-        return 256 + bits_.get(4);
+        const uint32_t next = bits_.peek16();
+        if (next & 0x8000u) {
+            bits_.drop(9);
+            return (next >> 7) & 0xFFu;
+        }
+        bits_.drop(16);
+        matchPos_ = (next >> 4) & 0x7FFu;
+        return 256 + (next & 0xFu);
     }
 
     // The distance that makes the loop copy from (P + 17) AND 0x7FF.
