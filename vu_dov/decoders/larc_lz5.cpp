@@ -32,12 +32,13 @@ enum {
 inline uint8_t read_packed_byte(LzhInstance* inst)
 {
     uint8_t byte = 0;
+    uint16_t delivered = 0;
     if (inst->packedLeft == 0) {
         inst->readFault = 1;
         return 0;
     }
     --inst->packedLeft;
-    if (VwBlockReadInline(inst->input, &byte, 1, &inst->readScratch) != 0 || inst->readScratch == 0) {
+    if (VwBlockReadInline(inst->input, &byte, 1, &delivered) != 0 || delivered == 0) {
         inst->readFault = 1;
         return 0;
     }
