@@ -88,7 +88,8 @@ struct BitStream {
             return 0;
         inst->packedLeft--;
         uint8_t byte = subBitBuf;
-        if (VwBlockReadInline(inst->input, &byte, 1, &inst->readScratch) != 0 || inst->readScratch == 0)
+        uint16_t delivered = 0;
+        if (VwBlockReadInline(inst->input, &byte, 1, &delivered) != 0 || delivered == 0)
             inst->readFault = 1;
         return byte;
     }
