@@ -99,7 +99,16 @@ public:
             inst->damaged = 1;
             return kCodeRefused;
         }
-        uint32_t u = read_table_code(bits, inst->posTable, kPosTableBits, posCodes_, inst->posLen, inst);
+        // A code found in the table is at most 8 bits long: with its 6
+        // plain bits it lies within the 16 bits ahead, taken in one drop.
+        uint32_t u = inst->posTable[bits.peek(kPosTableBits)];
+        if (u < posCodes_) {
+            uint32_t length = inst->posLen[u] + 6u;
+            uint32_t low = bits.peek(length) & 63u;
+            bits.drop(length);
+            return u * 64 + low;
+        }
+        u = read_table_code(bits, inst->posTable, kPosTableBits, posCodes_, inst->posLen, inst);
         return u * 64 + bits.get(6);
     }
 
