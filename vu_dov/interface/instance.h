@@ -115,8 +115,6 @@ struct LzhInstance {
     uint8_t subBitBuf;
     uint8_t bitCount;
 
-    // Receives the byte count of every one-byte packed read.
-    uint16_t readScratch;
     // Set when a packed-byte read failed or delivered nothing; the member
     // then does not come out whole.
     uint16_t readFault;
