@@ -472,3 +472,36 @@ TEST(BlockSt1, AKeptPositionTableOfTheSameMemberIsUsed)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BlockSt1, AWalkEndingAtAnUnreachedSlotDropsAnEightBitCount)
+{
+    // An incomplete character code: 'a' is 00, 'b' 01, character 300 is 1
+    // and twelve 0 bits.  The bits 1, eleven 0s, then 1 walk from the table
+    // to the unreached child slot, which holds 0: symbol 0.  The walk drops
+    // the table's 12 bits, then its length (0) minus 12 as the 8-bit count
+    // 244, so the next code starts 256 bits after this one: there stands
+    // 'b'.  A count taken wider would skip everything and read 'a' from
+    // the zero bits past the member.
+    std::vector<uint8_t> chars(510, 0);
+    chars['a'] = 2;
+    chars['b'] = 2;
+    chars[300] = 13;
+    BitWriter w;
+    w.Put(2, 16);
+    PutLengthCode(w);
+    PutCharLengths(w, chars);
+    SingleSymbol(w, 4, 0);
+    w.PutPattern("1000000000001");
+    w.PutPattern(std::string(256 - 13, '0'));
+    w.PutPattern("01");
+    std::vector<uint8_t> packed = w.Finish();
+    Decoder d;
+    std::vector<uint8_t> out = d.Decode(kMethodLh5, packed, 2);
+    EXPECT_EQ(out, std::vector<uint8_t>({0x00, 'b'}));
+    EXPECT_EQ(d.inst.damaged, 0);
+    EXPECT_EQ(d.input.reads, static_cast<int>(packed.size())) << "no read past the member";
+}
+
+}  // namespace
