@@ -337,6 +337,5 @@ uint16_t decode_p_dyn(LzhInstance* inst)
 
 bool decode_window_dyn(LzhInstance* inst, uint32_t lengthOffset, uint32_t* written)
 {
-    DynCodes codes(inst);
-    return decode_window(inst, codes, lengthOffset, written);
+    return run_window<DynCodes>(inst, lengthOffset, written);
 }

@@ -256,10 +256,7 @@ void decode_start_fix(LzhInstance* inst)
 
 uint16_t decode_c_st0(LzhInstance* inst)
 {
-    St0Codes codes(inst);
-    uint32_t k = codes.code();
-    codes.store();
-    return k == kCodeRefused ? 0 : static_cast<uint16_t>(k);
+    return read_one_code<St0Codes>(inst);
 }
 
 uint16_t decode_p_st0(LzhInstance* inst)
@@ -272,12 +269,10 @@ uint16_t decode_p_st0(LzhInstance* inst)
 
 bool decode_window_st0(LzhInstance* inst, uint32_t lengthOffset, uint32_t* written)
 {
-    St0Codes codes(inst);
-    return decode_window(inst, codes, lengthOffset, written);
+    return run_window<St0Codes>(inst, lengthOffset, written);
 }
 
 bool decode_window_fix(LzhInstance* inst, uint32_t lengthOffset, uint32_t* written)
 {
-    FixCodes codes(inst);
-    return decode_window(inst, codes, lengthOffset, written);
+    return run_window<FixCodes>(inst, lengthOffset, written);
 }

@@ -256,10 +256,7 @@ void read_c_len(LzhInstance* inst)
 // the block's codes are used up.
 uint16_t decode_c_st1(LzhInstance* inst)
 {
-    St1Codes codes(inst);
-    uint32_t j = codes.code();
-    codes.store();
-    return j == kCodeRefused ? 0 : static_cast<uint16_t>(j);
+    return read_one_code<St1Codes>(inst);
 }
 
 // Position of a match, 0-8191: a position symbol, then its extra bits.
@@ -273,6 +270,5 @@ uint16_t decode_p_st1(LzhInstance* inst)
 
 bool decode_window_st1(LzhInstance* inst, uint32_t lengthOffset, uint32_t* written)
 {
-    St1Codes codes(inst);
-    return decode_window(inst, codes, lengthOffset, written);
+    return run_window<St1Codes>(inst, lengthOffset, written);
 }

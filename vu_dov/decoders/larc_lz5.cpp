@@ -114,10 +114,7 @@ void decode_start_lz5(LzhInstance* inst)
 
 uint16_t decode_c_lz5(LzhInstance* inst)
 {
-    Lz5Codes codes(inst);
-    uint32_t code = codes.code();
-    codes.store();
-    return static_cast<uint16_t>(code);
+    return read_one_code<Lz5Codes>(inst);
 }
 
 uint16_t decode_p_lz5(LzhInstance* inst)
@@ -127,6 +124,5 @@ uint16_t decode_p_lz5(LzhInstance* inst)
 
 bool decode_window_lz5(LzhInstance* inst, uint32_t lengthOffset, uint32_t* written)
 {
-    Lz5Codes codes(inst);
-    return decode_window(inst, codes, lengthOffset, written);
+    return run_window<Lz5Codes>(inst, lengthOffset, written);
 }

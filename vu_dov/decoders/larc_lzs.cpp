@@ -61,10 +61,7 @@ void decode_start_lzs(LzhInstance* inst)
 
 uint16_t decode_c_lzs(LzhInstance* inst)
 {
-    LzsCodes codes(inst);
-    uint32_t code = codes.code();
-    codes.store();
-    return static_cast<uint16_t>(code);
+    return read_one_code<LzsCodes>(inst);
 }
 
 uint16_t decode_p_lzs(LzhInstance* inst)
@@ -74,6 +71,5 @@ uint16_t decode_p_lzs(LzhInstance* inst)
 
 bool decode_window_lzs(LzhInstance* inst, uint32_t lengthOffset, uint32_t* written)
 {
-    LzsCodes codes(inst);
-    return decode_window(inst, codes, lengthOffset, written);
+    return run_window<LzsCodes>(inst, lengthOffset, written);
 }

@@ -135,4 +135,24 @@ bool decode_window(LzhInstance* inst, Codes& codes, uint32_t lengthOffset, uint3
     return flushed;
 }
 
+// The loop over a member with a codes type built from the instance: what
+// every family's decode_window_ routine runs.
+template <class Codes>
+bool run_window(LzhInstance* inst, uint32_t lengthOffset, uint32_t* written)
+{
+    Codes codes(inst);
+    return decode_window(inst, codes, lengthOffset, written);
+}
+
+// One code read outside the loop, for the named per-method code routines:
+// a refused code reads as 0 (the member stays marked damaged).
+template <class Codes>
+uint16_t read_one_code(LzhInstance* inst)
+{
+    Codes codes(inst);
+    uint32_t code = codes.code();
+    codes.store();
+    return code == kCodeRefused ? 0 : static_cast<uint16_t>(code);
+}
+
 #endif
