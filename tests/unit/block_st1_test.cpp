@@ -11,6 +11,7 @@
 #include "lib/huffman.h"
 #include "vu_dov/catalogue/lzh_init.h"
 #include "vu_dov/decoders/block_st1.h"
+#include "vu_dov/decoders/make_table.h"
 #include "vu_dov/decoders/method_routines.h"
 
 namespace {
@@ -178,9 +179,9 @@ TEST(BlockSt1, FormACountsAboveTheSymbolsReadEveryLengthAndUseTheFirst)
                     &d.inst);
         EXPECT_EQ(d.inst.damaged, 0) << c.symbols;
         EXPECT_EQ(d.inst.bitBuf, kMarker) << "all " << c.count << " lengths consumed";
-        EXPECT_EQ(d.inst.posTable[0], 0);
-        EXPECT_EQ(d.inst.posTable[0x80], 1);
-        EXPECT_EQ(d.inst.posTable[0xC0], c.symbols - 1);
+        EXPECT_EQ(table_value(d.inst.posTable[0]), 0u);
+        EXPECT_EQ(table_value(d.inst.posTable[0x80]), 1u);
+        EXPECT_EQ(table_value(d.inst.posTable[0xC0]), static_cast<uint32_t>(c.symbols - 1));
         EXPECT_EQ(d.inst.posTableCode, c.symbols);
     }
 }
@@ -231,8 +232,8 @@ TEST(BlockSt1, CharacterZeroRunsOfCodeTwoAndCodeOne)
     EXPECT_EQ(d.inst.bitBuf, kMarker);
     for (int i = 0; i < 510; ++i)
         ASSERT_EQ(d.inst.charLen[i], i == 20 || i == 39 ? 1 : 0) << "index " << i;
-    EXPECT_EQ(d.inst.charTable[0], 20);
-    EXPECT_EQ(d.inst.charTable[4095], 39);
+    EXPECT_EQ(table_value(d.inst.charTable[0]), 20u);
+    EXPECT_EQ(table_value(d.inst.charTable[4095]), 39u);
 }
 
 TEST(BlockSt1, PositionSymbolsOneAndThirteen)

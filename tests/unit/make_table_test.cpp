@@ -52,9 +52,10 @@ struct Builder : Decoder {
     // bits `bits`, walked as the decoders walk them.
     std::pair<uint16_t, int> Lookup(const uint16_t* table, int tableBits, uint16_t n, uint16_t bits) const
     {
-        uint16_t j = table[bits >> (16 - tableBits)];
+        const uint16_t entry = table[bits >> (16 - tableBits)];
+        uint16_t j = static_cast<uint16_t>(table_value(entry));
         if (j < n)
-            return {j, -1};
+            return {j, static_cast<int>(table_code_length(entry))};
         int steps = 0;
         uint16_t mask = static_cast<uint16_t>(0x8000u >> tableBits);
         while (j >= n) {
@@ -78,7 +79,7 @@ TEST(MakeTable, WorkedExampleOfNineteenSymbols)
                 {248, 251, 5}, {252, 253, 6}, {254, 254, 7}, {255, 255, 19}};
     for (const auto& r : runs)
         for (int i = r.first; i <= r.last; ++i)
-            ASSERT_EQ(b.inst.posTable[i], r.symbol) << "entry " << i;
+            ASSERT_EQ(table_value(b.inst.posTable[i]), r.symbol) << "entry " << i;
     b.ExpectNodes({{19, 8, 9}});
     EXPECT_EQ(b.inst.posTableCode, 19);
 }
@@ -92,13 +93,14 @@ TEST(MakeTable, ChainOfTheFiveHundredTenSymbolCode)
     lengths[16] = 16;
     make_table(510, lengths, 12, b.inst.charTable, &b.inst);
     ASSERT_EQ(b.inst.damaged, 0);
-    EXPECT_EQ(b.inst.charTable[4094], 11);
-    EXPECT_EQ(b.inst.charTable[4095], 510);
+    EXPECT_EQ(table_value(b.inst.charTable[4094]), 11u);
+    EXPECT_EQ(table_code_length(b.inst.charTable[4094]), 12u);
+    EXPECT_EQ(b.inst.charTable[4095], 510) << "a node entry is the plain node";
     b.ExpectNodes({{510, 12, 511}, {511, 13, 512}, {512, 14, 513}, {513, 15, 16}});
     EXPECT_EQ(b.inst.charTableCode, 510);
 }
 
-TEST(MakeTable, AllZeroLengthsWriteNothingAndKeepTheTable)
+TEST(MakeTable, AllZeroLengthsKeepTheTableWithCodesOfNoBits)
 {
     Builder b;
     b.inst.posTableCode = 14;
@@ -107,6 +109,22 @@ TEST(MakeTable, AllZeroLengthsWriteNothingAndKeepTheTable)
     EXPECT_EQ(b.inst.damaged, 0);
     EXPECT_TRUE(b.Untouched());
     EXPECT_EQ(b.inst.posTableCode, 14) << "the table still holds what it held";
+
+    // A built table that a set without codes keeps: the same symbols and
+    // nodes, its symbols now read with the kept set's lengths, 0.
+    uint8_t built[14] = {1, 2, 3, 3};
+    make_table(14, built, 8, b.inst.posTable, &b.inst);
+    ASSERT_EQ(table_code_length(b.inst.posTable[0x80]), 2u);
+    std::array<uint16_t, 256> before;
+    std::copy(b.inst.posTable, b.inst.posTable + 256, before.begin());
+    uint8_t none[14] = {};
+    make_table(14, none, 8, b.inst.posTable, &b.inst);
+    EXPECT_EQ(b.inst.damaged, 0);
+    EXPECT_EQ(b.inst.posTableCode, 14);
+    for (int i = 0; i < 256; ++i) {
+        ASSERT_EQ(table_value(b.inst.posTable[i]), table_value(before[i])) << "entry " << i;
+        ASSERT_EQ(table_code_length(b.inst.posTable[i]), 0u) << "entry " << i;
+    }
 }
 
 TEST(MakeTable, CompleteShortSetFillsEveryEntryWithoutNodes)
@@ -115,15 +133,17 @@ TEST(MakeTable, CompleteShortSetFillsEveryEntryWithoutNodes)
     uint8_t lengths[14] = {2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 7, 7};
     make_table(14, lengths, 8, b.inst.posTable, &b.inst);
     ASSERT_EQ(b.inst.damaged, 0);
-    EXPECT_TRUE(std::none_of(b.inst.posTable, b.inst.posTable + 256, [](uint16_t v) { return v >= 14; }));
+    EXPECT_TRUE(std::none_of(b.inst.posTable, b.inst.posTable + 256, [](uint16_t v) { return table_value(v) >= 14; }));
     EXPECT_EQ(b.NodesWritten(), 0);
     // Equal lengths take consecutive codes in symbol order: 00, 01, then
     // 100, 101, then 1100, 1101, ... and 1111100 to 1111111.
     const int firstEntry[14] = {0x00, 0x40, 0x80, 0xA0, 0xC0, 0xD0, 0xE0, 0xE8, 0xF0, 0xF4, 0xF8, 0xFA, 0xFC, 0xFE};
     for (int s = 0; s < 14; ++s) {
         int last = s == 13 ? 0xFF : firstEntry[s + 1] - 1;
-        for (int i = firstEntry[s]; i <= last; ++i)
-            ASSERT_EQ(b.inst.posTable[i], s) << "entry " << i;
+        for (int i = firstEntry[s]; i <= last; ++i) {
+            ASSERT_EQ(table_value(b.inst.posTable[i]), static_cast<uint32_t>(s)) << "entry " << i;
+            ASSERT_EQ(table_code_length(b.inst.posTable[i]), lengths[s]) << "entry " << i;
+        }
     }
 }
 
@@ -136,7 +156,7 @@ TEST(MakeTable, IncompleteSetLeavesZeroWhereNoCodeReaches)
         make_table(510, lengths, 12, b.inst.charTable, &b.inst);
         ASSERT_EQ(b.inst.damaged, 0);
         for (int i = 0; i < 4096; ++i)
-            ASSERT_EQ(b.inst.charTable[i], i < 2048 ? 7 : 0) << "entry " << i;
+            ASSERT_EQ(b.inst.charTable[i], i < 2048 ? (7 | 1 << 12) : 0) << "entry " << i;
     }
     {
         // One 10-bit code beside a 1-bit one: its node's other child stays 0.
@@ -146,7 +166,7 @@ TEST(MakeTable, IncompleteSetLeavesZeroWhereNoCodeReaches)
         lengths[5] = 10;
         make_table(19, lengths, 8, b.inst.posTable, &b.inst);
         ASSERT_EQ(b.inst.damaged, 0);
-        EXPECT_EQ(b.inst.posTable[0x7F], 3);
+        EXPECT_EQ(table_value(b.inst.posTable[0x7F]), 3u);
         EXPECT_EQ(b.inst.posTable[0x80], 19);
         EXPECT_EQ(b.inst.posTable[0x81], 0);
         b.ExpectNodes({{19, 20, 0}, {20, 5, 0}});
@@ -189,7 +209,8 @@ TEST(MakeTable, SingleSymbolFillKeepsToTheCode)
     Builder b;
     make_single_table(14, 13, 8, b.inst.posTable, &b.inst);
     EXPECT_EQ(b.inst.damaged, 0);
-    EXPECT_TRUE(std::all_of(b.inst.posTable, b.inst.posTable + 256, [](uint16_t v) { return v == 13; }));
+    EXPECT_TRUE(std::all_of(b.inst.posTable, b.inst.posTable + 256, [](uint16_t v) { return v == 13; }))
+        << "every entry code 13, of no bits";
     EXPECT_EQ(b.inst.posTableCode, 14);
 
     Builder c;
@@ -199,8 +220,8 @@ TEST(MakeTable, SingleSymbolFillKeepsToTheCode)
 }
 
 // Random length sets within the limits, complete and incomplete: every
-// canonical code decodes to its symbol with its length, through the table
-// and the tree, and no walk is longer than 16 bits.
+// canonical code decodes to its symbol with its length (carried by the
+// table entry, or counted along the tree), and no walk is longer than 16 bits.
 TEST(MakeTable, EveryCodeOfRandomSetsDecodesToItsSymbol)
 {
     std::mt19937 rng(11);
@@ -236,10 +257,7 @@ TEST(MakeTable, EveryCodeOfRandomSetsDecodesToItsSymbol)
             uint16_t bits = static_cast<uint16_t>(codes[s] << (16 - lengths[s]));
             auto [symbol, walked] = b.Lookup(table, shape.tableBits, static_cast<uint16_t>(shape.n), bits);
             ASSERT_EQ(symbol, s) << "round " << round;
-            if (walked >= 0)
-                ASSERT_EQ(walked, lengths[s]) << "round " << round;
-            else
-                ASSERT_LE(lengths[s], shape.tableBits);
+            ASSERT_EQ(walked, lengths[s]) << "round " << round;
         }
     }
 }

@@ -50,19 +50,6 @@ void single_code(uint16_t code, uint16_t codeCount, uint8_t* lengths, uint8_t ta
     make_single_table(static_cast<int16_t>(codeCount), code, tableBits, table, inst);
 }
 
-// Builds a table from lengths that name at least one code; with no code
-// at all the table of the previous block stays in use.
-void build_if_any(uint16_t codeCount, const uint8_t* lengths, uint8_t tableBits, uint16_t* table,
-                  LzhInstance* inst)
-{
-    for (uint16_t i = 0; i < codeCount; ++i) {
-        if (lengths[i] != 0) {
-            make_table(static_cast<int16_t>(codeCount), lengths, tableBits, table, inst);
-            return;
-        }
-    }
-}
-
 // Block header: size, character lengths, position lengths.  Its codes
 // start right after it, so a character table that no block of this member
 // built damages the member here; positions are checked when one is read.
@@ -76,7 +63,7 @@ void read_block_header(LzhInstance* inst)
         read_tree_p(inst);
     else
         ready_made(1, inst);
-    build_if_any(kLh3PosCodes, inst->posLen, kPosTableBits, inst->posTable, inst);
+    make_table(kLh3PosCodes, inst->posLen, kPosTableBits, inst->posTable, inst);
     if (!table_holds_code(inst, inst->charTable, kLh3CharCodes))
         inst->damaged = 1;
 }
@@ -101,9 +88,10 @@ public:
         }
         // A code found in the table is at most 8 bits long: with its 6
         // plain bits it lies within the 16 bits ahead, taken in one drop.
-        uint32_t u = inst->posTable[bits.peek(kPosTableBits)];
+        const uint32_t entry = inst->posTable[bits.peek(kPosTableBits)];
+        uint32_t u = table_value(entry);
         if (u < posCodes_) {
-            uint32_t length = inst->posLen[u] + 6u;
+            uint32_t length = table_code_length(entry) + 6u;
             uint32_t low = bits.peek(length) & 63u;
             bits.drop(length);
             return u * 64 + low;
@@ -218,7 +206,7 @@ void read_tree_c(LzhInstance* inst)
             return;
         }
     }
-    build_if_any(kLh3CharCodes, inst->charLen, kCharTableBits, inst->charTable, inst);
+    make_table(kLh3CharCodes, inst->charLen, kCharTableBits, inst->charTable, inst);
 }
 
 // 128 position lengths of 4 bits each; or, when entries 0-2 are all 1, a

@@ -83,7 +83,7 @@ uint8_t read_form_a_length(LzhInstance* inst)
 // bits of the table index; then the code's length is dropped.
 uint16_t decode_length_symbol(LzhInstance* inst)
 {
-    uint16_t k = inst->posTable[inst->bitBuf >> 8];
+    uint16_t k = static_cast<uint16_t>(table_value(inst->posTable[inst->bitBuf >> 8]));
     if (k >= kLengthCodes)
         k = walk_tree(inst, k, kLengthCodes, inst->bitBuf, 0x80);
     fillbuf(inst->posLen[k], inst);

@@ -84,6 +84,18 @@ bool place_long_code(uint16_t code, int len, uint16_t symbol, int16_t tableBits,
     return true;
 }
 
+// A kept table's symbol entries take the code lengths of the set that
+// kept it.
+void stamp_kept_lengths(int16_t symbolCount, const uint8_t* lengths, int16_t tableBits, uint16_t* table)
+{
+    const uint32_t tableSize = 1u << tableBits;
+    for (uint32_t i = 0; i < tableSize; ++i) {
+        uint32_t value = table_value(table[i]);
+        if (value < static_cast<uint32_t>(symbolCount))
+            table[i] = static_cast<uint16_t>(value | static_cast<uint32_t>(lengths[value]) << kTableLengthShift);
+    }
+}
+
 }  // namespace
 
 void make_table(int16_t symbolCount, const uint8_t* lengths, int16_t tableBits, uint16_t* table,
@@ -107,8 +119,12 @@ void make_table(int16_t symbolCount, const uint8_t* lengths, int16_t tableBits, 
         total = static_cast<uint16_t>(total + weight[len] * count[len]);
         anyCode = anyCode || count[len] != 0;
     }
-    if (!anyCode)
-        return;   // no code at all: the table keeps what it held
+    if (!anyCode) {
+        // No code at all: the table keeps what it held, with this set's
+        // lengths for its symbols.
+        stamp_kept_lengths(symbolCount, lengths, tableBits, table);
+        return;
+    }
     next[kMaxCodeBits + 1] = total;
 
     const int shift = kMaxCodeBits - tableBits;
@@ -131,8 +147,9 @@ void make_table(int16_t symbolCount, const uint8_t* lengths, int16_t tableBits, 
             continue;
         uint32_t end = static_cast<uint32_t>(next[len]) + weight[len];
         if (len <= tableBits) {
+            const uint16_t entry = static_cast<uint16_t>(s | len << kTableLengthShift);
             for (uint32_t i = next[len]; i < end; ++i)
-                table[i] = static_cast<uint16_t>(s);
+                table[i] = entry;
         } else if (!place_long_code(next[len], len, static_cast<uint16_t>(s), tableBits, table, &nextNode,
                                     inst)) {
             inst->damaged = 1;

@@ -1,9 +1,14 @@
 // Canonical Huffman lookup tables (2^T entries) with trees for longer codes
 // in the instance's left/right arrays.
 //
-// An entry below the code's symbol count N is a symbol; an entry of N or
-// more is a node whose left child (next bit 0) or right child (next bit 1)
-// continues the code.  The instance remembers, per table, the symbol count
+// The low 10 bits of an entry are its value: below the code's symbol
+// count N a symbol, from N up a node whose left child (next bit 0) or
+// right child (next bit 1) continues the code.  A symbol entry carries its
+// code length in bits 12-15 (0 for the one-symbol fill), so that a lookup
+// needs no second read to know how many bits the code took; the length is
+// always lengths[symbol] of the array the table was built from, and stays
+// so when a description without codes keeps the table.  Node entries and
+// the tree slots in left/right hold plain values.  The instance remembers, per table, the symbol count
 // of the code that a build of the current member last wrote into it
 // (charTableCode, posTableCode), so that a decoder never reads a table, or
 // follows its nodes, as a code that no build of this member made.
@@ -15,11 +20,29 @@
 #include "../interface/instance.h"
 #include "bit_reader.h"
 
+enum {
+    kTableValueMask = 0x3FF,
+    kTableLengthShift = 12,
+};
+
+// The symbol or node of a table entry.
+static inline uint32_t table_value(uint32_t entry)
+{
+    return entry & kTableValueMask;
+}
+
+// The code length a symbol entry carries.
+static inline uint32_t table_code_length(uint32_t entry)
+{
+    return entry >> kTableLengthShift;
+}
+
 // Builds the table for `symbolCount` code lengths.  A length set that the
 // builder cannot turn into a sound table is refused: nothing is written
 // and inst->damaged is set.  Refused are lengths above 16, over-subscribed
 // sets, and sets whose codes are all longer than `tableBits`.  A set of
-// lengths that are all 0 writes nothing and keeps the table as it was.
+// lengths that are all 0 keeps the table as it was, its symbols now taking
+// the lengths of this set (0 bits).
 void make_table(int16_t symbolCount, const uint8_t* lengths, int16_t tableBits, uint16_t* table,
                 LzhInstance* inst);
 
@@ -64,9 +87,10 @@ static inline __attribute__((always_inline)) uint32_t
 read_table_code(BitStream& bits, const uint16_t* table, uint32_t tableBits, uint32_t symbolCount,
                 const uint8_t* lengths, const LzhInstance* inst)
 {
-    uint32_t k = table[bits.peek(tableBits)];
+    const uint32_t entry = table[bits.peek(tableBits)];
+    uint32_t k = table_value(entry);
     if (k < symbolCount) {
-        bits.drop(lengths[k]);
+        bits.drop(table_code_length(entry));
         return k;
     }
     bits.drop(tableBits);
