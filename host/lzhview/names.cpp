@@ -24,6 +24,13 @@ bool IsControl(uint8_t byte)
     return byte < 0x20 || byte == 0x7F;
 }
 
+// Printable ASCII reads the same in code page 932 and in UTF-8: a name made
+// of it needs no converter, which is then never opened.
+bool IsPrintableAscii(uint8_t byte)
+{
+    return byte >= 0x20 && byte < 0x7F;
+}
+
 // The code page 932 converter, opened once; null when the C library has no
 // such conversion, and then every byte above 0x7F is escaped.
 iconv_t ShiftJisToUtf8()
@@ -88,11 +95,18 @@ std::string DisplayComponent(const std::string& bytes)
     size_t i = 0;
     while (i < bytes.size()) {
         uint8_t b = static_cast<uint8_t>(bytes[i]);
+        if (IsPrintableAscii(b)) {
+            out.push_back(static_cast<char>(b));
+            ++i;
+            continue;
+        }
         if (IsControl(b)) {
             AppendEscaped(out, b);
             ++i;
             continue;
         }
+        // A byte above 0x7F: the converter takes it and the rest of the
+        // run up to a control byte (a second byte may be ASCII).
         size_t end = i;
         while (end < bytes.size() && !IsControl(static_cast<uint8_t>(bytes[end])))
             ++end;
