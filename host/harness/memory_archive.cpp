@@ -23,12 +23,16 @@ __attribute__((noinline)) int32_t ReadSpan(MemoryArchive& a, void* dst, uint32_t
 }
 
 // At the end of the archive a read delivers nothing with status 0, as a
-// file does.  One-byte reads take the short way.
+// file does.  One-byte reads, one per packed byte of a member, take the
+// short way, written so that it needs no more than the scratch registers.
 int32_t ArchiveRead(VwStream* s, void* dst, uint32_t count, uint32_t* delivered)
 {
     MemoryArchive& a = *ArchiveOf(s);
-    if (count == 1 && a.pos < a.size) {
-        *static_cast<uint8_t*>(dst) = a.bytes[a.pos++];
+    const uint32_t pos = a.pos;
+    if (__builtin_expect(count == 1 && pos < a.size, 1)) {
+        const uint8_t byte = a.bytes[pos];
+        a.pos = pos + 1;
+        *static_cast<uint8_t*>(dst) = byte;
         *delivered = 1;
         return 0;
     }

@@ -143,7 +143,24 @@ public:
             refuse(inst_);
             return kCodeRefused;
         }
-        uint32_t j = read_table_code(bits_, posTable_, kPosTableBits, kPosCodes, posLen_, inst_);
+        const uint32_t entry = posTable_[bits_.peek(kPosTableBits)];
+        uint32_t j = table_value(entry);
+        if (j < kPosCodes) {
+            // A code found in the table is at most 8 bits long; with its
+            // extra bits it mostly lies within the 16 bits ahead, and then
+            // both go in one drop.
+            const uint32_t codeBits = table_code_length(entry);
+            const uint32_t extraBits = j - (j != 0);
+            const uint32_t base = (1u << j) >> 1;
+            if (codeBits + extraBits <= 16) {
+                uint32_t low = ((bits_.peek16() << codeBits) & 0xFFFFu) >> (16 - extraBits);
+                bits_.drop(codeBits + extraBits);
+                return base + low;
+            }
+            bits_.drop(codeBits);
+            return base + bits_.get(extraBits);
+        }
+        j = read_table_code(bits_, posTable_, kPosTableBits, kPosCodes, posLen_, inst_);
         if (j == 0)
             return 0;
         return (1u << (j - 1)) + bits_.get(j - 1);
