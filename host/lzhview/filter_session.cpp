@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace lzhview {
 namespace {
 
@@ -278,12 +280,11 @@ void Session::Code(uint32_t)
     if (!inText_)
         return;
     inText_ = false;
-    if (rowValues_ == 0) {
-        row_.name = text_;
+    // Copied at its own length; text_ keeps its room for the next field.
+    CharValues& field = rowValues_ == 0 ? row_.name : row_.system;
+    field.assign(text_.begin(), text_.end());
+    if (rowValues_ == 0)
         row_.hasName = true;
-    } else {
-        row_.system = text_;
-    }
 }
 
 void Session::Value(const uint32_t* value)
@@ -302,7 +303,7 @@ int32_t Session::Break(uint32_t kind)
     if (kind != ZE_BREAK_ROW)
         return 0;
     row_.row = static_cast<uint32_t>(members_.size());
-    members_.push_back(row_);
+    members_.push_back(std::move(row_));
     row_ = Member();
     rowValues_ = 0;
     if (keepGoing_ && !keepGoing_()) {
