@@ -1,6 +1,6 @@
 #include "listing_output.h"
 
-#include <inttypes.h>
+#include <string_view>
 
 namespace lzhview {
 namespace {
@@ -17,100 +17,243 @@ const char* CaptionOf(uint32_t labelId)
     }
 }
 
-std::string Caption(const std::vector<Column>& columns, size_t index, const char* fallback)
+const char* Caption(const std::vector<Column>& columns, size_t index, const char* fallback)
 {
     const char* c = index < columns.size() ? CaptionOf(columns[index].labelId) : nullptr;
     return c != nullptr ? c : fallback;
 }
 
-std::string NameText(const Member& m, bool raw)
+// The listing is assembled in memory and handed to the stream in pieces of
+// about this size: a formatted write per row would cost more than the
+// row's own work.
+constexpr size_t kPieceSize = 1 << 16;
+
+// Rows appended to `text`, written to `file` whenever a piece is full and
+// at the end.
+struct ListingText {
+    FILE* file;
+    std::string text;
+
+    explicit ListingText(FILE* out) : file(out) { text.reserve(kPieceSize + 1024); }
+    ~ListingText() { Write(); }
+    ListingText(const ListingText&) = delete;
+    ListingText& operator=(const ListingText&) = delete;
+
+    // Ends a row (or line); writes the piece when it is full.
+    void EndRow()
+    {
+        text.push_back('\n');
+        if (text.size() >= kPieceSize)
+            Write();
+    }
+
+    void Write()
+    {
+        fwrite(text.data(), 1, text.size(), file);
+        text.clear();
+    }
+};
+
+// `field` after spaces that fill `width` bytes (printf's "%*s").
+void AppendRight(std::string& out, std::string_view field, size_t width)
 {
-    return m.hasName ? DisplayName(m.name, raw) : std::string();
+    if (field.size() < width)
+        out.append(width - field.size(), ' ');
+    out.append(field);
 }
 
-std::string SystemText(const Member& m)
+// Spaces after what was appended since `start`, to fill `width` bytes
+// (printf's "%-*s").
+void PadFrom(std::string& out, size_t start, size_t width)
 {
-    return DisplayName(m.system, false);
+    size_t used = out.size() - start;
+    if (used < width)
+        out.append(width - used, ' ');
+}
+
+// The decimal digits of `value`, right-aligned in `width` bytes.  The
+// type is the value's own: a 64-bit division is a library call on i386.
+template <typename Unsigned>
+void AppendNumber(std::string& out, Unsigned value, size_t width = 0)
+{
+    char digits[20];
+    char* end = digits + sizeof digits;
+    char* p = end;
+    do {
+        *--p = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    AppendRight(out, std::string_view(p, static_cast<size_t>(end - p)), width);
+}
+
+// Exactly `count` digits of `value` at `at`, with leading zeros (printf's
+// "%0*u"; `value` has no more digits than that).
+void PutDigits(char* at, unsigned value, int count)
+{
+    for (int i = count - 1; i >= 0; --i) {
+        at[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+}
+
+void AppendName(std::string& out, const Member& m, bool raw)
+{
+    if (m.hasName)
+        AppendDisplayName(out, m.name, raw);
+}
+
+void AppendSystem(std::string& out, const Member& m)
+{
+    AppendDisplayName(out, m.system, false);
 }
 
 // A JSON string: quotes, backslashes and control bytes escaped; the text is
 // UTF-8 already (decoded names escape every undecodable byte).
-std::string JsonString(const std::string& text)
+void AppendJsonString(std::string& out, std::string_view text)
 {
-    std::string out = "\"";
+    static const char kDigits[] = "0123456789abcdef";
+    out.push_back('"');
     for (unsigned char c : text) {
         if (c == '"' || c == '\\') {
             out.push_back('\\');
             out.push_back(static_cast<char>(c));
         } else if (c < 0x20) {
-            char esc[8];
-            snprintf(esc, sizeof esc, "\\u%04x", c);
-            out += esc;
+            out += "\\u00";
+            out.push_back(kDigits[c >> 4]);
+            out.push_back(kDigits[c & 15]);
         } else {
             out.push_back(static_cast<char>(c));
         }
     }
-    return out + "\"";
+    out.push_back('"');
 }
 
-void WriteTable(FILE* out, const std::vector<Member>& members, const std::vector<Column>& columns, bool raw,
-                bool complete)
+void WriteTable(ListingText& listing, const std::vector<Member>& members, const std::vector<Column>& columns,
+                bool raw, bool complete)
 {
     // The columns in the filter's order (name, size, modified, system);
     // the name goes last here, where a long path does not push the others.
-    fprintf(out, "%5s  %10s  %-19s  %-8s  %s\n", "Row", Caption(columns, 1, "Size").c_str(),
-            Caption(columns, 2, "Modified").c_str(), Caption(columns, 3, "System").c_str(),
-            Caption(columns, 0, "Name").c_str());
+    std::string& out = listing.text;
+    AppendRight(out, "Row", 5);
+    out += "  ";
+    AppendRight(out, Caption(columns, 1, "Size"), 10);
+    out += "  ";
+    size_t start = out.size();
+    out += Caption(columns, 2, "Modified");
+    PadFrom(out, start, 19);
+    out += "  ";
+    start = out.size();
+    out += Caption(columns, 3, "System");
+    PadFrom(out, start, 8);
+    out += "  ";
+    out += Caption(columns, 0, "Name");
+    listing.EndRow();
     uint64_t total = 0;
     for (const Member& m : members) {
-        fprintf(out, "%5" PRIu32 "  %10" PRIu32 "  %-19s  %-8s  %s\n", m.row, m.size,
-                DosDateTimeText(m.dateTime).c_str(), SystemText(m).c_str(),
-                m.hasName ? NameText(m, raw).c_str() : "(no name: too long for the filter)");
+        AppendNumber(out, m.row, 5);
+        out += "  ";
+        AppendNumber(out, m.size, 10);
+        out += "  ";
+        AppendDosDateTime(out, m.dateTime);
+        out += "  ";
+        start = out.size();
+        AppendSystem(out, m);
+        PadFrom(out, start, 8);
+        out += "  ";
+        if (m.hasName)
+            AppendName(out, m, raw);
+        else
+            out += "(no name: too long for the filter)";
+        listing.EndRow();
         total += m.size;
     }
-    fprintf(out, "%zu member%s, %" PRIu64 " byte%s%s\n", members.size(), members.size() == 1 ? "" : "s", total,
-            total == 1 ? "" : "s", complete ? "" : " (listing incomplete)");
+    AppendNumber(out, members.size());
+    out += members.size() == 1 ? " member, " : " members, ";
+    AppendNumber(out, total);
+    out += total == 1 ? " byte" : " bytes";
+    if (!complete)
+        out += " (listing incomplete)";
+    listing.EndRow();
 }
 
-void WriteTsv(FILE* out, const std::vector<Member>& members, bool raw)
+void WriteTsv(ListingText& listing, const std::vector<Member>& members, bool raw)
 {
-    for (const Member& m : members)
-        fprintf(out, "%" PRIu32 "\t%s\t%" PRIu32 "\t%s\t%s\n", m.row, NameText(m, raw).c_str(), m.size,
-                DosDateTimeText(m.dateTime).c_str(), SystemText(m).c_str());
+    std::string& out = listing.text;
+    for (const Member& m : members) {
+        AppendNumber(out, m.row);
+        out.push_back('\t');
+        AppendName(out, m, raw);
+        out.push_back('\t');
+        AppendNumber(out, m.size);
+        out.push_back('\t');
+        AppendDosDateTime(out, m.dateTime);
+        out.push_back('\t');
+        AppendSystem(out, m);
+        listing.EndRow();
+    }
 }
 
-void WriteJson(FILE* out, const std::vector<Member>& members)
+void WriteJson(ListingText& listing, const std::vector<Member>& members)
 {
-    fputs("[", out);
+    std::string& out = listing.text;
+    std::string field;   // a name or system decoded, before it is escaped
+    out.push_back('[');
     for (size_t i = 0; i < members.size(); ++i) {
         const Member& m = members[i];
-        fprintf(out, "%s\n  {\"row\": %" PRIu32 ", \"name\": %s, \"name_hex\": \"%s\", \"size\": %" PRIu32
-                     ", \"modified\": \"%s\", \"system\": %s}",
-                i == 0 ? "" : ",", m.row, m.hasName ? JsonString(NameText(m, false)).c_str() : "null",
-                Hex(BytesOf(m.name)).c_str(), m.size, DosDateTimeText(m.dateTime).c_str(),
-                JsonString(SystemText(m)).c_str());
+        if (i != 0)
+            out.push_back(',');
+        out += "\n  {\"row\": ";
+        AppendNumber(out, m.row);
+        out += ", \"name\": ";
+        field.clear();
+        AppendName(field, m, false);
+        if (m.hasName)
+            AppendJsonString(out, field);
+        else
+            out += "null";
+        out += ", \"name_hex\": \"";
+        field.clear();
+        AppendBytes(field, m.name);
+        AppendHex(out, field);
+        out += "\", \"size\": ";
+        AppendNumber(out, m.size);
+        out += ", \"modified\": \"";
+        AppendDosDateTime(out, m.dateTime);
+        out += "\", \"system\": ";
+        field.clear();
+        AppendSystem(field, m);
+        AppendJsonString(out, field);
+        out.push_back('}');
     }
-    fputs(members.empty() ? "]\n" : "\n]\n", out);
+    if (!members.empty())
+        out.push_back('\n');
+    out.push_back(']');
+    listing.EndRow();
 }
 
 }  // namespace
 
-std::string DosDateTimeText(uint32_t dateTime)
+void AppendDosDateTime(std::string& out, uint32_t dateTime)
 {
     unsigned date = dateTime >> 16, time = dateTime & 0xFFFF;
-    char text[32];
-    snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", 1980 + (date >> 9), (date >> 5) & 15, date & 31,
-             time >> 11, (time >> 5) & 63, (time & 31) * 2);
-    return text;
+    char text[] = "YYYY-MM-DD HH:MM:SS";
+    PutDigits(text, 1980 + (date >> 9), 4);
+    PutDigits(text + 5, (date >> 5) & 15, 2);
+    PutDigits(text + 8, date & 31, 2);
+    PutDigits(text + 11, time >> 11, 2);
+    PutDigits(text + 14, (time >> 5) & 63, 2);
+    PutDigits(text + 17, (time & 31) * 2, 2);
+    out.append(text, sizeof text - 1);
 }
 
 void WriteListing(FILE* out, const std::vector<Member>& members, const std::vector<Column>& columns,
                   ListFormat format, bool rawNames, bool complete)
 {
+    ListingText listing(out);
     switch (format) {
-    case ListFormat::Table: WriteTable(out, members, columns, rawNames, complete); break;
-    case ListFormat::Tsv: WriteTsv(out, members, rawNames); break;
-    case ListFormat::Json: WriteJson(out, members); break;
+    case ListFormat::Table: WriteTable(listing, members, columns, rawNames, complete); break;
+    case ListFormat::Tsv: WriteTsv(listing, members, rawNames); break;
+    case ListFormat::Json: WriteJson(listing, members); break;
     }
 }
 

@@ -15,11 +15,11 @@ namespace lzhview {
 
 enum class ListFormat { Table, Tsv, Json };
 
-// "YYYY-MM-DD HH:MM:SS" from a DOS date-time (date in the high 16 bits:
+// Appends "YYYY-MM-DD HH:MM:SS" from a DOS date-time (date in the high 16 bits:
 // years from 1980 << 9 | month << 5 | day; time in the low 16 bits:
 // hour << 11 | minute << 5 | seconds / 2).  Fields are shown as stored,
 // also when they name no real day.
-std::string DosDateTimeText(uint32_t dateTime);
+void AppendDosDateTime(std::string& out, uint32_t dateTime);
 
 // Writes the members in `format`; `rawNames` prints names as the filter's
 // bytes (the table and TSV; JSON always carries both forms).  The table's

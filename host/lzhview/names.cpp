@@ -12,6 +12,14 @@ bool IsSeparator(uint16_t c)
     return c == '\\' || c == '/';
 }
 
+// The one or two bytes a character value stands for (high byte first).
+void AppendCharBytes(std::string& out, uint16_t c)
+{
+    if (c > 0xFF)
+        out.push_back(static_cast<char>(c >> 8));
+    out.push_back(static_cast<char>(c & 0xFF));
+}
+
 void AppendEscaped(std::string& out, uint8_t byte)
 {
     char text[5];
@@ -26,9 +34,9 @@ bool IsControl(uint8_t byte)
 
 // Printable ASCII reads the same in code page 932 and in UTF-8: a name made
 // of it needs no converter, which is then never opened.
-bool IsPrintableAscii(uint8_t byte)
+bool IsPrintableAscii(unsigned value)
 {
-    return byte >= 0x20 && byte < 0x7F;
+    return value >= 0x20 && value < 0x7F;
 }
 
 // The code page 932 converter, opened once; null when the C library has no
@@ -61,37 +69,9 @@ size_t ConvertRun(const std::string& bytes, size_t begin, size_t end, std::strin
     return static_cast<size_t>(in - bytes.data());
 }
 
-}  // namespace
-
-std::string BytesOf(const CharValues& chars)
+// One component's bytes as UTF-8 (see DisplayComponent).
+void AppendDisplayComponent(std::string& out, const std::string& bytes)
 {
-    std::string out;
-    for (uint16_t c : chars) {
-        if (c > 0xFF)
-            out.push_back(static_cast<char>(c >> 8));
-        out.push_back(static_cast<char>(c & 0xFF));
-    }
-    return out;
-}
-
-std::vector<std::string> RawComponents(const CharValues& chars)
-{
-    std::vector<std::string> parts(1);
-    for (uint16_t c : chars) {
-        if (IsSeparator(c)) {
-            parts.emplace_back();
-            continue;
-        }
-        if (c > 0xFF)
-            parts.back().push_back(static_cast<char>(c >> 8));
-        parts.back().push_back(static_cast<char>(c & 0xFF));
-    }
-    return parts;
-}
-
-std::string DisplayComponent(const std::string& bytes)
-{
-    std::string out;
     size_t i = 0;
     while (i < bytes.size()) {
         uint8_t b = static_cast<uint8_t>(bytes[i]);
@@ -118,35 +98,86 @@ std::string DisplayComponent(const std::string& bytes)
         }
         i = stop;
     }
+}
+
+}  // namespace
+
+void AppendBytes(std::string& out, const CharValues& chars)
+{
+    for (uint16_t c : chars)
+        AppendCharBytes(out, c);
+}
+
+std::string BytesOf(const CharValues& chars)
+{
+    std::string out;
+    AppendBytes(out, chars);
     return out;
+}
+
+std::vector<std::string> RawComponents(const CharValues& chars)
+{
+    std::vector<std::string> parts(1);
+    for (uint16_t c : chars) {
+        if (IsSeparator(c)) {
+            parts.emplace_back();
+            continue;
+        }
+        AppendCharBytes(parts.back(), c);
+    }
+    return parts;
+}
+
+std::string DisplayComponent(const std::string& bytes)
+{
+    std::string out;
+    AppendDisplayComponent(out, bytes);
+    return out;
+}
+
+void AppendMatchName(std::string& out, const CharValues& chars, bool raw)
+{
+    // A component's printable ASCII characters go to `out` as they are
+    // until one that is not; from there on the component is collected in
+    // `part` and decoded as a whole (the converter's characters need not
+    // be the filter's).
+    std::string part;
+    for (uint16_t c : chars) {
+        if (IsSeparator(c)) {
+            AppendDisplayComponent(out, part);
+            part.clear();
+            out.push_back('/');
+        } else if (raw || (part.empty() && IsPrintableAscii(c))) {
+            AppendCharBytes(out, c);
+        } else {
+            AppendCharBytes(part, c);
+        }
+    }
+    AppendDisplayComponent(out, part);
 }
 
 std::string MatchName(const CharValues& chars, bool raw)
 {
     std::string out;
-    std::vector<std::string> parts = RawComponents(chars);
-    for (size_t i = 0; i < parts.size(); ++i) {
-        if (i != 0)
-            out.push_back('/');
-        out += raw ? parts[i] : DisplayComponent(parts[i]);
-    }
+    AppendMatchName(out, chars, raw);
     return out;
 }
 
-std::string DisplayName(const CharValues& chars, bool raw)
+void AppendDisplayName(std::string& out, const CharValues& chars, bool raw)
 {
-    return raw ? BytesOf(chars) : MatchName(chars, false);
+    if (raw)
+        AppendBytes(out, chars);
+    else
+        AppendMatchName(out, chars, false);
 }
 
-std::string Hex(const std::string& bytes)
+void AppendHex(std::string& out, const std::string& bytes)
 {
     static const char kDigits[] = "0123456789abcdef";
-    std::string out;
     for (unsigned char b : bytes) {
         out.push_back(kDigits[b >> 4]);
         out.push_back(kDigits[b & 15]);
     }
-    return out;
 }
 
 }  // namespace lzhview

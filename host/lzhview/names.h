@@ -17,7 +17,11 @@ namespace lzhview {
 
 using CharValues = std::vector<uint16_t>;
 
+// Functions named Append... add their text to the end of `out`, so that a
+// listing assembles its rows without a string per field.
+
 // The bytes the character values stand for, in order.
+void AppendBytes(std::string& out, const CharValues& chars);
 std::string BytesOf(const CharValues& chars);
 
 // The bytes of each path component, split at separator characters ('\\'
@@ -30,16 +34,17 @@ std::vector<std::string> RawComponents(const CharValues& chars);
 // \xHH.  Printable ASCII stays as it is.
 std::string DisplayComponent(const std::string& bytes);
 
-// The name as lzhview shows it: with `raw`, the bytes exactly as the filter
-// delivered them; otherwise the components as UTF-8, joined with '/'.
-std::string DisplayName(const CharValues& chars, bool raw);
-
 // The name in the form used to pick members on the command line:
 // components joined with '/', decoded unless `raw`.
+void AppendMatchName(std::string& out, const CharValues& chars, bool raw);
 std::string MatchName(const CharValues& chars, bool raw);
 
+// The name as lzhview shows it: with `raw`, the bytes exactly as the filter
+// delivered them; otherwise the components as UTF-8, joined with '/'.
+void AppendDisplayName(std::string& out, const CharValues& chars, bool raw);
+
 // Lowercase hex of the bytes.
-std::string Hex(const std::string& bytes);
+void AppendHex(std::string& out, const std::string& bytes);
 
 }  // namespace lzhview
 
