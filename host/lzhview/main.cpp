@@ -120,6 +120,21 @@ std::string Label(const Member& m)
     return "row " + std::to_string(m.row) + " (" + (m.hasName ? MatchName(m.name, false) : "no name") + ")";
 }
 
+// The row a selector of decimal digits names; false for anything else.
+// Nine digits at the most, so the value cannot overflow.
+bool RowNumber(const std::string& selector, uint32_t& row)
+{
+    if (selector.empty() || selector.size() > 9)
+        return false;
+    row = 0;
+    for (char c : selector) {
+        if (c < '0' || c > '9')
+            return false;
+        row = row * 10 + static_cast<uint32_t>(c - '0');
+    }
+    return true;
+}
+
 // The rows a selector names: members whose name (as shown, as raw bytes
 // with '/' or as the filter's bytes) is the selector; else, for a number,
 // that row.
@@ -130,12 +145,9 @@ std::vector<uint32_t> RowsNamed(const std::vector<Member>& members, const std::s
         if (m.hasName && (MatchName(m.name, false) == selector || MatchName(m.name, true) == selector ||
                           BytesOf(m.name) == selector))
             rows.push_back(m.row);
-    if (rows.empty() && !selector.empty() && selector.size() < 10 &&
-        selector.find_first_not_of("0123456789") == std::string::npos) {
-        unsigned long row = std::stoul(selector);
-        if (row < members.size())
-            rows.push_back(static_cast<uint32_t>(row));
-    }
+    uint32_t row = 0;
+    if (rows.empty() && RowNumber(selector, row) && row < members.size())
+        rows.push_back(row);
     return rows;
 }
 
