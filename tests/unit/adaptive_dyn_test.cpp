@@ -1,6 +1,10 @@
 // The adaptive Huffman codes of -lh1- and -lh2- at the bit level: the
 // start shapes, the exchange after an update, the escape, both rebuild
-// triggers and their halving, and the growth of the position tree.
+// triggers and their halving, the growth of the position tree, and the
+// updates held to the model's stepwise rules.
+#include <string.h>
+
+#include <algorithm>
 #include <map>
 #include <random>
 
@@ -402,6 +406,121 @@ TEST(AdaptiveMember, EarlierContentOfTheBuffersChangesNothing)
     std::vector<uint16_t> clean = run(0);
     EXPECT_EQ(run(3), clean);
     EXPECT_EQ(run(7), clean);
+}
+
+// The update as the model's rules state it, one node at a time: the class
+// leader looked up at every node, an exchange whenever it is another node.
+namespace stepwise {
+
+void Link(LzhInstance* m, int node)
+{
+    int v = m->child[node];
+    if (v > 0)
+        m->parent[v - 1] = m->parent[v] = static_cast<int16_t>(node);
+    else
+        m->leafNode[~v] = static_cast<int16_t>(node);
+}
+
+int SwapInc(LzhInstance* m, int p)
+{
+    int16_t b = m->freqClass[p];
+    int q = m->classLeader[b];
+    if (q != p) {
+        std::swap(m->child[p], m->child[q]);
+        Link(m, p);
+        Link(m, q);
+        p = q;
+    } else if (m->freqClass[p + 1] != b) {
+        ++m->freq[p];
+        if (m->freq[p] == m->freq[p - 1]) {
+            m->classStock[--m->classAvail] = b;
+            m->freqClass[p] = m->freqClass[p - 1];
+        }
+        return m->parent[p];
+    }
+    m->classLeader[b] = static_cast<int16_t>(p + 1);
+    ++m->freq[p];
+    if (m->freq[p] == m->freq[p - 1]) {
+        m->freqClass[p] = m->freqClass[p - 1];
+    } else {
+        int16_t id = m->classStock[m->classAvail++];
+        m->freqClass[p] = id;
+        m->classLeader[id] = static_cast<int16_t>(p);
+    }
+    return m->parent[p];
+}
+
+void UpdateC(LzhInstance* m, int code)
+{
+    if (m->freq[kCharRoot] == kDynRebuildAt)
+        reconst(kCharRoot, 2 * m->charCodeCount - 1, m);
+    ++m->freq[kCharRoot];
+    int p = m->leafNode[code];
+    do
+        p = SwapInc(m, p);
+    while (p != kCharRoot);
+}
+
+void UpdateP(LzhInstance* m, int h)
+{
+    if (m->posTotal == kDynRebuildAt) {
+        reconst(kPosRoot, m->posLastNode + 1, m);
+        m->posTotal = m->freq[kPosRoot];
+        m->freq[kPosRoot] = 0xFFFF;
+    }
+    for (int p = m->leafNode[kPosLeafBase + h]; p != kPosRoot;)
+        p = SwapInc(m, p);
+    ++m->posTotal;
+}
+
+}  // namespace stepwise
+
+// Both instances' node arrays, every entry, and the model's scalars.
+void ExpectSameModel(const LzhInstance& a, const LzhInstance& b, int step)
+{
+    for (int buf : {kBufChild, kBufParent, kBufFreqClass, kBufClassLeader, kBufClassStock, kBufFreq})
+        ASSERT_EQ(memcmp(a.decoderHandle[buf], b.decoderHandle[buf], kDynNodes * 2), 0)
+            << "buffer " << buf << " after step " << step;
+    ASSERT_EQ(memcmp(a.leafNode, b.leafNode, 442 * 2), 0) << "leafNode after step " << step;
+    ASSERT_EQ(a.classAvail, b.classAvail) << "after step " << step;
+    ASSERT_EQ(a.posTotal, b.posTotal) << "after step " << step;
+    ASSERT_EQ(a.posLastNode, b.posLastNode) << "after step " << step;
+}
+
+// The decoders' updates on random bits (so that every code comes with the
+// chance its tree gives it, across both rebuilds) leave every array as the
+// stepwise update of the same codes does, with the same position leaves
+// added to both.
+TEST(AdaptiveUpdate, DecodersLeaveTheArraysAsTheStepwiseRulesDo)
+{
+    for (bool lh2 : {false, true}) {
+        testing_decoder::Decoder d;
+        testing_decoder::Decoder ref;
+        for (LzhInstance* m : {&d.inst, &ref.inst})
+            for (int buf = kBufChild; buf <= kBufFreq; ++buf)
+                memset(m->decoderHandle[buf], 0xA5, buf == kBufLeafNode ? 442 * 2 : kDynNodes * 2);
+        d.Feed(RandomBytes(400000, lh2 ? 21 : 22));
+        for (LzhInstance* m : {&d.inst, &ref.inst}) {
+            m->dictBits = lh2 ? 13 : 12;
+            lh2 ? decode_start_dyn(m) : decode_start_fix(m);
+        }
+        ExpectSameModel(d.inst, ref.inst, 0);
+
+        for (int step = 1; step <= 40000; ++step) {
+            uint32_t code = decode_c_dyn(&d.inst);
+            stepwise::UpdateC(&ref.inst, static_cast<int>(std::min(code, d.inst.escapeCode)));
+            if (lh2) {
+                d.inst.decodedCount = ref.inst.decodedCount = static_cast<uint32_t>(step) * 3;
+                uint16_t value = decode_p_dyn(&d.inst);
+                grow_pos_tree(&ref.inst);
+                stepwise::UpdateP(&ref.inst, value >> 6);
+            }
+            ExpectSameModel(d.inst, ref.inst, step);
+        }
+        EXPECT_LT(d.inst.freq[kCharRoot], 0x8000 - 1000) << "the character tree was rebuilt";
+        if (lh2)
+            EXPECT_LT(d.inst.posTotal, 0x8000 - 1000) << "the position tree was rebuilt";
+    }
 }
 
 }  // namespace
