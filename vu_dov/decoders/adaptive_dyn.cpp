@@ -26,17 +26,21 @@ inline void return_class(int16_t id, LzhInstance* inst)
     inst->classStock[--inst->classAvail] = id;
 }
 
-// Node `node` has just received a new child value: point the children's
+// Node `node` has just received child value v: point the children's
 // parent links, or the leaf's leafNode entry, at it.
-inline __attribute__((always_inline)) void link_node(int32_t node, LzhInstance* inst)
+inline __attribute__((always_inline)) void link_to(int32_t node, int16_t v, LzhInstance* inst)
 {
-    int16_t v = inst->child[node];
     if (v > 0) {
         inst->parent[v - 1] = static_cast<int16_t>(node);
         inst->parent[v] = static_cast<int16_t>(node);
     } else {
         inst->leafNode[~v] = static_cast<int16_t>(node);
     }
+}
+
+inline void link_node(int32_t node, LzhInstance* inst)
+{
+    link_to(node, inst->child[node], inst);
 }
 
 // Node p keeps its place and joins the class of p - 1 when their counts
@@ -115,36 +119,6 @@ void link_and_classify(int32_t start, int32_t end, LzhInstance* inst)
         }
     }
 }
-
-// swap_inc, built into the updates' walks to the root.
-inline __attribute__((always_inline)) int32_t increment_node(int32_t p, LzhInstance* inst)
-{
-    int16_t b = inst->freqClass[p];
-    int32_t q = inst->classLeader[b];
-    if (q != p) {
-        // An equal count nearer the root: p's content moves there.
-        int16_t held = inst->child[p];
-        inst->child[p] = inst->child[q];
-        inst->child[q] = held;
-        link_node(p, inst);
-        link_node(q, inst);
-        p = q;
-    } else if (inst->freqClass[p + 1] != b) {
-        // p alone in its class: it keeps the id unless it joins p - 1.
-        ++inst->freq[p];
-        if (inst->freq[p] == inst->freq[p - 1]) {
-            return_class(b, inst);
-            inst->freqClass[p] = inst->freqClass[p - 1];
-        }
-        return inst->parent[p];
-    }
-    // p leads class b, which goes on after it without p.
-    inst->classLeader[b] = static_cast<int16_t>(p + 1);
-    ++inst->freq[p];
-    join_or_open_class(p, inst);
-    return inst->parent[p];
-}
-
 
 // The -lh2- codes as the decoding loop reads them, the bit reader in
 // locals: character/length codes from the character tree, positions from
@@ -227,9 +201,39 @@ void start_p_dyn(LzhInstance* inst)
     inst->nextPosCount = kPosLeafBytes;
 }
 
+// Counts are exact classes: within a tree, p - 1 shares p's class exactly
+// when it has p's count.
 int32_t swap_inc(int32_t p, LzhInstance* inst)
 {
-    return increment_node(p, inst);
+    uint16_t* const freq = inst->freq;
+    const uint32_t f = freq[p];
+    const int16_t b = inst->freqClass[p];
+    if (freq[p - 1] == f) {
+        // An equal count nearer the root: p's content moves to the class
+        // leader q, which is counted instead; class b goes on after q.
+        int32_t q = inst->classLeader[b];
+        int16_t toP = inst->child[q];
+        int16_t toQ = inst->child[p];
+        inst->child[p] = toP;
+        inst->child[q] = toQ;
+        link_to(p, toP, inst);
+        link_to(q, toQ, inst);
+        inst->classLeader[b] = static_cast<int16_t>(q + 1);
+        freq[q] = static_cast<uint16_t>(f + 1);
+        join_or_open_class(q, inst);
+        return node_numbers(inst->parent)[q];
+    }
+    freq[p] = static_cast<uint16_t>(f + 1);
+    if (inst->freqClass[p + 1] == b) {
+        // p leads class b, which goes on after it without p.
+        inst->classLeader[b] = static_cast<int16_t>(p + 1);
+        join_or_open_class(p, inst);
+    } else if (freq[p - 1] == f + 1) {
+        // p, alone in its class, joins the class of p - 1; b goes back.
+        return_class(b, inst);
+        inst->freqClass[p] = inst->freqClass[p - 1];
+    }
+    return node_numbers(inst->parent)[p];
 }
 
 void reconst(int32_t start, int32_t end, LzhInstance* inst)
@@ -237,31 +241,6 @@ void reconst(int32_t start, int32_t end, LzhInstance* inst)
     int32_t leafEnd = gather_leaves(start, end, inst);
     build_from_back(start, end, leafEnd, inst);
     link_and_classify(start, end, inst);
-}
-
-void update_c(int32_t code, LzhInstance* inst)
-{
-    if (inst->freq[kCharRoot] == kDynRebuildAt)
-        reconst(kCharRoot, 2 * inst->charCodeCount - 1, inst);
-    ++inst->freq[kCharRoot];
-    int32_t p = inst->leafNode[code];
-    do
-        p = increment_node(p, inst);
-    while (p != kCharRoot);
-}
-
-void update_p(int32_t h, LzhInstance* inst)
-{
-    if (inst->posTotal == kDynRebuildAt) {
-        reconst(kPosRoot, inst->posLastNode + 1, inst);
-        inst->posTotal = inst->freq[kPosRoot];
-        inst->freq[kPosRoot] = 0xFFFF;
-    }
-    // While the tree is its single leaf nothing is counted but the total.
-    int32_t p = inst->leafNode[kPosLeafBase + h];
-    while (p != kPosRoot)
-        p = increment_node(p, inst);
-    ++inst->posTotal;
 }
 
 void make_new_node(uint32_t h, LzhInstance* inst)
@@ -298,14 +277,12 @@ void make_new_node(uint32_t h, LzhInstance* inst)
     update_p(static_cast<int32_t>(h), inst);
 }
 
-void grow_pos_tree(LzhInstance* inst)
+void add_pos_leaf(LzhInstance* inst)
 {
-    while (inst->decodedCount > inst->nextPosCount) {
-        make_new_node(inst->nextPosCount / kPosLeafBytes, inst);
-        inst->nextPosCount += kPosLeafBytes;
-        if (inst->nextPosCount >= inst->posLimit)
-            inst->nextPosCount = 0xFFFFFFFFu;
-    }
+    make_new_node(inst->nextPosCount / kPosLeafBytes, inst);
+    inst->nextPosCount += kPosLeafBytes;
+    if (inst->nextPosCount >= inst->posLimit)
+        inst->nextPosCount = 0xFFFFFFFFu;
 }
 
 // Start of an -lh2- member: 286 character/length codes with the escape,

@@ -40,15 +40,11 @@ void start_c_dyn(LzhInstance* inst);
 // Position tree: the single leaf of position code 0.
 void start_p_dyn(LzhInstance* inst);
 
-// Counts one more use of a character/length code (0 ... n - 1).
-void update_c(int32_t code, LzhInstance* inst);
-// Counts one more use of a position code (0 ... 127).
-void update_p(int32_t h, LzhInstance* inst);
 // Adds the leaf of position code h (1 ... 127) and gives it its first count.
 void make_new_node(uint32_t h, LzhInstance* inst);
-// Adds the position leaves that decodedCount has passed since the last
-// position: one for each multiple of 64 below it, up to posLimit.
-void grow_pos_tree(LzhInstance* inst);
+// Adds the leaf of the next position code, nextPosCount / 64, and moves
+// nextPosCount on (to 0xFFFFFFFF after the last one).
+void add_pos_leaf(LzhInstance* inst);
 
 // Adds 1 to node p, keeping order and classes; the node where the update
 // continues (p's parent after a possible exchange).
@@ -56,26 +52,87 @@ int32_t swap_inc(int32_t p, LzhInstance* inst);
 // Halves the counts of the tree over nodes start ... end - 1 and rebuilds it.
 void reconst(int32_t start, int32_t end, LzhInstance* inst);
 
-// Walks from `root` to a leaf, one bit per node (1 takes c - 1, 0 takes c,
-// so the child is c minus the bit), testing a copy of bitBuf and dropping
-// the bits once per 16 and at the end.  The code of the leaf.
+// Node numbers held in the arrays are never negative, so the walks below
+// read them as unsigned 16-bit values.
+static inline const uint16_t* node_numbers(const int16_t* array)
+{
+    return reinterpret_cast<const uint16_t*>(array);
+}
+
+// Adds 1 to node p and to every node above it, up to the root (not
+// counted).  Counts form exact classes, so a node whose count is more than
+// one below its predecessor's and differs from its successor's leads a
+// class of its own and keeps it: it only counts, and the update goes on at
+// its parent.  Every other node goes through swap_inc.  (A successor past
+// the tree's last node may hold any count; an equal one only sends the
+// node through swap_inc, which tests the class ids.)
+static inline __attribute__((always_inline)) void count_up(int32_t p, int32_t root, LzhInstance* inst)
+{
+    uint16_t* const freq = inst->freq;
+    const uint16_t* const parent = node_numbers(inst->parent);
+    while (p != root) {
+        uint32_t f = freq[p];
+        if (__builtin_expect(freq[p - 1] > f + 1 && freq[p + 1] != f, 1)) {
+            freq[p] = static_cast<uint16_t>(f + 1);
+            p = parent[p];
+        } else {
+            p = swap_inc(p, inst);
+        }
+    }
+}
+
+// Counts one more use of a character/length code (0 ... n - 1).
+static inline __attribute__((always_inline)) void update_c(int32_t code, LzhInstance* inst)
+{
+    if (inst->freq[kCharRoot] == kDynRebuildAt)
+        reconst(kCharRoot, 2 * inst->charCodeCount - 1, inst);
+    ++inst->freq[kCharRoot];
+    count_up(node_numbers(inst->leafNode)[code], kCharRoot, inst);
+}
+
+// Counts one more use of a position code (0 ... 127).  While the tree is
+// its single leaf nothing is counted but the total.
+static inline __attribute__((always_inline)) void update_p(int32_t h, LzhInstance* inst)
+{
+    if (inst->posTotal == kDynRebuildAt) {
+        reconst(kPosRoot, inst->posLastNode + 1, inst);
+        inst->posTotal = inst->freq[kPosRoot];
+        inst->freq[kPosRoot] = 0xFFFF;
+    }
+    count_up(node_numbers(inst->leafNode)[kPosLeafBase + h], kPosRoot, inst);
+    ++inst->posTotal;
+}
+
+// Adds the position leaves that decodedCount has passed since the last
+// position: one for each multiple of 64 below it, up to posLimit.
+static inline __attribute__((always_inline)) void grow_pos_tree(LzhInstance* inst)
+{
+    while (inst->decodedCount > inst->nextPosCount)
+        add_pos_leaf(inst);
+}
+
+// Walks from `root` to a leaf, one bit per node (1 takes c - 1, 0 takes c),
+// testing a copy of bitBuf and dropping the bits once per 16 and at the
+// end.  The copy holds the bits still to test above a marker bit, so that
+// the marker's place tells how many have been tested.  A pair value is
+// below 0x8000 read unsigned, a leaf value (negative) is not.  The code of
+// the leaf.
 static inline __attribute__((always_inline)) int32_t walk_adaptive_tree(int32_t root, BitStream& bits,
                                                                         const int16_t* child)
 {
-    int32_t v = child[root];
-    uint32_t w = bits.peek16();
-    uint32_t used = 0;
-    while (v > 0) {
-        v = child[v - ((w >> 15) & 1)];
+    const uint16_t* const side[2] = {node_numbers(child), node_numbers(child) - 1};
+    uint32_t v = side[0][root];
+    uint32_t w = bits.peek16() << 16 | 0x8000u;
+    while (v < 0x8000u) {
+        v = side[w >> 31][v];
         w <<= 1;
-        if (++used == 16) {
+        if (w == 0x80000000u) {
             bits.drop(16);
-            w = bits.peek16();
-            used = 0;
+            w = bits.peek16() << 16 | 0x8000u;
         }
     }
-    bits.drop(used);
-    return ~v;
+    bits.drop(static_cast<uint32_t>(__builtin_ctz(w)) - 15);
+    return static_cast<int32_t>(~v & 0xFFFFu);
 }
 
 // A character/length code: the walk of the character tree, its update,
