@@ -45,9 +45,37 @@ std::string PosPath(const LzhInstance* inst, int h)
     return PathOf(inst, kPosRoot, inst->leafNode[kPosLeafBase + h]);
 }
 
+// Every entry of a first-bits table names the node that its 6 bits lead to
+// from the root, or the leaf that fewer of them reach, and the bits taken.
+void ExpectPrefixTable(const LzhInstance* inst, int root)
+{
+    const uint16_t* table = root == kCharRoot ? inst->charTable : inst->posTable;
+    for (uint32_t bits = 0; bits < (1u << kPrefixBits); ++bits) {
+        int node = root;
+        uint32_t taken = 0;
+        while (taken < kPrefixBits && inst->child[node] > 0)
+            node = inst->child[node] - static_cast<int>((bits >> (kPrefixBits - 1 - taken++)) & 1);
+        ASSERT_EQ(table[bits], node | taken << kPrefixTakenShift)
+            << "root " << root << ", bits " << bits;
+    }
+}
+
+// Both instances' node arrays, every entry, and the model's scalars.
+void ExpectSameModel(const LzhInstance& a, const LzhInstance& b, int step)
+{
+    for (int buf : {kBufChild, kBufParent, kBufFreqClass, kBufClassLeader, kBufClassStock, kBufFreq})
+        ASSERT_EQ(memcmp(a.decoderHandle[buf], b.decoderHandle[buf], kDynNodes * 2), 0)
+            << "buffer " << buf << " after step " << step;
+    ASSERT_EQ(memcmp(a.leafNode, b.leafNode, 442 * 2), 0) << "leafNode after step " << step;
+    ASSERT_EQ(a.classAvail, b.classAvail) << "after step " << step;
+    ASSERT_EQ(a.posTotal, b.posTotal) << "after step " << step;
+    ASSERT_EQ(a.posLastNode, b.posLastNode) << "after step " << step;
+}
+
 // Every invariant of one tree over nodes root ... last: pair links, leaf
 // slots, counts ordered and summed, exact frequency classes, ids in use
-// kept out of the free stock, and no class in the slot after the tree.
+// kept out of the free stock, no class in the slot after the tree, and its
+// first-bits table.
 void ExpectSound(const LzhInstance* inst, int root, int last)
 {
     for (int i = root; i <= last; ++i) {
@@ -85,6 +113,7 @@ void ExpectSound(const LzhInstance* inst, int root, int last)
         ASSERT_EQ(leaderOf.count(inst->classStock[s]), 0u) << "class " << inst->classStock[s] << " is in use";
     if (last + 1 < kDynNodes)
         ASSERT_EQ(inst->freqClass[last + 1], 0);
+    ExpectPrefixTable(inst, root);
 }
 
 void ExpectBothSound(const LzhInstance* inst)
@@ -473,49 +502,55 @@ void UpdateP(LzhInstance* m, int h)
     ++m->posTotal;
 }
 
-}  // namespace stepwise
-
-// Both instances' node arrays, every entry, and the model's scalars.
-void ExpectSameModel(const LzhInstance& a, const LzhInstance& b, int step)
+// A code read bit by bit from the root.
+int Walk(LzhInstance* m, int root)
 {
-    for (int buf : {kBufChild, kBufParent, kBufFreqClass, kBufClassLeader, kBufClassStock, kBufFreq})
-        ASSERT_EQ(memcmp(a.decoderHandle[buf], b.decoderHandle[buf], kDynNodes * 2), 0)
-            << "buffer " << buf << " after step " << step;
-    ASSERT_EQ(memcmp(a.leafNode, b.leafNode, 442 * 2), 0) << "leafNode after step " << step;
-    ASSERT_EQ(a.classAvail, b.classAvail) << "after step " << step;
-    ASSERT_EQ(a.posTotal, b.posTotal) << "after step " << step;
-    ASSERT_EQ(a.posLastNode, b.posLastNode) << "after step " << step;
+    int v = m->child[root];
+    while (v > 0)
+        v = m->child[v - getbits(1, m)];
+    return ~v;
 }
 
-// The decoders' updates on random bits (so that every code comes with the
-// chance its tree gives it, across both rebuilds) leave every array as the
-// stepwise update of the same codes does, with the same position leaves
-// added to both.
-TEST(AdaptiveUpdate, DecodersLeaveTheArraysAsTheStepwiseRulesDo)
+}  // namespace stepwise
+
+// The decoders on random bits (so that every code comes with the chance
+// its tree gives it, across both rebuilds) read the codes that a walk bit
+// by bit and the stepwise update read from the same bits, and leave every
+// array as those leave it.
+TEST(AdaptiveUpdate, DecodersReadAndCountAsTheStepwiseRulesDo)
 {
     for (bool lh2 : {false, true}) {
+        const std::vector<uint8_t> packed = RandomBytes(400000, lh2 ? 21 : 22);
         testing_decoder::Decoder d;
         testing_decoder::Decoder ref;
-        for (LzhInstance* m : {&d.inst, &ref.inst})
+        for (testing_decoder::Decoder* x : {&d, &ref}) {
             for (int buf = kBufChild; buf <= kBufFreq; ++buf)
-                memset(m->decoderHandle[buf], 0xA5, buf == kBufLeafNode ? 442 * 2 : kDynNodes * 2);
-        d.Feed(RandomBytes(400000, lh2 ? 21 : 22));
-        for (LzhInstance* m : {&d.inst, &ref.inst}) {
-            m->dictBits = lh2 ? 13 : 12;
-            lh2 ? decode_start_dyn(m) : decode_start_fix(m);
+                memset(x->inst.decoderHandle[buf], 0xA5, buf == kBufLeafNode ? 442 * 2 : kDynNodes * 2);
+            x->Feed(packed);
+            x->inst.dictBits = lh2 ? 13 : 12;
+            lh2 ? decode_start_dyn(&x->inst) : decode_start_fix(&x->inst);
         }
-        ExpectSameModel(d.inst, ref.inst, 0);
+        LzhInstance* m = &ref.inst;
+        ExpectSameModel(d.inst, *m, 0);
 
         for (int step = 1; step <= 40000; ++step) {
             uint32_t code = decode_c_dyn(&d.inst);
-            stepwise::UpdateC(&ref.inst, static_cast<int>(std::min(code, d.inst.escapeCode)));
+            uint32_t expected = static_cast<uint32_t>(stepwise::Walk(m, kCharRoot));
+            stepwise::UpdateC(m, static_cast<int>(expected));
+            if (expected == m->escapeCode)
+                expected += getbits(8, m);
+            ASSERT_EQ(code, expected) << "code of step " << step;
             if (lh2) {
-                d.inst.decodedCount = ref.inst.decodedCount = static_cast<uint32_t>(step) * 3;
+                d.inst.decodedCount = m->decodedCount = static_cast<uint32_t>(step) * 3;
                 uint16_t value = decode_p_dyn(&d.inst);
-                grow_pos_tree(&ref.inst);
-                stepwise::UpdateP(&ref.inst, value >> 6);
+                grow_pos_tree(m);
+                int h = stepwise::Walk(m, kPosRoot) - kPosLeafBase;
+                stepwise::UpdateP(m, h);
+                ASSERT_EQ(value, h * 64 + getbits(6, m)) << "position of step " << step;
             }
-            ExpectSameModel(d.inst, ref.inst, step);
+            ExpectSameModel(d.inst, *m, step);
+            if (step % 97 == 0)
+                ExpectBothSound(&d.inst);
         }
         EXPECT_LT(d.inst.freq[kCharRoot], 0x8000 - 1000) << "the character tree was rebuilt";
         if (lh2)

@@ -56,6 +56,49 @@ inline __attribute__((always_inline)) void join_or_open_class(int32_t p, LzhInst
     }
 }
 
+// Fills the first-bits entries of the strings that begin with the `depth`
+// bits `prefix` (fewer than 6), the way from the root to node s.
+void fill_prefix_entries(int32_t s, uint32_t prefix, uint32_t depth, uint16_t* table, const int16_t* child)
+{
+    const uint32_t first = prefix << (kPrefixBits - depth);
+    const uint32_t count = 1u << (kPrefixBits - depth);
+    for (uint32_t i = 0; i < count; ++i) {
+        int32_t node = s;
+        uint32_t taken = depth;
+        uint32_t rest = i << (32 - kPrefixBits + depth);   // the string's bits after the prefix
+        while (taken < kPrefixBits && child[node] > 0) {
+            node = child[node] - static_cast<int32_t>(rest >> 31);
+            rest <<= 1;
+            ++taken;
+        }
+        table[first + i] = static_cast<uint16_t>(node | taken << kPrefixTakenShift);
+    }
+}
+
+void fill_prefix_table(int32_t root, LzhInstance* inst)
+{
+    fill_prefix_entries(root, 0, 0, prefix_table(root, inst), inst->child);
+}
+
+// Node s of the tree at `root` holds new content: when it lies fewer than
+// 6 bits below the root, the entries of the strings through it are filled
+// again (an entry of a node further down names that node or one above it,
+// whatever it holds).  The way up gives its bits (1 for the first node of
+// a pair).
+void refill_prefix_entries(int32_t s, int32_t root, LzhInstance* inst)
+{
+    uint32_t prefix = 0;
+    uint32_t depth = 0;
+    for (int32_t at = s; at != root; ++depth) {
+        if (depth + 1 == kPrefixBits)
+            return;
+        int32_t up = inst->parent[at];
+        prefix |= static_cast<uint32_t>(at == inst->child[up] - 1) << depth;
+        at = up;
+    }
+    fill_prefix_entries(s, prefix, depth, prefix_table(root, inst), inst->child);
+}
+
 // Pass 1 of a rebuild: the leaves of start ... end - 1, in their order,
 // move to the front with their counts halved (rounded up); every class of
 // the tree goes back to the stock.  One past the last leaf.
@@ -134,7 +177,7 @@ public:
     {
         inst_->decodedCount = decodedCount;
         grow_pos_tree(inst_);
-        int32_t h = walk_adaptive_tree(kPosRoot, bits_, inst_->child) - kPosLeafBase;
+        int32_t h = walk_adaptive_tree(bits_, inst_->child, prefix_table(kPosRoot, inst_)) - kPosLeafBase;
         update_p(h, inst_);
         return static_cast<uint16_t>(h * 64 + bits_.get(6));
     }
@@ -184,6 +227,7 @@ void start_c_dyn(LzhInstance* inst)
             inst->classLeader[id] = static_cast<int16_t>(i);
         }
     }
+    fill_prefix_table(kCharRoot, inst);
 }
 
 void start_p_dyn(LzhInstance* inst)
@@ -199,6 +243,7 @@ void start_p_dyn(LzhInstance* inst)
     inst->posTotal = 0;
     inst->posLimit = 1u << inst->dictBits;
     inst->nextPosCount = kPosLeafBytes;
+    fill_prefix_table(kPosRoot, inst);
 }
 
 // Counts are exact classes: within a tree, p - 1 shares p's class exactly
@@ -221,6 +266,13 @@ int32_t swap_inc(int32_t p, LzhInstance* inst)
         inst->classLeader[b] = static_cast<int16_t>(q + 1);
         freq[q] = static_cast<uint16_t>(f + 1);
         join_or_open_class(q, inst);
+        if (toP > 0 || toQ > 0) {
+            // An internal node moved: the strings through p and q lead
+            // elsewhere now.  (Two leaves trading places change no entry.)
+            int32_t root = p < kPosRoot ? kCharRoot : kPosRoot;
+            refill_prefix_entries(p, root, inst);
+            refill_prefix_entries(q, root, inst);
+        }
         return node_numbers(inst->parent)[q];
     }
     freq[p] = static_cast<uint16_t>(f + 1);
@@ -241,6 +293,7 @@ void reconst(int32_t start, int32_t end, LzhInstance* inst)
     int32_t leafEnd = gather_leaves(start, end, inst);
     build_from_back(start, end, leafEnd, inst);
     link_and_classify(start, end, inst);
+    fill_prefix_table(start, inst);
 }
 
 void make_new_node(uint32_t h, LzhInstance* inst)
@@ -273,6 +326,7 @@ void make_new_node(uint32_t h, LzhInstance* inst)
     inst->freqClass[added] = id;
     inst->classLeader[id] = static_cast<int16_t>(added);
     inst->posLastNode = added;
+    refill_prefix_entries(last, kPosRoot, inst);
 
     update_p(static_cast<int32_t>(h), inst);
 }

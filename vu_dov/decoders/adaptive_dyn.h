@@ -13,6 +13,14 @@
 // the partner of an increment is two array reads away.  A tree whose total
 // reaches 0x8000 is halved and rebuilt by the next update.
 //
+// Each tree also keeps a table of its first 6 bits, in the charTable and
+// posTable buffers (which only the block decoders' members use otherwise):
+// for each 6-bit string, the node those bits lead to from the root and the
+// bits they take, fewer when a leaf comes first.  An entry names a node,
+// not what it holds, so only an exchange that moves an internal node
+// within 6 bits of the root, a rebuild and the growth of the position tree
+// change entries, and those refill them.
+//
 // The encoders of the same methods drive this model too, so the decoder
 // and the encoders cannot disagree about a code.
 #ifndef VU_DOV_DECODERS_ADAPTIVE_DYN_H
@@ -32,6 +40,9 @@ enum {
     kDynRebuildAt = 0x8000,   // a tree total that makes the next update rebuild
     kLh2CharCodes = 286,
     kLh1CharCodes = 314,
+    kPrefixBits = 6,          // bits of the first-bits tables
+    kPrefixNodeMask = 0x3FF,  // an entry: node | bits taken << 12
+    kPrefixTakenShift = 12,
 };
 
 // Character tree of charCodeCount codes in heap order; resets the class-id
@@ -51,6 +62,12 @@ void add_pos_leaf(LzhInstance* inst);
 int32_t swap_inc(int32_t p, LzhInstance* inst);
 // Halves the counts of the tree over nodes start ... end - 1 and rebuilds it.
 void reconst(int32_t start, int32_t end, LzhInstance* inst);
+
+// The first-bits table of the tree at `root`.
+static inline uint16_t* prefix_table(int32_t root, LzhInstance* inst)
+{
+    return root == kCharRoot ? inst->charTable : inst->posTable;
+}
 
 // Node numbers held in the arrays are never negative, so the walks below
 // read them as unsigned 16-bit values.
@@ -111,18 +128,24 @@ static inline __attribute__((always_inline)) void grow_pos_tree(LzhInstance* ins
         add_pos_leaf(inst);
 }
 
-// Walks from `root` to a leaf, one bit per node (1 takes c - 1, 0 takes c),
-// testing a copy of bitBuf and dropping the bits once per 16 and at the
-// end.  The copy holds the bits still to test above a marker bit, so that
-// the marker's place tells how many have been tested.  A pair value is
-// below 0x8000 read unsigned, a leaf value (negative) is not.  The code of
-// the leaf.
-static inline __attribute__((always_inline)) int32_t walk_adaptive_tree(int32_t root, BitStream& bits,
-                                                                        const int16_t* child)
+// Walks from the root to a leaf, one bit per node (1 takes c - 1, 0 takes
+// c): the first-bits table takes the first 6 bits, or the whole code when
+// it is shorter; the walk goes on from the node found, testing a copy of
+// bitBuf and dropping the bits once per 16 and at the end.  The copy holds
+// the bits still to test above a marker bit, so that the marker's place
+// tells how many have been tested.  A pair value is below 0x8000 read
+// unsigned, a leaf value (negative) is not.  The code of the leaf.
+static inline __attribute__((always_inline)) int32_t walk_adaptive_tree(BitStream& bits, const int16_t* child,
+                                                                        const uint16_t* prefixTable)
 {
     const uint16_t* const side[2] = {node_numbers(child), node_numbers(child) - 1};
-    uint32_t v = side[0][root];
-    uint32_t w = bits.peek16() << 16 | 0x8000u;
+    uint32_t entry = prefixTable[bits.peek16() >> (16 - kPrefixBits)];
+    uint32_t v = side[0][entry & kPrefixNodeMask];
+    if (v >= 0x8000u) {
+        bits.drop(entry >> kPrefixTakenShift);
+        return static_cast<int32_t>(~v & 0xFFFFu);
+    }
+    uint32_t w = (bits.peek16() << 16 | 0x8000u) << kPrefixBits;
     while (v < 0x8000u) {
         v = side[w >> 31][v];
         w <<= 1;
@@ -140,7 +163,7 @@ static inline __attribute__((always_inline)) int32_t walk_adaptive_tree(int32_t 
 // first).
 static inline __attribute__((always_inline)) uint32_t read_dyn_code(BitStream& bits, LzhInstance* inst)
 {
-    int32_t code = walk_adaptive_tree(kCharRoot, bits, inst->child);
+    int32_t code = walk_adaptive_tree(bits, inst->child, prefix_table(kCharRoot, inst));
     update_c(code, inst);
     if (static_cast<uint32_t>(code) == inst->escapeCode)
         code += bits.get(8);
