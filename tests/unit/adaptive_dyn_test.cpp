@@ -74,8 +74,8 @@ void ExpectSameModel(const LzhInstance& a, const LzhInstance& b, int step)
 
 // Every invariant of one tree over nodes root ... last: pair links, leaf
 // slots, counts ordered and summed, exact frequency classes, ids in use
-// kept out of the free stock, no class in the slot after the tree, and its
-// first-bits table.
+// kept out of the free stock, no class and count 0xFFFF in the slot after
+// the tree, and its first-bits table.
 void ExpectSound(const LzhInstance* inst, int root, int last)
 {
     for (int i = root; i <= last; ++i) {
@@ -111,8 +111,10 @@ void ExpectSound(const LzhInstance* inst, int root, int last)
     ASSERT_LE(inst->classAvail, kDynNodes);
     for (int s = inst->classAvail; s < kDynNodes; ++s)
         ASSERT_EQ(leaderOf.count(inst->classStock[s]), 0u) << "class " << inst->classStock[s] << " is in use";
-    if (last + 1 < kDynNodes)
+    if (last + 1 < kDynNodes) {
         ASSERT_EQ(inst->freqClass[last + 1], 0);
+        ASSERT_EQ(inst->freq[last + 1], 0xFFFF) << "a count no node reaches after the tree";
+    }
     ExpectPrefixTable(inst, root);
 }
 

@@ -195,12 +195,14 @@ void start_c_dyn(LzhInstance* inst)
     int32_t n = inst->charCodeCount;
     inst->escapeCode = n < inst->maxMatch + 254 ? static_cast<uint32_t>(n - 1) : 512u;
 
-    // Every id in the stock and no node in a class: the slot after the last
-    // node of either tree then never holds a class in use, and nothing an
-    // earlier member left behind is seen.
+    // Every id in the stock, no node in a class and every count 0xFFFF,
+    // which no counted node reaches: the slot after the last node of either
+    // tree then never holds a class in use nor the count of the node before
+    // it, and nothing an earlier member left behind is seen.
     for (int32_t i = 0; i < kDynNodes; ++i) {
         inst->classStock[i] = static_cast<int16_t>(i);
         inst->freqClass[i] = 0;
+        inst->freq[i] = 0xFFFF;
     }
     for (int32_t s = 0; s < n; ++s) {
         int32_t x = 2 * n - 2 - s;

@@ -80,9 +80,8 @@ static inline const uint16_t* node_numbers(const int16_t* array)
 // counted).  Counts form exact classes, so a node whose count is more than
 // one below its predecessor's and differs from its successor's leads a
 // class of its own and keeps it: it only counts, and the update goes on at
-// its parent.  Every other node goes through swap_inc.  (A successor past
-// the tree's last node may hold any count; an equal one only sends the
-// node through swap_inc, which tests the class ids.)
+// its parent.  Every other node goes through swap_inc.  (The slot after a
+// tree's last node holds 0xFFFF, see start_c_dyn.)
 static inline __attribute__((always_inline)) void count_up(int32_t p, int32_t root, LzhInstance* inst)
 {
     uint16_t* const freq = inst->freq;
