@@ -63,6 +63,13 @@ struct WindowCase {
     std::vector<uint32_t> percents;
 };
 
+// Printed by its fields: the bytes gtest would print otherwise include the
+// padding after `method`.
+void PrintTo(const WindowCase& c, std::ostream* os)
+{
+    *os << "method index " << c.method << ", " << c.size << " bytes";
+}
+
 class DecodeLoopWindows : public ::testing::TestWithParam<WindowCase> {};
 
 TEST_P(DecodeLoopWindows, WritesWholeWindowsThenTheRest)
