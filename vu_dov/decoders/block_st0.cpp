@@ -90,12 +90,8 @@ public:
         // plain bits it lies within the 16 bits ahead, taken in one drop.
         const uint32_t entry = inst->posTable[bits.peek(kPosTableBits)];
         uint32_t u = table_value(entry);
-        if (u < posCodes_) {
-            uint32_t length = table_code_length(entry) + 6u;
-            uint32_t low = bits.peek(length) & 63u;
-            bits.drop(length);
-            return u * 64 + low;
-        }
+        if (u < posCodes_)
+            return u * 64 + take_code_and_bits(bits, table_code_length(entry), 6);
         u = read_table_code(bits, inst->posTable, kPosTableBits, posCodes_, inst->posLen, inst);
         return u * 64 + bits.get(6);
     }

@@ -152,11 +152,8 @@ public:
             const uint32_t codeBits = table_code_length(entry);
             const uint32_t extraBits = j - (j != 0);
             const uint32_t base = (1u << j) >> 1;
-            if (codeBits + extraBits <= 16) {
-                uint32_t low = ((bits_.peek16() << codeBits) & 0xFFFFu) >> (16 - extraBits);
-                bits_.drop(codeBits + extraBits);
-                return base + low;
-            }
+            if (codeBits + extraBits <= 16)
+                return base + take_code_and_bits(bits_, codeBits, extraBits);
             bits_.drop(codeBits);
             return base + bits_.get(extraBits);
         }

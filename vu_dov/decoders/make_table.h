@@ -78,6 +78,17 @@ static inline uint16_t walk_tree(const LzhInstance* inst, uint16_t node, uint16_
     return node;
 }
 
+// A code of codeBits found in a table entry and the extraBits plain bits
+// after it, both within the 16 bits ahead (codeBits + extraBits <= 16):
+// consumed in one drop; the plain bits as a number.
+static inline __attribute__((always_inline)) uint32_t take_code_and_bits(BitStream& bits, uint32_t codeBits,
+                                                                        uint32_t extraBits)
+{
+    uint32_t low = ((bits.peek16() << codeBits) & 0xFFFFu) >> (16 - extraBits);
+    bits.drop(codeBits + extraBits);
+    return low;
+}
+
 // Decodes one symbol with a table that make_table (or a one-symbol fill)
 // wrote for this code: the next tableBits bits index the table; an entry
 // that is a node continues on the bits after them, then the symbol's whole
