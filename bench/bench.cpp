@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "bench_host.h"
+#include "harness/filter_path.h"
 #include "inputs.h"
 #include "lib/archive_writer.h"
 #include "methods.h"

@@ -15,6 +15,7 @@
 #include "common/corpus.h"
 #include "lib/crc16.h"
 #include "harness/filter.h"
+#include "harness/filter_path.h"
 #include "run.h"
 
 namespace {

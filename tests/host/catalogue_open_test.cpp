@@ -61,13 +61,12 @@ TEST(Open, FilterIdIsSixteenBitsAndUnknownIdsAreRefused)
     for (uint32_t id : {0u, 1u, 1812u, 1815u, 0x10000u + 1815u, 0xFFFFu}) {
         host::Session s(LoadedFilter(), OneMemberArchive({}));
         memset(s.openInfo.formatName, 0x7E, sizeof s.openInfo.formatName);
-        EXPECT_EQ(s.filter.streamOpen(s.archive.stream(), id, "a.lzh", &s.openInfo, s.inst), ZE_OPEN_BAD_FILTER) << id;
+        EXPECT_EQ(s.Open(id), ZE_OPEN_BAD_FILTER) << id;
         EXPECT_EQ(s.openInfo.word0, 0u) << "nothing is written for a refused id";
         EXPECT_EQ(static_cast<uint8_t>(s.openInfo.formatName[0]), 0x7E);
     }
     host::Session s(LoadedFilter(), OneMemberArchive({}));
-    EXPECT_EQ(s.filter.streamOpen(s.archive.stream(), 0xABCD0000u + ZE_FILTER_PLAIN, "a.lzh", &s.openInfo, s.inst),
-              ZE_OPEN_OK);
+    EXPECT_EQ(s.Open(0xABCD0000u + ZE_FILTER_PLAIN), ZE_OPEN_OK);
 }
 
 TEST(Open, PlainArchiveIsNeverSearched)
