@@ -294,10 +294,8 @@ bool WriteFile(const std::string& path, const Bytes& bytes)
 
 std::string LzhviewPath()
 {
-#ifdef ZUZAD_LZHVIEW_PATH
     if (access(ZUZAD_LZHVIEW_PATH, X_OK) == 0)
         return ZUZAD_LZHVIEW_PATH;
-#endif
     return "";
 }
 

@@ -591,7 +591,6 @@ TEST_F(Lzhview, SampleArchiveListsAndExtracts)
     }
 }
 
-#ifdef LZHMAKE_PATH
 // lzhmake's members, as lzhview sees them: each method it offers, each
 // header level with a directory path, its times and systems.
 TEST_F(Lzhview, LzhmakeArchivesListAndExtract)
@@ -626,7 +625,6 @@ TEST_F(Lzhview, LzhmakeArchivesListAndExtract)
     EXPECT_EQ(bad.status, 2);
     EXPECT_NE(bad.err.find("no method 'lh9'"), std::string::npos) << bad.err;
 }
-#endif
 
 std::string DosText(uint32_t v)
 {
