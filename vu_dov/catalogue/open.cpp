@@ -3,6 +3,7 @@
 // one somewhere in its first 4096 bytes, after the program that unpacks it.
 #include <string.h>
 
+#include "../../vir_uru/overlay_id.h"
 #include "../extract/buffers.h"
 #include "../interface/exports.h"
 #include "header_reader.h"
@@ -23,9 +24,6 @@ enum {
     kOpenNoMemory = -6,
     kOpenBadFilter = -7,
 };
-
-const char kPlainFormatName[] = "LZH Compress";
-const char kSfxFormatName[] = "Self-Extracting LZH";
 
 // The listing starts at the first header, wherever the stream stands now.
 void StartListingHere(LzhInstance* inst)
