@@ -15,7 +15,6 @@ enum {
     kSfxSearchBytes = 4096,
     kHeaderProbeBytes = 20,   // the plausibility test looks up to offset 20
     kOpenInfoKind = 5,
-    kOpenInfoNameOffset = 8,  // byte offset of the format name in the open-info record
 };
 
 enum {
@@ -32,9 +31,9 @@ void StartListingHere(LzhInstance* inst)
     inst->curPos = inst->resumePos;
 }
 
-void SetFormatName(uint32_t* openInfo, const char* name)
+void SetFormatName(VwOpenInfo* openInfo, const char* name)
 {
-    strcpy(reinterpret_cast<char*>(openInfo) + kOpenInfoNameOffset, name);
+    strcpy(openInfo->formatName, name);
 }
 
 }  // namespace
@@ -64,7 +63,7 @@ int32_t GetSfxSize(LzhInstance* inst)
 }
 
 VW_EXPORT int32_t VwStreamOpen(HostStream* input, uint32_t filterId, const char* /*fileName*/,
-                               uint32_t* openInfo, LzhInstance* inst)
+                               VwOpenInfo* openInfo, LzhInstance* inst)
 {
     inst->input = input;
     inst->errorFlag = 0;
@@ -92,8 +91,8 @@ VW_EXPORT int32_t VwStreamOpen(HostStream* input, uint32_t filterId, const char*
     default:
         return kOpenBadFilter;
     }
-    openInfo[0] = kOpenInfoKind;
-    inst->openInfoWord = openInfo[1];
+    openInfo->word0 = kOpenInfoKind;
+    inst->openInfoWord = openInfo->word1;
     inst->headerPos = 0;
     // LzhInit is constant data, initialised statically.
     UnLockBuffers(inst);

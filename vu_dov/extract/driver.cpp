@@ -2,8 +2,8 @@
 // location table, re-reads its header, names its method from the method
 // table and either copies the stored bytes or runs the decoding loop.
 //
-// The extraction request is a host record of 32-bit words: word 0 the
-// output stream, word 4 the member's row in the listing.
+// The extraction request is the host's VwExtractRequest: the output
+// stream and the member's row in the listing.
 #include "driver.h"
 
 #include <string.h>
@@ -19,8 +19,6 @@
 namespace {
 
 enum {
-    kRequestOutputWord = 0,
-    kRequestMemberWord = 4,
     kNoMethod = -1,
 };
 
@@ -115,7 +113,7 @@ int32_t ExtractFile(LzhInstance* inst)
     return inst->errorFlag != 0 ? 1 : 0;
 }
 
-VW_EXPORT uint32_t VwDoSpecial(HostStream* input, const uint32_t* request, ProgressFn progress,
+VW_EXPORT uint32_t VwDoSpecial(HostStream* input, const VwExtractRequest* request, ProgressFn progress,
                                uint32_t progressUser, uint16_t* result, uint32_t /*unused*/,
                                LzhInstance* inst)
 {
@@ -127,10 +125,10 @@ VW_EXPORT uint32_t VwDoSpecial(HostStream* input, const uint32_t* request, Progr
     inst->errorFlag = 0;
     *result = 0;
     inst->input = input;
-    inst->output = reinterpret_cast<HostStream*>(static_cast<uintptr_t>(request[kRequestOutputWord]));
+    inst->output = request->output;
 
     // A member that is not reached is not extracted, and says so.
-    uint32_t headerOffset = ListedHeaderOffset(request[kRequestMemberWord], inst);
+    uint32_t headerOffset = ListedHeaderOffset(request->memberIndex, inst);
     if (headerOffset == kLocEntryUnknown || read_init(headerOffset, kMaxChunkSize, inst) != 0) {
         *result = 1;
         UnLockBuffers(inst);

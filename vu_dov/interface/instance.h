@@ -32,13 +32,14 @@ struct LzhHeader {
     uint32_t nextPos;
 };
 
-// Host progress routine: (progressUser, percent) -> nonzero asks to stop.
-typedef uint32_t (*ProgressFn)(uint32_t user, uint32_t percent);
+// Host progress routine: (progressUser, percent) -> nonzero (16-bit) asks
+// to stop.
+typedef VwProgressFn ProgressFn;
 
 // Any host output routine; cast to its real signature when called.
 typedef uint32_t (*SoRtn)(void);
 
-enum { kSoRoutineCount = 118 };
+enum { kSoRoutineCount = ZE_RTN_COUNT };
 
 // Indexes of the fourteen decoder buffers, in allocation order.
 enum DecoderBuffer {
