@@ -11,6 +11,7 @@
 #include "../extract/buffers.h"
 #include "../interface/exports.h"
 #include "../interface/output_routines.h"
+#include "dos_time.h"
 #include "header_reader.h"
 
 namespace {
@@ -22,8 +23,9 @@ enum {
     kBreakRow = 5,
 };
 
-// Shown for a member whose DOS date and time are both 0.
-constexpr uint32_t kZeroDateTimeShown = 0x21223801;
+// Shown for a member whose DOS date and time are both 0: 1996-09-02
+// 07:00:02.
+constexpr uint32_t kZeroDateTimeShown = DosDate(1996, 9, 2) << 16 | DosTime(7, 0, 2);
 
 // The character of a text field that starts at text[*at], and *at moved
 // past it: a byte 0x20-0x7F is one character; any other byte starts a
