@@ -20,7 +20,8 @@ enum HeaderResult {
 // the next header is looked for.
 int32_t ReadLzhHeader(LzhHeader* hdr, LzhInstance* inst);
 
-// 0 if the bytes in the I/O buffer look like a header, 1 otherwise.
+// A verdict, not a header: 0 if the bytes in the I/O buffer look like a
+// header, 1 otherwise.
 int32_t bad_header(LzhInstance* inst);
 
 // The plausibility test of a header whose first 21 bytes are at `bytes`:
@@ -28,9 +29,11 @@ int32_t bad_header(LzhInstance* inst);
 // offset 20.
 bool LooksLikeHeader(const uint8_t* bytes);
 
-// Reads the chain of extended headers that starts with hdr->extSize.
+// Reads the chain of extended headers that starts with hdr->extSize into
+// `hdr`; always 0 (a short chain reads as zeros and ends it).
 int32_t ReadLzhExtHeader(LzhHeader* hdr, LzhInstance* inst);
 
+// The little-endian 8-, 16- and 32-bit values at `offset` of `buffer`.
 uint8_t get_byte(const uint8_t* buffer, uint16_t offset);
 uint16_t get_word(const uint8_t* buffer, uint16_t offset);
 uint32_t get_dword(const uint8_t* buffer, uint16_t offset);

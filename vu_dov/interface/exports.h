@@ -26,28 +26,41 @@ static_assert(offsetof(VwExtractRequest, output) == 0, "request word 0 is the ou
 static_assert(offsetof(VwExtractRequest, memberIndex) == 16, "request word 4 is the listing row");
 static_assert(sizeof(void*) == 4, "every pointer travels as one 32-bit word");
 
+// Fills the routine table for the host's version; the table itself.
 VW_EXPORT void** VwGetRtns(void** table, uint32_t hostVersion);
+// Writes the answer to a query type: 1 when the type is known, else 0.
 VW_EXPORT uint32_t VwGetInfo(void* dest, uint32_t type);
 VW_EXPORT LzhInstance* VwAllocProc(void);
 VW_EXPORT void VwFreeProc(LzhInstance* inst);
+// Stores `value` through `dest`; Up also resets every output routine to SODummy.
 VW_EXPORT void VwLocalUp(uint32_t value, uint32_t* dest, LzhInstance* inst);
 VW_EXPORT void VwLocalDown(uint32_t value, uint32_t* dest);
 VW_EXPORT void VwSetUser(uint32_t word1, uint32_t word2, LzhInstance* inst);
+// The listing position to and from the 6-byte save record.
 VW_EXPORT void VwGetData(uint8_t* save, LzhInstance* inst);
 VW_EXPORT void VwSetData(const uint8_t* save, LzhInstance* inst);
+// Do nothing in this filter; Tell and Seek answer 0.
 VW_EXPORT uint32_t VwStreamTell(void);
 VW_EXPORT uint32_t VwStreamSeek(void);
 VW_EXPORT void VwStreamReadRecord(void);
 VW_EXPORT void VwGetSectionDataFunc(void);
 VW_EXPORT void VwSetSectionDataFunc(void);
+// The default output routine: does nothing, answers 0.
 VW_EXPORT uint32_t SODummy(void);
+// Installs output routine `id` (1-118; null installs SODummy).
 VW_EXPORT void VwSetSoRtn(uint32_t id, SoRtn routine, LzhInstance* inst);
 
+// 0, or -2 (no header in a self-extracting file), -6 (no memory), -7
+// (not a filter id of this filter).
 VW_EXPORT int32_t VwStreamOpen(HostStream* input, uint32_t filterId, const char* fileName,
                                VwOpenInfo* openInfo, LzhInstance* inst);
+// Describes the section through the output routines; always 0.
 VW_EXPORT int32_t VwStreamSection(HostStream* stream, LzhInstance* inst);
+// 0 at a row break or the end of the section, 1 after a failure.
 VW_EXPORT int32_t VwStreamRead(HostStream* stream, LzhInstance* inst);
 VW_EXPORT void VwStreamClose(HostStream* stream, LzhInstance* inst);
+// The outcome is the result word; returns 0, or RtnAbort's answer when
+// there is no request or its row cannot be reached.
 VW_EXPORT uint32_t VwDoSpecial(HostStream* input, const VwExtractRequest* request, ProgressFn progress,
                                uint32_t progressUser, uint16_t* result, uint32_t unused,
                                LzhInstance* inst);
