@@ -1,5 +1,5 @@
-// One instance record of a loaded filter, the way every host of this
-// project opens one: VwAllocProc and VwLocalUp when it is made, the
+// One instance record of a loaded filter, the way the hosts of this
+// project open one: VwAllocProc and VwLocalUp when it is made, the
 // host's output routines and user words, VwStreamOpen on an archive
 // stream (then VwStreamSection), listing calls, extraction requests,
 // and VwStreamClose and VwFreeProc when it goes.  Everything goes through
