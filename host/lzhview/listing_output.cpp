@@ -228,6 +228,32 @@ void AppendJsonDetails(std::string& out, const MemberDetails* d)
         AppendJsonString(out, system);
     else
         out += "null";
+    out += ", \"type\": ";
+    if (d == nullptr)
+        out += "null";
+    else
+        out += d->kind == EntryKind::Symlink ? "\"symlink\"" : d->kind == EntryKind::Directory ? "\"directory\"" : "\"file\"";
+    out += ", \"unix_time\": ";
+    if (d != nullptr && d->hasUnixTime)
+        AppendNumber(out, d->unixTime);
+    else
+        out += "null";
+    out += ", \"mode\": ";
+    if (d != nullptr && d->hasUnixMode) {
+        char octal[8] = "\"000000";
+        for (int i = 6, v = d->unixMode; i > 0; --i, v >>= 3)
+            octal[i] = static_cast<char>('0' + (v & 7));
+        out.append(octal, 7);
+        out.push_back('"');
+    } else {
+        out += "null";
+    }
+    if (d != nullptr && d->kind == EntryKind::Symlink) {
+        out += ", \"link_target\": ";
+        field.clear();
+        AppendMatchName(field, d->LinkTarget(), false);
+        AppendJsonString(out, field);
+    }
 }
 
 void WriteTable(ListingText& listing, const std::vector<Member>& members, const std::vector<Column>& columns,

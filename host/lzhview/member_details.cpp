@@ -129,11 +129,12 @@ void ReadBaseExtras(const uint8_t* buf, MemberDetails& d, uint32_t& chainStart, 
         d.system = tail == kTailCrcUnixArea ? static_cast<uint8_t>('U') : buf[after + 2];
     }
     if (tail == kTailCrcUnixArea) {
-        // System byte, version, time, mode, user id, group id.
-        d.hasUnixTime = true;
+        // System byte, version, time, mode, user id, group id; an area
+        // of zeros names no time and no mode.
         d.unixTime = get_dword(buf, static_cast<uint16_t>(after + 4));
-        d.hasUnixMode = true;
+        d.hasUnixTime = d.unixTime != 0;
         d.unixMode = get_word(buf, static_cast<uint16_t>(after + 8));
+        d.hasUnixMode = d.unixMode != 0;
         d.hasOwner = true;
         d.uid = get_word(buf, static_cast<uint16_t>(after + 10));
         d.gid = get_word(buf, static_cast<uint16_t>(after + 12));

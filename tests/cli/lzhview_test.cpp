@@ -214,6 +214,48 @@ TEST_F(Lzhview, VerboseListingShowsTheHeadersDetails)
     EXPECT_NE(json.out.find("\"crc\": null, \"level\": 0, \"os\": null}"), std::string::npos) << json.out;
 }
 
+std::string Le(uint32_t v, int bytes)
+{
+    std::string out;
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<char>(v >> (8 * i)));
+    return out;
+}
+
+// The Unix fields of the headers: level 2's own time, the time and mode
+// extended headers of level 1, a symbolic link (-lhd-, name|target) and
+// a directory entry, which is no row.
+TEST_F(Lzhview, DetailsCarryUnixTimeModeAndLinks)
+{
+    lzhtools::Archive a;
+    lzhtools::Member l1 = lzhtools::StoredMember("tool.sh", ToBytes("#!/bin/sh\n"), 1);
+    l1.system = 'U';
+    l1.ext = {lzhtools::RawExt(0x54, Le(1234567890, 4)), lzhtools::RawExt(0x50, Le(0100755, 2))};
+    lzhtools::Member l2 = lzhtools::StoredMember("plain.txt", ToBytes("plain\n"), 2);
+    l2.unixTime = 1700000000;
+    lzhtools::Member link = lzhtools::StoredMember("latest|tool.sh", {}, 2);
+    link.method = "-lhd-";
+    link.system = 'U';
+    link.ext.push_back(lzhtools::RawExt(0x50, Le(0120777, 2)));
+    a.members = {lzhtools::DirectoryMember("bin/", 2), l1, l2, link};
+    Result r = Invoke({"list", "-v", "--json", Write("u.lzh", a)});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const char* expected[] = {
+        "\"row\": 0, \"name\": \"tool.sh\"",
+        "\"type\": \"file\", \"unix_time\": 1234567890, \"mode\": \"100755\"}",
+        "\"row\": 1, \"name\": \"plain.txt\"",
+        "\"type\": \"file\", \"unix_time\": 1700000000, \"mode\": null}",
+        "\"row\": 2, \"name\": \"latest|tool.sh\"",
+        "\"type\": \"symlink\", \"unix_time\": 0, \"mode\": \"120777\", \"link_target\": \"tool.sh\"}\n]",
+    };
+    size_t at = 0;
+    for (const char* e : expected) {
+        size_t found = r.out.find(e, at);
+        EXPECT_NE(found, std::string::npos) << e << "\n" << r.out;
+        at = found == std::string::npos ? at : found;
+    }
+}
+
 // The details of the real archives agree with what their manifest says
 // of each row: method, packed size and the CRC-16 of the header.
 TEST_F(Lzhview, CorpusDetailsAgreeWithTheManifest)
