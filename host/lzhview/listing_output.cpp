@@ -119,7 +119,7 @@ const MemberDetails* DetailsOf(const ArchiveDetails* details, const Member& m)
 void AppendMethod(std::string& out, const MemberDetails* d)
 {
     if (d != nullptr)
-        out += DisplayComponent(d->method);
+        out += DisplayComponent(d->method, NameEncoding::Cp932);
     else
         out += kNone;
 }
