@@ -208,10 +208,10 @@ TEST_F(Lzhview, VerboseListingShowsTheHeadersDetails)
     Result json = Invoke({"list", "-v", "--json", path});
     EXPECT_NE(json.out.find("\"system\": \"UNIX\", \"method\": \"-lh5-\", \"packed\": " +
                             std::to_string(packed.size()) + ", \"ratio\": " + ratio.substr(0, ratio.size() - 1) +
-                            ", \"crc\": \"" + crc(text) + "\", \"level\": 1, \"os\": \"Unix\"}"),
+                            ", \"crc\": \"" + crc(text) + "\", \"level\": 1, \"os\": \"Unix\", \"type\": \"file\""),
               std::string::npos)
         << json.out;
-    EXPECT_NE(json.out.find("\"crc\": null, \"level\": 0, \"os\": null}"), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"crc\": null, \"level\": 0, \"os\": null,"), std::string::npos) << json.out;
 }
 
 std::string Le(uint32_t v, int bytes)
