@@ -166,8 +166,8 @@ const char* SystemNameOf(const MemberDetails* d)
     return d != nullptr && d->hasSystem ? SystemName(d->system) : nullptr;
 }
 
-// A JSON string: quotes, backslashes and control bytes escaped; the text is
-// UTF-8 already (decoded names escape every undecodable byte).
+}  // namespace
+
 void AppendJsonString(std::string& out, std::string_view text)
 {
     static const char kDigits[] = "0123456789abcdef";
@@ -186,6 +186,8 @@ void AppendJsonString(std::string& out, std::string_view text)
     }
     out.push_back('"');
 }
+
+namespace {
 
 // The fields of list -v in a JSON object: null where a row has no details,
 // or its header no CRC or system byte.
@@ -257,7 +259,7 @@ void AppendJsonDetails(std::string& out, const MemberDetails* d)
 }
 
 void WriteTable(ListingText& listing, const std::vector<Member>& members, const std::vector<Column>& columns,
-                bool raw, bool complete, const ArchiveDetails* details)
+                bool raw, bool complete, const ArchiveDetails* details, bool bare)
 {
     // The columns in the filter's order (name, size, modified, system);
     // the name goes last here, where a long path does not push the others.
@@ -279,7 +281,10 @@ void WriteTable(ListingText& listing, const std::vector<Member>& members, const 
     PadFrom(out, start, details != nullptr ? 10 : 8);
     out += "  ";
     out += Caption(columns, 0, "Name");
-    listing.EndRow();
+    if (bare)
+        out.clear();
+    else
+        listing.EndRow();
     uint64_t total = 0, totalPacked = 0, totalOfPacked = 0;
     for (const Member& m : members) {
         const MemberDetails* d = DetailsOf(details, m);
@@ -335,6 +340,8 @@ void WriteTable(ListingText& listing, const std::vector<Member>& members, const 
         listing.EndRow();
         total += m.size;
     }
+    if (bare)
+        return;
     AppendNumber(out, members.size());
     out += members.size() == 1 ? " member, " : " members, ";
     AppendNumber(out, total);
@@ -390,7 +397,9 @@ void WriteTsv(ListingText& listing, const std::vector<Member>& members, bool raw
     }
 }
 
-void WriteJson(ListingText& listing, const std::vector<Member>& members, const ArchiveDetails* details)
+// The members as a JSON array, the rows indented by `indent`.
+void AppendJsonMembers(ListingText& listing, const std::vector<Member>& members, const ArchiveDetails* details,
+                       const char* indent)
 {
     std::string& out = listing.text;
     std::string field;   // a name or system decoded, before it is escaped
@@ -399,7 +408,9 @@ void WriteJson(ListingText& listing, const std::vector<Member>& members, const A
         const Member& m = members[i];
         if (i != 0)
             out.push_back(',');
-        out += "\n  {\"row\": ";
+        out += "\n";
+        out += indent;
+        out += "{\"row\": ";
         AppendNumber(out, m.row);
         out += ", \"name\": ";
         field.clear();
@@ -423,14 +434,38 @@ void WriteJson(ListingText& listing, const std::vector<Member>& members, const A
         if (details != nullptr)
             AppendJsonDetails(out, DetailsOf(details, m));
         out.push_back('}');
+        if (out.size() >= kPieceSize)
+            listing.Write();
     }
     if (!members.empty())
         out.push_back('\n');
-    out.push_back(']');
+}
+
+void WriteJson(ListingText& listing, const std::vector<Member>& members, const ArchiveDetails* details)
+{
+    AppendJsonMembers(listing, members, details, "  ");
+    listing.text.push_back(']');
     listing.EndRow();
 }
 
 }  // namespace
+
+void WriteJsonFailure(FILE* out, const std::string& message, int status, const std::vector<Member>& members,
+                      const ArchiveDetails* details)
+{
+    ListingText listing(out);
+    std::string& text = listing.text;
+    text += "{\"error\": ";
+    AppendJsonString(text, message);
+    text += ", \"status\": ";
+    AppendNumber(text, static_cast<unsigned>(status));
+    text += ", \"members\": ";
+    AppendJsonMembers(listing, members, details, "    ");
+    if (!members.empty())
+        text += "  ";
+    text += "]}";
+    listing.EndRow();
+}
 
 void AppendDosDateTime(std::string& out, uint32_t dateTime)
 {
@@ -446,11 +481,11 @@ void AppendDosDateTime(std::string& out, uint32_t dateTime)
 }
 
 void WriteListing(FILE* out, const std::vector<Member>& members, const std::vector<Column>& columns,
-                  ListFormat format, bool rawNames, bool complete, const ArchiveDetails* details)
+                  ListFormat format, bool rawNames, bool complete, const ArchiveDetails* details, bool bare)
 {
     ListingText listing(out);
     switch (format) {
-    case ListFormat::Table: WriteTable(listing, members, columns, rawNames, complete, details); break;
+    case ListFormat::Table: WriteTable(listing, members, columns, rawNames, complete, details, bare); break;
     case ListFormat::Tsv: WriteTsv(listing, members, rawNames, details); break;
     case ListFormat::Json: WriteJson(listing, members, details); break;
     }

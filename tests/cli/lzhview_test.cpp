@@ -515,8 +515,9 @@ TEST_F(Lzhview, ExitStatusesAndMessages)
         {"unknown option", {"list", "--bogus", "@a"}, 2, "unknown option --bogus (see lzhview help list)"},
         {"option of another command", {"list", "-f", "@a"}, 2, "unknown option -f"},
         {"missing value", {"extract", "@a", "-C"}, 2, "option -C needs a value"},
-        {"list without archive", {"list"}, 2, "list takes one ARCHIVE"},
-        {"cat without member", {"cat", "@a"}, 2, "cat takes an ARCHIVE and one ROW or NAME"},
+        {"list without archive", {"list"}, 2, "list takes an ARCHIVE"},
+        {"cat without member", {"cat", "@a"}, 2, "cat takes an ARCHIVE and one or more members"},
+        {"unknown encoding", {"list", "--encoding=ebcdic", "@a"}, 2, "no encoding 'ebcdic'"},
         {"missing archive", {"list", "@missing"}, 2, "No such file or directory"},
         {"directory", {"list", "@dir"}, 2, "is a directory"},
         {"not an archive", {"list", "@text"}, 2, "not an LZH archive (no member header in its first 4096 bytes)"},
@@ -525,8 +526,8 @@ TEST_F(Lzhview, ExitStatusesAndMessages)
         {"malformed, extracting", {"extract", "@malformed", "-C", "@out"}, 2, "stopped after row 0"},
         {"no such member", {"cat", "@a", "nosuch"}, 1, "no member 'nosuch'"},
         {"row out of range", {"cat", "@a", "99"}, 1, "no member '99'"},
-        {"ambiguous name", {"cat", "@a", "empty"}, 2, "'empty' names rows 4, 7; give a row number"},
-        {"unknown method", {"cat", "@a", "seven.bin"}, 1, "row 6 (seven.bin): not extracted: its method is not one"},
+        {"unknown method", {"cat", "@a", "seven.bin"}, 1,
+         "row 6 (seven.bin): not extracted: method -lh7- is not one this filter reads"},
         {"unknown method, extracting", {"extract", "@a", "seven.bin", "-C", "@out"}, 1, "row 6 (seven.bin)"},
         {"missing member, extracting", {"extract", "@a", "nosuch", "-C", "@out"}, 1, "no member 'nosuch'"},
         {"library missing", {"list", "--filter", "@missing", "@a"}, 2, "missing"},
@@ -611,10 +612,11 @@ TEST_F(Lzhview, HelpOfEachCommand)
     } cases[] = {
         {{"--help"}, "Usage: lzhview COMMAND"},
         {{"help"}, "Usage: lzhview COMMAND"},
-        {{"help", "list"}, "Usage: lzhview list [--tsv | --json] ARCHIVE"},
+        {{"help", "list"}, "Usage: lzhview list [--tsv | --json] [-v] ARCHIVE [MEMBER...]"},
         {{"list", "--help"}, "Usage: lzhview list"},
-        {{"cat", "-h"}, "Usage: lzhview cat ARCHIVE ROW|NAME"},
-        {{"extract", "--help"}, "Usage: lzhview extract ARCHIVE [ROW|NAME...] [-C DIR] [-f]"},
+        {{"cat", "-h"}, "Usage: lzhview cat ARCHIVE MEMBER..."},
+        {{"extract", "--help"}, "Usage: lzhview extract ARCHIVE [MEMBER...] [-C DIR] [-f]"},
+        {{"help", "test"}, "Usage: lzhview test [--json] [-v | -q] ARCHIVE [MEMBER...]"},
     };
     for (const Case& c : cases) {
         Result r = Invoke(c.args);
