@@ -250,6 +250,12 @@ void AppendJsonDetails(std::string& out, const MemberDetails* d)
     } else {
         out += "null";
     }
+    if (d != nullptr) {
+        out += ", \"header_offset\": ";
+        AppendNumber(out, d->headerPos);
+        out += ", \"data_offset\": ";
+        AppendNumber(out, d->dataPos);
+    }
     if (d != nullptr && d->kind == EntryKind::Symlink) {
         out += ", \"link_target\": ";
         field.clear();
