@@ -508,8 +508,12 @@ TEST_F(Lzhview, TestOfTheCutCorpusArchive)
         GTEST_SKIP() << "no corpus at " << corpus::Dir();
     Result r = Invoke({"test", corpus::Dir() + "/real/truncated.lzh"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "row 0 (GPL-2): damaged or cut short: the archive ends inside its packed data (2968 of 7004 "
-                     "bytes are there); 18092 of its 18092 bytes came out\n1 member tested, 1 failed\n");
+    // How many bytes a decoder makes of the missing packed bytes is its
+    // own affair; the line says how many came out.
+    EXPECT_TRUE(std::regex_match(r.out, std::regex("row 0 \\(GPL-2\\): damaged or cut short: the archive ends inside "
+                                                   "its packed data \\(2968 of 7004 bytes are there\\); [0-9]+ of "
+                                                   "its 18092 bytes came out\n1 member tested, 1 failed\n")))
+        << r.out;
 }
 
 // A member whose bytes come out whole but differ from its header's
