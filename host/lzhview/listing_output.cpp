@@ -189,75 +189,62 @@ void AppendJsonString(std::string& out, std::string_view text)
 
 namespace {
 
+// `, "key": ` and, when the value is not `present`, null; the caller
+// appends a present value.
+bool JsonKey(std::string& out, const char* key, bool present)
+{
+    out += ", \"";
+    out += key;
+    out += "\": ";
+    if (!present)
+        out += "null";
+    return present;
+}
+
 // The fields of list -v in a JSON object: null where a row has no details,
-// or its header no CRC or system byte.
+// or its header no CRC, system byte, Unix time or mode.
 void AppendJsonDetails(std::string& out, const MemberDetails* d)
 {
     std::string field;
-    out += ", \"method\": ";
-    if (d != nullptr) {
+    if (JsonKey(out, "method", d != nullptr)) {
         AppendMethod(field, d);
         AppendJsonString(out, field);
-    } else {
-        out += "null";
     }
-    out += ", \"packed\": ";
-    if (d != nullptr)
+    if (JsonKey(out, "packed", d != nullptr))
         AppendNumber(out, d->packedSize);
-    else
-        out += "null";
-    out += ", \"ratio\": ";
-    if (HasRatio(d))
+    if (JsonKey(out, "ratio", HasRatio(d)))
         AppendRatio(out, d, false);
-    else
-        out += "null";
-    out += ", \"crc\": ";
-    if (d != nullptr && d->hasCrc) {
+    if (JsonKey(out, "crc", d != nullptr && d->hasCrc)) {
         out.push_back('"');
         AppendCrc(out, d);
         out.push_back('"');
-    } else {
-        out += "null";
     }
-    out += ", \"level\": ";
-    if (d != nullptr)
+    if (JsonKey(out, "level", d != nullptr))
         AppendNumber(out, d->level);
-    else
-        out += "null";
-    out += ", \"os\": ";
     const char* system = SystemNameOf(d);
-    if (system != nullptr)
+    if (JsonKey(out, "os", system != nullptr))
         AppendJsonString(out, system);
-    else
-        out += "null";
-    out += ", \"type\": ";
-    if (d == nullptr)
-        out += "null";
-    else
-        out += d->kind == EntryKind::Symlink ? "\"symlink\"" : d->kind == EntryKind::Directory ? "\"directory\"" : "\"file\"";
-    out += ", \"unix_time\": ";
-    if (d != nullptr && d->hasUnixTime)
+    if (JsonKey(out, "type", d != nullptr))
+        out += d->kind == EntryKind::Symlink     ? "\"symlink\""
+               : d->kind == EntryKind::Directory ? "\"directory\""
+                                                 : "\"file\"";
+    if (JsonKey(out, "unix_time", d != nullptr && d->hasUnixTime))
         AppendNumber(out, d->unixTime);
-    else
-        out += "null";
-    out += ", \"mode\": ";
-    if (d != nullptr && d->hasUnixMode) {
+    if (JsonKey(out, "mode", d != nullptr && d->hasUnixMode)) {
         char octal[8] = "\"000000";
         for (int i = 6, v = d->unixMode; i > 0; --i, v >>= 3)
             octal[i] = static_cast<char>('0' + (v & 7));
         out.append(octal, 7);
         out.push_back('"');
-    } else {
-        out += "null";
     }
-    if (d != nullptr) {
-        out += ", \"header_offset\": ";
-        AppendNumber(out, d->headerPos);
-        out += ", \"data_offset\": ";
-        AppendNumber(out, d->dataPos);
-    }
-    if (d != nullptr && d->kind == EntryKind::Symlink) {
-        out += ", \"link_target\": ";
+    if (d == nullptr)
+        return;
+    JsonKey(out, "header_offset", true);
+    AppendNumber(out, d->headerPos);
+    JsonKey(out, "data_offset", true);
+    AppendNumber(out, d->dataPos);
+    if (d->kind == EntryKind::Symlink) {
+        JsonKey(out, "link_target", true);
         field.clear();
         AppendMatchName(field, d->LinkTarget(), false);
         AppendJsonString(out, field);

@@ -80,8 +80,8 @@ const char kCatHelp[] =
     "list` shows it (or with --raw-names, its bytes), a wildcard pattern or\n"
     "a directory.  A member that does not come out whole is named on\n"
     "standard error (its bytes so far are written) and the next one\n"
-    "follows; the status is then 1, as on Ctrl-C.  -v names each member on\n"
-    "standard error as it is written.\n";
+    "follows; the status is then 1, as on Ctrl-C.  -v names each member and\n"
+    "its byte count on standard error once it is written.\n";
 
 const char kExtractHelp[] =
     "Usage: lzhview extract ARCHIVE [MEMBER...] [-C DIR] [-f] [--keep-partial] [-v | -q]\n"

@@ -417,13 +417,19 @@ TEST_F(Lzhview, EncodingsReadNamesAndNameFiles)
     }
 }
 
+// Two members, the second with a method field the header test refuses.
+lzhtools::Archive MalformedAfterRow0()
+{
+    lzhtools::Archive a;
+    a.members = {lzhtools::StoredMember("first.txt", ToBytes("1"), 1), lzhtools::StoredMember("second.txt", ToBytes("2"), 1)};
+    a.members[1].method = "-zz5-";
+    return a;
+}
+
 // With --json the output is one JSON document whatever happens.
 TEST_F(Lzhview, JsonIsOneDocumentAlsoWhenTheArchiveCannotBeListed)
 {
-    lzhtools::Archive malformed;
-    malformed.members = {lzhtools::StoredMember("first.txt", ToBytes("1"), 1),
-                         lzhtools::StoredMember("second.txt", ToBytes("2"), 1)};
-    malformed.members[1].method = "-zz5-";
+    lzhtools::Archive malformed = MalformedAfterRow0();
     std::string bad = Write("malformed.lzh", malformed);
     std::string text = Write("text.txt", ToBytes("no archive\n"));
     struct Case {
@@ -753,10 +759,7 @@ TEST_F(Lzhview, ExitStatusesAndMessages)
     a.members.push_back(lzhtools::StoredMember("empty", ToBytes("again"), 1));
     std::string archive = Write("a.lzh", a);
 
-    lzhtools::Archive malformed;
-    malformed.members = {lzhtools::StoredMember("first.txt", ToBytes("1"), 1),
-                         lzhtools::StoredMember("second.txt", ToBytes("2"), 1)};
-    malformed.members[1].method = "-zz5-";
+    lzhtools::Archive malformed = MalformedAfterRow0();
     std::string malformedPath = Write("malformed.lzh", malformed);
     std::string text = Write("text.txt", ToBytes("just some text, no archive at all\n"));
     Bytes stub = ToBytes("MZ");
