@@ -98,7 +98,9 @@ int OpenAndList(const Options& o, OpenArchive& a)
     if (result != ZE_OPEN_OK)
         return fail(a.name + ": " + OpenFailure(result, filterId, a.archive), kArchiveFailed);
     a.listed = a.session.List([] { return !Interrupted(); });
-    ReadDetails(a.archive.stream(), a.session.firstHeaderPos(), a.session.members(), a.details);
+    // A plain listing shows only the filter's columns.
+    if (o.command != Command::List || o.verbose)
+        ReadDetails(a.archive.stream(), a.session.firstHeaderPos(), a.session.members(), a.details);
     if (!a.listed)
         return fail(a.name + ": " + ListFailure(a.session), a.session.stoppedByHost() ? kMemberFailed : kArchiveFailed);
     return kDone;

@@ -202,6 +202,9 @@ void ReadDetails(VwStream* archive, uint32_t start, const std::vector<Member>& r
         return;
     LzhInstance* inst = reader.inst;
     HostStream* s = inst->input;
+    // The filter may count on the stream standing where its last call
+    // left it.
+    uint32_t wasAt = VwBlockTell(s);
     LzhHeader hdr;
     uint32_t pos = start;
     size_t nextRow = 0;
@@ -240,6 +243,8 @@ void ReadDetails(VwStream* archive, uint32_t start, const std::vector<Member>& r
         pos = hdr.nextPos;
     }
     out.complete = matching && nextRow == rows.size();
+    if (wasAt != 0xFFFFFFFFu)
+        VwBlockSeek(s, static_cast<int32_t>(wasAt), kSeekFromStart);
 }
 
 const char* SystemName(uint8_t system)
