@@ -107,7 +107,10 @@ void AppendCp932Component(std::string& out, const std::string& bytes)
 size_t Utf8SequenceLength(const std::string& bytes, size_t at)
 {
     uint8_t lead = static_cast<uint8_t>(bytes[at]);
-    size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                    : lead >= 0xE0 && lead <= 0xEF ? 3
+                    : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                   : 0;
     if (length == 0 || at + length > bytes.size())
         return 0;
     uint32_t value = lead & (0x7F >> length);

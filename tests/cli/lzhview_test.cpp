@@ -384,7 +384,8 @@ TEST_F(Lzhview, EncodingsReadNamesAndNameFiles)
     const std::string utf8Path = "\xE3\x82\xBD\\a.txt";
     lzhtools::Archive a;
     a.members = {lzhtools::StoredMember(utf8, ToBytes("u\n"), 1), lzhtools::StoredMember(latin1, ToBytes("l\n"), 1),
-                 lzhtools::StoredMember(kSjisName, ToBytes("s\n"), 1), lzhtools::StoredMember(utf8Path, ToBytes("p\n"), 1)};
+                 lzhtools::StoredMember(kSjisName, ToBytes("s\n"), 1),
+                 lzhtools::StoredMember(utf8Path, ToBytes("p\n"), 1)};
     std::string path = Write("names.lzh", a);
     const std::string sjisShown = "\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88.txt";
     struct Case {
@@ -392,9 +393,11 @@ TEST_F(Lzhview, EncodingsReadNamesAndNameFiles)
         std::vector<std::string> names;   // as listed and as written, in row order
     } cases[] = {
         {"--encoding=auto", {utf8, "caf\\xE9.txt", sjisShown, "\xE3\x82\xBD/a.txt"}},
-        {"--encoding=latin1", {"na\xC3\x83\xC2\xAFve.txt", "caf\xC3\xA9.txt", "\\x83/\\x83t\\x83g.txt", "\xC3\xA3\\x82\xC2\xBD/a.txt"}},
+        {"--encoding=latin1",
+         {"na\xC3\x83\xC2\xAFve.txt", "caf\xC3\xA9.txt", "\\x83/\\x83t\\x83g.txt", "\xC3\xA3\\x82\xC2\xBD/a.txt"}},
         {"--encoding=utf-8", {utf8, "caf\\xE9.txt", "\\x83/\\x83t\\x83g.txt", "\xE3\x82\xBD/a.txt"}},
-        {"--encoding=cp932", {"na\xEF\xBE\x83\xEF\xBD\xAFve.txt", "caf\\xE9.txt", sjisShown, "\xE7\xB9\xA7\xEF\xBD\xBD\\a.txt"}},
+        {"--encoding=cp932",
+         {"na\xEF\xBE\x83\xEF\xBD\xAFve.txt", "caf\\xE9.txt", sjisShown, "\xE7\xB9\xA7\xEF\xBD\xBD\\a.txt"}},
     };
     for (const Case& c : cases) {
         Result r = Invoke({"list", "--tsv", c.option, path});
@@ -421,7 +424,8 @@ TEST_F(Lzhview, EncodingsReadNamesAndNameFiles)
 lzhtools::Archive MalformedAfterRow0()
 {
     lzhtools::Archive a;
-    a.members = {lzhtools::StoredMember("first.txt", ToBytes("1"), 1), lzhtools::StoredMember("second.txt", ToBytes("2"), 1)};
+    a.members = {lzhtools::StoredMember("first.txt", ToBytes("1"), 1),
+                 lzhtools::StoredMember("second.txt", ToBytes("2"), 1)};
     a.members[1].method = "-zz5-";
     return a;
 }
