@@ -102,8 +102,7 @@ bool MemberPathOf(const CharValues& name, bool raw, MemberPath& path, std::strin
         return false;
     }
     path = MemberPath();
-    for (const std::string& p : parts) {
-        std::string c = raw ? p : DisplayComponent(p);
+    for (const std::string& c : ShownComponents(name, raw)) {
         if (c.empty() || c == ".")
             continue;
         // Decoding never yields these; a raw byte string could not either,
