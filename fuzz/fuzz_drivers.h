@@ -21,7 +21,8 @@
 //               in the extraction (none, stop at a progress call, a short
 //               write, archive reads failing from a packed byte on), bits
 //               4-7 at which call (or 16 packed bytes each)
-//   bytes 1-3   original size, little-endian, 17 bits used
+//   bytes 1-3   original size, little-endian, 14 bits used: below
+//               kOutputCap, so that every member comes out whole
 //   bytes 4-    the member's packed bytes
 #ifndef FUZZ_FUZZ_DRIVERS_H
 #define FUZZ_FUZZ_DRIVERS_H
@@ -40,10 +41,12 @@
 
 namespace fuzzing {
 
-// Bytes an extraction may deliver before the host answers "stop": damaged
-// headers claim sizes up to 4 GiB, and a host gives up on those too.
-constexpr uint32_t kOutputCap = 1u << 16;
-constexpr uint32_t kMemberSizeMask = 0x1FFFF;
+// Bytes an extraction of the archive driver delivers before the host
+// answers "stop": damaged headers claim sizes up to 4 GiB, and a host gives
+// up on those too.  Every byte past the first few windows costs time in
+// the decoding loops and finds little that those windows did not.
+constexpr uint32_t kOutputCap = 1u << 14;
+constexpr uint32_t kMemberSizeMask = kOutputCap - 1;
 constexpr size_t kMemberPrefix = 4;
 constexpr size_t kArchivePrefix = 5;
 
@@ -142,6 +145,7 @@ struct Extraction {
     std::string events;        // 'W' a write, 'S' a short write, 'P' progress, 'X' progress answered stop
     bool aborted = false;      // RtnAbort was called
     bool stopped = false;      // the progress routine answered stop
+    bool capped = false;       // ... and only because kOutputCap bytes came out
     bool shortWrite = false;
 };
 
@@ -162,8 +166,12 @@ inline int32_t LogProgress(uint32_t user, uint32_t percent)
     ProgressLog* log = reinterpret_cast<ProgressLog*>(static_cast<uintptr_t>(user));
     int call = static_cast<int>(log->x->percents.size());
     log->x->percents.push_back(percent);
-    bool stop = call == log->faults->stopAtProgress || (log->faults->stopPastCap && *log->written > kOutputCap);
+    bool asked = call == log->faults->stopAtProgress;
+    bool full = log->faults->stopPastCap && *log->written >= kOutputCap;
+    bool stop = asked || full;
     log->x->events += stop ? 'X' : 'P';
+    if (stop && !log->x->stopped)
+        log->x->capped = !asked;
     log->x->stopped |= stop;
     return stop ? 1 : 0;
 }
@@ -344,7 +352,8 @@ inline ExtractFaults RandomFaults(Schedule& schedule)
 
 // Every listed row (and the first row past them) extracted, some twice;
 // with `repeatable` (no archive fault armed) a row extracted twice without
-// a stop or a short write gives the same result both times.
+// a stop or a short write gives the same result both times.  A stop at
+// kOutputCap comes at the same byte each time, so it counts as no stop.
 inline std::string ExtractAll(Open& o, Schedule& schedule, const Listed& listed, uint16_t filled, bool repeatable)
 {
     std::map<uint32_t, Extraction> clean;
@@ -367,7 +376,7 @@ inline std::string ExtractAll(Open& o, Schedule& schedule, const Listed& listed,
             std::string broken = CheckExtraction(x, known->second.size);
             if (!broken.empty())
                 return broken + " (row " + std::to_string(row) + ")";
-            bool faultFree = !x.stopped && !x.shortWrite;
+            bool faultFree = (!x.stopped || x.capped) && !x.shortWrite;
             if (faultFree && repeatable) {
                 auto earlier = clean.find(row);
                 if (earlier == clean.end())
