@@ -1,7 +1,8 @@
 // Writes the seed inputs of every fuzz target into one folder per target:
-// the archives of the corpus next to the tree (when it is there) as
-// archive inputs, the packed bytes of their members as member inputs of
-// the matching decoder family, and a few small archives built here.
+// small archives built here and by the project's archive writer as archive
+// inputs, and members packed by the project's own encoders as member
+// inputs of the matching decoder family.  No byte comes from another
+// archiver, so neither do the corpus and findings grown from these seeds.
 //   make_seeds OUT_DIR
 #include <stdio.h>
 #include <sys/stat.h>
@@ -10,9 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "common/corpus.h"
 #include "fuzz_drivers.h"
+#include "lib/adaptive_encoder.h"
 #include "lib/archive_writer.h"
+#include "lib/larc_encoder.h"
+#include "lib/lh3_encoder.h"
 #include "lib/lh5_encoder.h"
 
 namespace {
@@ -28,14 +31,6 @@ void Write(const std::string& dir, const std::string& name, const std::vector<ui
     std::ofstream f(dir + "/" + name, std::ios::binary);
     f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     ++written;
-}
-
-std::string Flat(std::string path)
-{
-    for (char& c : path)
-        if (c == '/')
-            c = '_';
-    return path;
 }
 
 // Archive input: the control prefix, then the archive.
@@ -75,24 +70,6 @@ void MemberSeeds(const std::string& out, const std::string& name, int method, ui
             if (fuzzing::MethodOf(fd.family, selector) == method)
                 Write(out + "/" + fd.dir, name,
                       fuzzing::MemberInput(fd.family, method, capped, packed, n));
-}
-
-void CorpusSeeds(const std::string& out)
-{
-    if (!corpus::Present())
-        return;
-    for (const auto& [archive, lines] : corpus::ByArchive()) {
-        std::vector<uint8_t> bytes = corpus::Archive(archive);
-        ArchiveSeed(out, Flat(archive), bytes, lines[0].IsSfx() ? 1 : 0);
-        for (const corpus::Line& l : lines) {
-            int method = l.IsRow() ? MethodIndexOf(l.method) : -1;
-            if (method < 0 || l.dataOffset > bytes.size())
-                continue;
-            size_t avail = bytes.size() - l.dataOffset;
-            size_t n = l.packedSize < avail ? l.packedSize : avail;
-            MemberSeeds(out, Flat(archive) + "_" + l.row, method, l.size, bytes.data() + l.dataOffset, n);
-        }
-    }
 }
 
 // Small archives of this program's own: a stored member of each header
@@ -147,6 +124,26 @@ std::vector<lzhtools::Bytes> SampleInputs()
     return out;
 }
 
+// The project's encoder of each compressed method; -lh4- and -lh5- with
+// blocks of few codes for odd inputs, so that both block paths get seeds.
+lzhtools::Bytes Encode(const char* method, const lzhtools::Bytes& input, size_t variant)
+{
+    std::string m = method;
+    if (m == "-lh1-")
+        return lzhtools::EncodeLh1(input);
+    if (m == "-lh2-")
+        return lzhtools::EncodeLh2(input);
+    if (m == "-lh3-")
+        return lzhtools::EncodeLh3(input);
+    if (m == "-lzs-")
+        return lzhtools::EncodeLzs(input);
+    if (m == "-lz5-")
+        return lzhtools::EncodeLz5(input);
+    lzhtools::Lh5Options options = m == "-lh4-" ? lzhtools::Lh4Options() : lzhtools::Lh5Options{};
+    options.codesPerBlock = variant % 2 ? 16384 : 200;
+    return lzhtools::EncodeLh5(input, options);
+}
+
 // Members packed by the project's own encoders, and archives of every
 // header level written by its archive writer.
 void ToolSeeds(const std::string& out)
@@ -154,16 +151,16 @@ void ToolSeeds(const std::string& out)
     std::vector<lzhtools::Bytes> inputs = SampleInputs();
     lzhtools::Archive levels;
     for (size_t i = 0; i < inputs.size(); ++i) {
-        for (int method : {4, 5}) {
-            lzhtools::Lh5Options options = method == 4 ? lzhtools::Lh4Options() : lzhtools::Lh5Options{};
-            options.codesPerBlock = i % 2 ? 16384 : 200;
-            lzhtools::Bytes packed = lzhtools::EncodeLh5(inputs[i], options);
-            MemberSeeds(out, "tool_" + std::to_string(method) + "_" + std::to_string(i), method,
-                        static_cast<uint32_t>(inputs[i].size()), packed.data(), packed.size());
-            if (inputs[i].size() < 5000)
-                levels.members.push_back(lzhtools::PackedMember(fuzzing::MethodName(method),
-                                                                "p" + std::to_string(i), packed, inputs[i],
-                                                                static_cast<uint8_t>(i % 3)));
+        for (const char* method : {"-lh1-", "-lh2-", "-lh3-", "-lh4-", "-lh5-", "-lzs-", "-lz5-"}) {
+            lzhtools::Bytes packed = Encode(method, inputs[i], i);
+            std::string name = "tool_" + std::string(method + 1, 3) + "_" + std::to_string(i);
+            MemberSeeds(out, name, MethodIndexOf(method), static_cast<uint32_t>(inputs[i].size()),
+                        packed.data(), packed.size());
+            // Small members only: an archive input's time grows with its
+            // members' sizes.
+            if (inputs[i].size() < 1000)
+                levels.members.push_back(lzhtools::PackedMember(method, "p" + std::to_string(i), packed,
+                                                                inputs[i], static_cast<uint8_t>(i % 3)));
         }
     }
     levels.members.push_back(lzhtools::StoredMember("dir/sub/s.txt", inputs[0], 2));
@@ -190,7 +187,6 @@ int main(int argc, char** argv)
     }
     std::string out = argv[1];
     mkdir(out.c_str(), 0755);
-    CorpusSeeds(out);
     OwnSeeds(out);
     ToolSeeds(out);
     printf("%d seed inputs in %s\n", written, out.c_str());
