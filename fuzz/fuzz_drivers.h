@@ -513,6 +513,35 @@ inline std::string RunMember(host::Filter& f, Family family, const uint8_t* data
     return {};
 }
 
+// A fuzz target (see targets.def).
+struct Target {
+    const char* name;
+    bool archive;    // the archive driver; else a member of `family`
+    Family family;
+};
+
+inline constexpr Target kTargets[] = {
+#define FUZZ_ARCHIVE_TARGET(name) {#name, true, Family::St1},
+#define FUZZ_MEMBER_TARGET(name, family) {#name, false, Family::family},
+#include "targets.def"
+#undef FUZZ_ARCHIVE_TARGET
+#undef FUZZ_MEMBER_TARGET
+};
+
+inline const Target* TargetNamed(const std::string& name)
+{
+    for (const Target& t : kTargets)
+        if (name == t.name)
+            return &t;
+    return nullptr;
+}
+
+// One input of target `t`.
+inline std::string Run(host::Filter& f, const Target& t, const uint8_t* data, size_t size)
+{
+    return t.archive ? RunArchive(f, data, size) : RunMember(f, t.family, data, size);
+}
+
 }  // namespace fuzzing
 
 #endif

@@ -40,17 +40,10 @@ void ArchiveSeed(const std::string& out, const std::string& name, const std::vec
     std::vector<uint8_t> in = {flags, 0x5A, 0x17, 0x00, 0x00};
     size_t n = archive.size() < kSeedArchiveBytes ? archive.size() : kSeedArchiveBytes;
     in.insert(in.end(), archive.begin(), archive.begin() + static_cast<std::ptrdiff_t>(n));
-    Write(out + "/filter", name, in);
+    for (const fuzzing::Target& t : fuzzing::kTargets)
+        if (t.archive)
+            Write(out + "/" + t.name, name, in);
 }
-
-struct FamilyDir {
-    fuzzing::Family family;
-    const char* dir;
-};
-
-const FamilyDir kFamilies[] = {{fuzzing::Family::St1, "st1"}, {fuzzing::Family::St0, "st0"},
-                               {fuzzing::Family::Dyn, "dyn"}, {fuzzing::Family::Lzs, "lzs"},
-                               {fuzzing::Family::Lz5, "lz5"}};
 
 int MethodIndexOf(const std::string& method)
 {
@@ -65,11 +58,10 @@ void MemberSeeds(const std::string& out, const std::string& name, int method, ui
 {
     size_t n = size < kSeedPackedBytes ? size : kSeedPackedBytes;
     uint32_t capped = original < fuzzing::kMemberSizeMask ? original : fuzzing::kMemberSizeMask;
-    for (const FamilyDir& fd : kFamilies)
+    for (const fuzzing::Target& t : fuzzing::kTargets)
         for (uint8_t selector = 0; selector < 2; ++selector)
-            if (fuzzing::MethodOf(fd.family, selector) == method)
-                Write(out + "/" + fd.dir, name,
-                      fuzzing::MemberInput(fd.family, method, capped, packed, n));
+            if (!t.archive && fuzzing::MethodOf(t.family, selector) == method)
+                Write(out + "/" + t.name, name, fuzzing::MemberInput(t.family, method, capped, packed, n));
 }
 
 // Small archives of this program's own: a stored member of each header
@@ -94,13 +86,13 @@ void OwnSeeds(const std::string& out)
     ArchiveSeed(out, "own_sfx", sfx, 1);
     // Members whose packed bytes are nothing, or a few zero bytes.
     std::vector<uint8_t> zeros(16, 0);
-    for (const FamilyDir& fd : kFamilies)
-        for (uint8_t selector = 0; selector < 2; ++selector) {
-            int method = fuzzing::MethodOf(fd.family, selector);
-            Write(out + "/" + fd.dir, "own_empty_" + std::to_string(method),
-                  fuzzing::MemberInput(fd.family, method, 0, nullptr, 0));
-            Write(out + "/" + fd.dir, "own_zeros_" + std::to_string(method),
-                  fuzzing::MemberInput(fd.family, method, 100, zeros.data(), zeros.size()));
+    for (const fuzzing::Target& t : fuzzing::kTargets)
+        for (uint8_t selector = 0; selector < 2 && !t.archive; ++selector) {
+            int method = fuzzing::MethodOf(t.family, selector);
+            Write(out + "/" + t.name, "own_empty_" + std::to_string(method),
+                  fuzzing::MemberInput(t.family, method, 0, nullptr, 0));
+            Write(out + "/" + t.name, "own_zeros_" + std::to_string(method),
+                  fuzzing::MemberInput(t.family, method, 100, zeros.data(), zeros.size()));
         }
 }
 

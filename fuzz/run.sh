@@ -1,10 +1,11 @@
 #!/bin/sh
-# Runs every fuzz target for SECONDS seconds, as many at once as there are
-# cores (at most one per target), each in libFuzzer's fork mode so that a
-# finding does not end the run.  Seeds come from make_seeds (the corpus
-# next to the tree and small archives of its own) and from the regression
-# inputs; what a run finds is kept in BUILD/findings/TARGET/ and, with
-# KEEP=1, copied into tests/fuzz_regressions/TARGET/ for the replay test.
+# Runs every fuzz target (fuzz/targets.def) for SECONDS seconds, as many at
+# once as there are cores (at most one per target), each in libFuzzer's
+# fork mode so that a finding does not end the run.  Seeds come from
+# make_seeds (the corpus next to the tree and small archives of its own)
+# and from the regression inputs; what a run finds is kept in
+# BUILD/findings/TARGET/ and, with KEEP=1, copied into
+# tests/fuzz_regressions/TARGET/ for the replay test.
 # Prints executions and coverage per target; exits 1 on any finding.
 #   run.sh BUILD SECONDS [KEEP]
 set -eu
@@ -14,7 +15,7 @@ build=$(cd "$1" && pwd)
 seconds=$2
 keep=${3:-0}
 root=$(cd "$(dirname "$0")/.." && pwd)
-targets="filter st1 st0 dyn lzs lz5"
+targets=$(sed -n 's/^FUZZ_[A-Z]*_TARGET(\([a-z0-9_]*\).*/\1/p' "$root/fuzz/targets.def")
 count=$(echo $targets | wc -w)
 cores=$(nproc 2>/dev/null || echo 2)
 [ "$cores" -lt "$count" ] && parallel=$cores || parallel=$count
