@@ -290,10 +290,13 @@ inline bool SameRow(const host::Row& a, const host::Row& b)
 }
 
 // Lists through VwStreamRead, pausing where `schedule` says, keeping save
-// records and restoring some of them.  A listing that does not end within
-// `maxCalls` calls is reported as looping.
+// records and restoring some of them.  With `repeatable` (no archive fault
+// armed) a row listed again after a restore equals its first listing; a
+// failed read inside a header's extended headers leaves part of that row
+// unread, and the replay reads it whole.  A listing that does not end
+// within `maxCalls` calls is reported as looping.
 inline std::string List(Open& o, Schedule& schedule, Listed& listed,
-                        std::vector<std::vector<uint8_t>>* saves, int maxCalls, int restores)
+                        std::vector<std::vector<uint8_t>>* saves, int maxCalls, int restores, bool repeatable)
 {
     o.rec.breakAnswer = [&](int) { return schedule.OneIn(3) ? 1 : 0; };
     for (int call = 0; call < maxCalls; ++call) {
@@ -308,7 +311,7 @@ inline std::string List(Open& o, Schedule& schedule, Listed& listed,
         for (size_t i = 0; i < rows.size(); ++i) {
             uint32_t number = first + static_cast<uint32_t>(i);
             auto known = listed.rows.find(number);
-            if (known != listed.rows.end() && !SameRow(known->second, rows[i]))
+            if (repeatable && known != listed.rows.end() && !SameRow(known->second, rows[i]))
                 return "a replayed row differs from its first listing";
             listed.rows[number] = rows[i];
         }
@@ -422,11 +425,12 @@ inline std::string RunArchive(host::Filter& f, const uint8_t* data, size_t size)
                 return "open failed with " + std::to_string(opened);
             if (!Unlocked(o.inst))
                 return "VwStreamOpen left the buffers locked";
-            std::string broken = List(o, schedule, first, &saves, maxCalls * 3, 2);
+            bool repeatable = (prefix[0] & 6) == 0;
+            std::string broken = List(o, schedule, first, &saves, maxCalls * 3, 2, repeatable);
             if (!broken.empty())
                 return broken;
             uint16_t filled = static_cast<uint16_t>(first.rows.empty() ? 0 : first.rows.rbegin()->first + 1);
-            broken = ExtractAll(o, schedule, first, filled, (prefix[0] & 6) == 0);
+            broken = ExtractAll(o, schedule, first, filled, repeatable);
             if (!broken.empty())
                 return broken;
         }
@@ -438,7 +442,7 @@ inline std::string RunArchive(host::Filter& f, const uint8_t* data, size_t size)
             return "a second open of the same archive failed";
         o.f.setData(saves[schedule.Next() % saves.size()].data(), o.inst);
         Listed second;
-        std::string broken = List(o, schedule, second, nullptr, maxCalls, 0);
+        std::string broken = List(o, schedule, second, nullptr, maxCalls, 0, true);
         if (!broken.empty())
             return broken;
         for (const auto& [number, row] : second.rows) {
