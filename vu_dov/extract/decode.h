@@ -11,7 +11,5 @@ void decode(LzhInstance* inst);
 
 void set_dicbit(LzhInstance* inst);
 void decode_start(LzhInstance* inst);
-uint16_t decode_c(LzhInstance* inst);
-uint16_t decode_p(LzhInstance* inst);
 
 #endif

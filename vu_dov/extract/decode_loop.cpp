@@ -11,8 +11,12 @@
 #include <string.h>
 
 #include "../catalogue/lzh_init.h"
+#include "../decoders/adaptive_lh1_lh2.h"
+#include "../decoders/lh3.h"
+#include "../decoders/lh4_to_lh7.h"
+#include "../decoders/lz5.h"
+#include "../decoders/lzs.h"
 #include "../decoders/make_table.h"
-#include "../decoders/method_routines.h"
 #include "decode.h"
 #include "driver.h"
 #include "window_loop.h"
@@ -33,17 +37,17 @@ bool decode_codes(LzhInstance* inst, uint32_t* written)
     switch (inst->hdr.methodIndex) {
     case kMethodLh4:
     case kMethodLh5:
-        return decode_window_st1(inst, kLengthOffset, written);
+        return run_window<Lh4To7Codes>(inst, kLengthOffset, written);
     case kMethodLh1:
-        return decode_window_fix(inst, kLengthOffset, written);
+        return run_window<Lh1Codes>(inst, kLengthOffset, written);
     case kMethodLh2:
-        return decode_window_dyn(inst, kLengthOffset, written);
+        return run_window<Lh2Codes>(inst, kLengthOffset, written);
     case kMethodLh3:
-        return decode_window_st0(inst, kLengthOffset, written);
+        return run_window<Lh3Codes>(inst, kLengthOffset, written);
     case kMethodLzs:
-        return decode_window_lzs(inst, kLengthOffsetLzs, written);
+        return run_window<LzsCodes>(inst, kLengthOffsetLzs, written);
     case kMethodLz5:
-        return decode_window_lz5(inst, kLengthOffset, written);
+        return run_window<Lz5Codes>(inst, kLengthOffset, written);
     default:
         // decode_start refuses every other index before any code is read.
         return true;
@@ -129,48 +133,6 @@ void decode_start(LzhInstance* inst)
     default:
         inst->damaged = 1;
         break;
-    }
-}
-
-uint16_t decode_c(LzhInstance* inst)
-{
-    switch (inst->hdr.methodIndex) {
-    case kMethodLh1:
-    case kMethodLh2:
-        return decode_c_dyn(inst);
-    case kMethodLh3:
-        return decode_c_st0(inst);
-    case kMethodLh4:
-    case kMethodLh5:
-        return decode_c_st1(inst);
-    case kMethodLzs:
-        return decode_c_lzs(inst);
-    case kMethodLz5:
-        return decode_c_lz5(inst);
-    default:
-        inst->damaged = 1;
-        return 0;
-    }
-}
-
-uint16_t decode_p(LzhInstance* inst)
-{
-    switch (inst->hdr.methodIndex) {
-    case kMethodLh1:
-    case kMethodLh3:
-        return decode_p_st0(inst);
-    case kMethodLh2:
-        return decode_p_dyn(inst);
-    case kMethodLh4:
-    case kMethodLh5:
-        return decode_p_st1(inst);
-    case kMethodLzs:
-        return decode_p_lzs(inst);
-    case kMethodLz5:
-        return decode_p_lz5(inst);
-    default:
-        inst->damaged = 1;
-        return 0;
     }
 }
 

@@ -8,23 +8,17 @@
 //
 // The format numbers its ring 18 bytes ahead of the window, so a match
 // reads from window index (P + 18) AND 0xFFF.
-#include <string.h>
+#ifndef VU_DOV_DECODERS_LZ5_H
+#define VU_DOV_DECODERS_LZ5_H
 
-#include "../extract/window_loop.h"
-#include "method_routines.h"
+#include <stdint.h>
 
-namespace {
+#include "../interface/instance.h"
+#include "code_readers.h"
 
-enum {
-    kRunsAt = 18,          // 256 runs of 13 bytes of each value
-    kRunBytes = 13,
-    kAscendingAt = 3346,   // 0, 1, ... 255
-    kDescendingAt = 3602,  // 255, 254, ... 0
-    kZerosAt = 3858,       // 128 bytes of 0
-    kZeroBytes = 128,
-    kSpacesAt = 3986,      // spaces up to the end of the 4096 bytes
-    kSpaceBytes = 110,
-};
+// Start of an -lz5- member: the window's initial pattern, no flag byte
+// read yet.
+void decode_start_lz5(LzhInstance* inst);
 
 // The next packed byte of the member.  Only the member's own bytes are
 // taken (packedLeft); past them, or when the host delivers nothing, the
@@ -92,37 +86,5 @@ private:
     uint32_t matchPos_;
 };
 
-}  // namespace
 
-// The initial window: 18 zero bytes, a run of 13 bytes for every value,
-// the values ascending, then descending, 128 zeros and spaces to the end.
-void decode_start_lz5(LzhInstance* inst)
-{
-    uint8_t* w = inst->window;
-    inst->lzFlagByte = 0;
-    inst->lzFlagBits = 0;
-    memset(w, 0, kRunsAt);
-    for (int k = 0; k < 256; ++k)
-        memset(w + kRunsAt + kRunBytes * k, k, kRunBytes);
-    for (int i = 0; i < 256; ++i) {
-        w[kAscendingAt + i] = static_cast<uint8_t>(i);
-        w[kDescendingAt + i] = static_cast<uint8_t>(255 - i);
-    }
-    memset(w + kZerosAt, 0, kZeroBytes);
-    memset(w + kSpacesAt, 0x20, kSpaceBytes);
-}
-
-uint16_t decode_c_lz5(LzhInstance* inst)
-{
-    return read_one_code<Lz5Codes>(inst);
-}
-
-uint16_t decode_p_lz5(LzhInstance* inst)
-{
-    return static_cast<uint16_t>(Lz5Codes(inst).position(inst->windowPos));
-}
-
-bool decode_window_lz5(LzhInstance* inst, uint32_t lengthOffset, uint32_t* written)
-{
-    return run_window<Lz5Codes>(inst, lengthOffset, written);
-}
+#endif
