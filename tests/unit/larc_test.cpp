@@ -6,7 +6,7 @@
 
 #include "bit_strings.h"
 #include "decoder_fixture.h"
-#include "vu_dov/catalogue/lzh_init.h"
+#include "vu_dov/extract/method_table.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "bit_strings.h"
 #include "decoder_fixture.h"
-#include "vu_dov/catalogue/lzh_init.h"
+#include "vu_dov/extract/method_table.h"
 #include "vu_dov/decoders/bit_reader.h"
 #include "vu_dov/decoders/lh3.h"
 #include "vu_dov/decoders/make_table.h"

@@ -9,7 +9,7 @@
 #include "decoder_fixture.h"
 #include "lib/bit_writer.h"
 #include "lib/huffman.h"
-#include "vu_dov/catalogue/lzh_init.h"
+#include "vu_dov/extract/method_table.h"
 #include "vu_dov/decoders/lh4_to_lh7.h"
 #include "vu_dov/decoders/make_table.h"
 
