@@ -208,6 +208,8 @@ public:
         return static_cast<uint16_t>(h * 64 + bits_.get(6));
     }
 
+    LOOP_INLINE bool past_end() const { return bits_.past_end(); }
+
     void store() const { bits_.store(); }
 
 private:
@@ -223,6 +225,8 @@ public:
 
     LOOP_INLINE uint32_t code(uint32_t = 0, uint32_t = 0) { return read_dyn_code(bits_, inst_); }
     LOOP_INLINE uint32_t position(uint32_t = 0, uint32_t = 0) { return positions_.read(bits_, inst_); }
+    LOOP_INLINE bool past_end() const { return bits_.past_end(); }
+
     void store() const { bits_.store(); }
 
 private:

@@ -10,6 +10,9 @@
 //     uint32_t position(uint32_t windowPos, uint32_t decodedCount)
 //         the match's d (its bytes start d + 1 behind windowPos), or
 //         kCodeRefused;
+//     bool past_end()
+//         true once the codes read have consumed more of the member than
+//         its packed data hold: the last code read is then not written;
 //     void store()
 //         its locals back into the instance record.
 // Both readers see windowPos and decodedCount as they stood before the

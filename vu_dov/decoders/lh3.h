@@ -59,6 +59,8 @@ public:
 
     LOOP_INLINE uint32_t position(uint32_t = 0, uint32_t = 0) { return positions_.read(bits_, inst_); }
 
+    LOOP_INLINE bool past_end() const { return bits_.past_end(); }
+
     void store() const
     {
         bits_.store();
@@ -68,7 +70,12 @@ public:
 private:
     bool next_block()
     {
-        bool read = read_block_header_lh3(bits_, inst_);
+        // The header reader works on a copy of the stream, handed back
+        // after it: the loop's own copy never has its address taken, so it
+        // can stay in registers.
+        BitStream header = bits_;
+        bool read = read_block_header_lh3(header, inst_);
+        bits_ = header;
         blockLeft_ = inst_->lblocksize;
         positions_.recheck(inst_);
         return read;

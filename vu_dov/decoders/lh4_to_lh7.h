@@ -82,6 +82,8 @@ public:
         return (1u << (j - 1)) + bits_.get(j - 1);
     }
 
+    LOOP_INLINE bool past_end() const { return bits_.past_end(); }
+
     void store() const
     {
         bits_.store();
@@ -91,7 +93,12 @@ public:
 private:
     bool next_block()
     {
-        bool read = read_block_header_lh4(bits_, inst_);
+        // The header reader works on a copy of the stream, handed back
+        // after it: the loop's own copy never has its address taken, so it
+        // can stay in registers.
+        BitStream header = bits_;
+        bool read = read_block_header_lh4(header, inst_);
+        bits_ = header;
         blockLeft_ = inst_->blockCodesLeft;
         posUsable_ = inst_->posTableCode == posCodes_;
         return read;

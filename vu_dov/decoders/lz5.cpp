@@ -24,6 +24,7 @@ void decode_start_lz5(LzhInstance* inst)
     uint8_t* w = inst->window;
     inst->lzFlagByte = 0;
     inst->lzFlagBits = 0;
+    inst->zeroBytesTaken = 0;
     memset(w, 0, kRunsAt);
     for (int k = 0; k < 256; ++k)
         memset(w + kRunsAt + kRunBytes * k, k, kRunBytes);

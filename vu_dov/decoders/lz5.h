@@ -20,25 +20,6 @@
 // read yet.
 void decode_start_lz5(LzhInstance* inst);
 
-// The next packed byte of the member.  Only the member's own bytes are
-// taken (packedLeft); past them, or when the host delivers nothing, the
-// byte is 0 and the member is marked as not read whole.
-inline uint8_t read_packed_byte(LzhInstance* inst)
-{
-    uint8_t byte = 0;
-    uint16_t delivered = 0;
-    if (inst->packedLeft == 0) {
-        inst->readFault = 1;
-        return 0;
-    }
-    --inst->packedLeft;
-    if (VwBlockReadInline(inst->input, &byte, 1, &delivered) != 0 || delivered == 0) {
-        inst->readFault = 1;
-        return 0;
-    }
-    return byte;
-}
-
 // The codes as the decoding loop reads them, the flag byte and the match
 // position in locals.  The flag bits still to be used sit below a marker
 // bit, so one value says both what they are and how many are left (1:
@@ -46,7 +27,8 @@ inline uint8_t read_packed_byte(LzhInstance* inst)
 class Lz5Codes {
 public:
     explicit Lz5Codes(LzhInstance* inst)
-        : inst_(inst), flags_(inst->lzFlagByte | 1u << inst->lzFlagBits), matchPos_(inst->lzMatchPos)
+        : inst_(inst), flags_(inst->lzFlagByte | 1u << inst->lzFlagBits), matchPos_(inst->lzMatchPos),
+          pastEnd_(inst->zeroBytesTaken != 0)
     {
     }
 
@@ -55,10 +37,10 @@ public:
     LOOP_INLINE uint32_t code(uint32_t = 0, uint32_t = 0)
     {
         if (flags_ == 1)
-            flags_ = read_packed_byte(inst_) | 0x100u;
-        uint32_t code = read_packed_byte(inst_);
+            flags_ = take_byte() | 0x100u;
+        uint32_t code = take_byte();
         if ((flags_ & 1) == 0) {
-            uint32_t second = read_packed_byte(inst_);
+            uint32_t second = take_byte();
             matchPos_ = code + (second & 0xF0u) * 16;
             code = 256 + (second & 0x0F);
         }
@@ -72,8 +54,12 @@ public:
         return (windowPos - matchPos_ - 19) & 0xFFF;
     }
 
+    // True once a code needed a byte past the member's packed bytes.
+    LOOP_INLINE bool past_end() const { return pastEnd_; }
+
     void store() const
     {
+        inst_->zeroBytesTaken = pastEnd_ ? 1 : 0;
         const uint32_t left = 31u - static_cast<uint32_t>(__builtin_clz(flags_));
         inst_->lzFlagByte = flags_ ^ 1u << left;
         inst_->lzFlagBits = left;
@@ -81,9 +67,30 @@ public:
     }
 
 private:
+    // The next packed byte of the member.  Only the member's own bytes are
+    // taken (packedLeft); past them the byte is 0 and the code that needed
+    // it is past the end.  A host read that fails or delivers nothing
+    // gives 0 too, and the member does not come out whole (readFault).
+    LOOP_INLINE uint8_t take_byte()
+    {
+        if (inst_->packedLeft == 0) {
+            pastEnd_ = true;
+            return 0;
+        }
+        --inst_->packedLeft;
+        uint8_t byte = 0;
+        uint16_t delivered = 0;
+        if (VwBlockReadInline(inst_->input, &byte, 1, &delivered) != 0 || delivered == 0) {
+            inst_->readFault = 1;
+            return 0;
+        }
+        return byte;
+    }
+
     LzhInstance* const inst_;
     uint32_t flags_;
     uint32_t matchPos_;
+    bool pastEnd_;
 };
 
 

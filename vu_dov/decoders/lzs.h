@@ -46,6 +46,8 @@ public:
         return (windowPos - matchPos_ - 18) & 0x7FF;
     }
 
+    LOOP_INLINE bool past_end() const { return bits_.past_end(); }
+
     void store() const
     {
         bits_.store();

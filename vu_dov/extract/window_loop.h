@@ -49,15 +49,20 @@ static inline void copy_match(uint8_t* window, uint32_t pos, uint32_t source, ui
 bool copy_match_wrapping(LzhInstance* inst, uint32_t* pos, uint32_t source, uint32_t length, uint32_t* written);
 
 // Decodes codes until the member's size is reached or its data is refused
-// (inst->damaged then set).  False when a flush ended the member.  A match is cut at the member's
+// (inst->damaged then set).  False when a flush ended the member.  A code
+// whose bits run past the member's packed data is refused and not
+// written: a literal, or a match with its position.  A match is cut at the member's
 // size: what would run past it is neither counted nor written.
 //
 // The codes go in runs: a run ends where the ring fills or the member's
 // size is reached, so that each byte is tested against one bound.  A match
 // that reaches the bound, or whose source wraps, is copied byte by byte
 // after the run.
+//
+// Built into run_window, so that the codes object there stays a local
+// whose fields can live in registers.
 template <class Codes>
-bool decode_window(LzhInstance* inst, Codes& codes, uint32_t lengthOffset, uint32_t* written)
+LOOP_INLINE bool decode_window(LzhInstance* inst, Codes& codes, uint32_t lengthOffset, uint32_t* written)
 {
     uint8_t* const window = inst->window;
     const uint32_t size = inst->hdr.originalSize;
@@ -79,11 +84,15 @@ bool decode_window(LzhInstance* inst, Codes& codes, uint32_t lengthOffset, uint3
             const uint32_t at = static_cast<uint32_t>(out - window);
             uint32_t code = codes.code(at, runStart + at);
             if (code <= 0xFF) {
+                if (__builtin_expect(codes.past_end(), 0)) {
+                    refused = true;
+                    break;
+                }
                 *out++ = static_cast<uint8_t>(code);
                 continue;
             }
             uint32_t d = code == kCodeRefused ? kCodeRefused : codes.position(at, runStart + at);
-            if (d == kCodeRefused) {
+            if (d == kCodeRefused || codes.past_end()) {
                 refused = true;
                 break;
             }
