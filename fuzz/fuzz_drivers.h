@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "../vu_dov/extract/method_table.h"
 #include "../vu_dov/interface/instance.h"
 #include "harness/filter.h"
 #include "harness/mem_stream.h"
@@ -55,21 +56,19 @@ enum class Family { St1, St0, Dyn, Lzs, Lz5 };
 
 inline const char* MethodName(int methodIndex)
 {
-    static const char* const names[] = {"-lh0-", "-lh1-", "-lh2-", "-lh3-", "-lh4-",
-                                        "-lh5-", "-lzs-", "-lz5-", "-lz4-"};
-    return names[methodIndex];
+    return kMethodTable[methodIndex].name;
 }
 
 inline int MethodOf(Family family, uint8_t selector)
 {
     switch (family) {
-    case Family::St1: return (selector & 1) ? 4 : 5;
-    case Family::St0: return (selector & 1) ? 1 : 3;
-    case Family::Dyn: return (selector & 1) ? 1 : 2;
-    case Family::Lzs: return 6;
-    case Family::Lz5: return 7;
+    case Family::St1: return (selector & 1) ? kMethodLh4 : kMethodLh5;
+    case Family::St0: return (selector & 1) ? kMethodLh1 : kMethodLh3;
+    case Family::Dyn: return (selector & 1) ? kMethodLh1 : kMethodLh2;
+    case Family::Lzs: return kMethodLzs;
+    case Family::Lz5: return kMethodLz5;
     }
-    return 5;
+    return kMethodLh5;
 }
 
 // A small deterministic generator: the schedule of a run follows from

@@ -1,4 +1,13 @@
-// The adaptive Huffman model of -lh1- and -lh2-.
+// -lh1- and -lh2-: the adaptive Huffman model and the codes read with it.
+//
+// Neither code is sent: both trees start from a fixed shape and every
+// decoded code adds one to its leaf and to each node on the way to the
+// root, exchanging a node with the leader of its frequency class first so
+// that counts stay ordered.  -lh2- code 285 is an escape followed by 8
+// plain bits (codes 285 ... 540); -lh1- has 314 codes and no escape.  An
+// -lh2- position is a position code from the position tree followed by 6
+// plain bits; an -lh1- position comes from the fixed code of
+// lh1_lh3_positions.h.
 //
 // Two trees share the node arrays of the instance record (884 nodes):
 // the character/length tree, root 0, over nodes 0 ... 2n - 2 for n codes,
@@ -23,13 +32,15 @@
 //
 // The encoders of the same methods drive this model too, so the decoder
 // and the encoders cannot disagree about a code.
-#ifndef VU_DOV_DECODERS_ADAPTIVE_DYN_H
-#define VU_DOV_DECODERS_ADAPTIVE_DYN_H
+#ifndef VU_DOV_DECODERS_ADAPTIVE_LH1_LH2_H
+#define VU_DOV_DECODERS_ADAPTIVE_LH1_LH2_H
 
 #include <stdint.h>
 
 #include "../interface/instance.h"
 #include "bit_reader.h"
+#include "code_readers.h"
+#include "lh1_lh3_positions.h"
 
 enum {
     kDynNodes = 884,          // entries of child, parent, freq, freqClass, classLeader, classStock
@@ -43,7 +54,16 @@ enum {
     kPrefixBits = 6,          // bits of the first-bits tables
     kPrefixNodeMask = 0x3FF,  // an entry: node | bits taken << 12
     kPrefixTakenShift = 12,
+    kLh1PosCodes = 64,
 };
+
+// Start of an -lh1- member: 314 character/length codes (matches up to 60
+// bytes) and the fixed position code of table 0.  (Named for that fixed
+// code.)
+void decode_start_fix(LzhInstance* inst);
+// Start of an -lh2- member: 286 character/length codes with the escape,
+// and the one-leaf position tree.
+void decode_start_dyn(LzhInstance* inst);
 
 // Character tree of charCodeCount codes in heap order; resets the class-id
 // stock and the class ids of all 884 nodes (so both trees start clean).
@@ -168,5 +188,51 @@ static inline __attribute__((always_inline)) uint32_t read_dyn_code(BitStream& b
         code += bits.get(8);
     return static_cast<uint16_t>(code);
 }
+
+// The -lh2- codes as the decoding loop reads them, the bit reader in
+// locals: character/length codes from the character tree, positions from
+// the position tree (grown to the bytes decoded so far) and 6 plain bits,
+// h * 64 + bits.
+class Lh2Codes {
+public:
+    explicit Lh2Codes(LzhInstance* inst) : inst_(inst), bits_(inst) {}
+
+    LOOP_INLINE uint32_t code(uint32_t = 0, uint32_t = 0) { return read_dyn_code(bits_, inst_); }
+
+    LOOP_INLINE uint32_t position(uint32_t, uint32_t decodedCount)
+    {
+        inst_->decodedCount = decodedCount;
+        grow_pos_tree(inst_);
+        int32_t h = walk_adaptive_tree(bits_, inst_->child, prefix_table(kPosRoot, inst_)) - kPosLeafBase;
+        update_p(h, inst_);
+        return static_cast<uint16_t>(h * 64 + bits_.get(6));
+    }
+
+    LOOP_INLINE bool past_end() const { return bits_.past_end(); }
+
+    void store() const { bits_.store(); }
+
+private:
+    LzhInstance* const inst_;
+    BitStream bits_;
+};
+
+// The -lh1- codes as the decoding loop reads them: character/length codes
+// from the adaptive tree, positions from the fixed code in posTable.
+class Lh1Codes {
+public:
+    explicit Lh1Codes(LzhInstance* inst) : inst_(inst), bits_(inst), positions_(inst) {}
+
+    LOOP_INLINE uint32_t code(uint32_t = 0, uint32_t = 0) { return read_dyn_code(bits_, inst_); }
+    LOOP_INLINE uint32_t position(uint32_t = 0, uint32_t = 0) { return positions_.read(bits_, inst_); }
+    LOOP_INLINE bool past_end() const { return bits_.past_end(); }
+
+    void store() const { bits_.store(); }
+
+private:
+    LzhInstance* const inst_;
+    BitStream bits_;
+    Lh1Lh3Positions positions_;
+};
 
 #endif

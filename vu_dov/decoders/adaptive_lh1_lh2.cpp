@@ -1,18 +1,7 @@
-// Adaptive Huffman decoding of -lh1- character/length codes and of -lh2-
-// character/length codes and positions.
-//
-// Neither code is sent: both trees start from a fixed shape and every
-// decoded code adds one to its leaf and to each node on the way to the
-// root, exchanging a node with the leader of its frequency class first so
-// that counts stay ordered.  -lh2- code 285 is an escape followed by 8
-// plain bits (codes 285 ... 540); -lh1- has 314 codes and no escape.  An
-// -lh2- position is a position code from the position tree followed by 6
-// plain bits.
-#include "adaptive_dyn.h"
-
-#include "../extract/window_loop.h"
-#include "bit_reader.h"
-#include "method_routines.h"
+// The adaptive Huffman model of -lh1- and -lh2-: building the trees at a
+// member's start, the class-keeping increment, the rebuild and the growth
+// of the position tree (the format is described in adaptive_lh1_lh2.h).
+#include "adaptive_lh1_lh2.h"
 
 namespace {
 
@@ -163,31 +152,6 @@ void link_and_classify(int32_t start, int32_t end, LzhInstance* inst)
     }
 }
 
-// The -lh2- codes as the decoding loop reads them, the bit reader in
-// locals: character/length codes from the character tree, positions from
-// the position tree (grown to the bytes decoded so far) and 6 plain bits,
-// h * 64 + bits.
-class DynCodes {
-public:
-    explicit DynCodes(LzhInstance* inst) : inst_(inst), bits_(inst) {}
-
-    LOOP_INLINE uint32_t code(uint32_t = 0, uint32_t = 0) { return read_dyn_code(bits_, inst_); }
-
-    LOOP_INLINE uint32_t position(uint32_t, uint32_t decodedCount)
-    {
-        inst_->decodedCount = decodedCount;
-        grow_pos_tree(inst_);
-        int32_t h = walk_adaptive_tree(bits_, inst_->child, prefix_table(kPosRoot, inst_)) - kPosLeafBase;
-        update_p(h, inst_);
-        return static_cast<uint16_t>(h * 64 + bits_.get(6));
-    }
-
-    void store() const { bits_.store(); }
-
-private:
-    LzhInstance* const inst_;
-    BitStream bits_;
-};
 }  // namespace
 
 void start_c_dyn(LzhInstance* inst)
@@ -341,8 +305,18 @@ void add_pos_leaf(LzhInstance* inst)
         inst->nextPosCount = 0xFFFFFFFFu;
 }
 
-// Start of an -lh2- member: 286 character/length codes with the escape,
-// and the one-leaf position tree.
+void decode_start_fix(LzhInstance* inst)
+{
+    inst->charCodeCount = kLh1CharCodes;
+    inst->maxMatch = 60;
+    init_getbits(inst);
+    inst->posCodeCount = kLh1PosCodes;
+    start_c_dyn(inst);
+    ready_made(kFixedPositionsLh1, inst);
+    record_table(make_table(kLh1PosCodes, inst->posLen, kPositionTableBits, inst->posTable, inst), kLh1PosCodes,
+                 &inst->posTableCode);
+}
+
 void decode_start_dyn(LzhInstance* inst)
 {
     inst->charCodeCount = kLh2CharCodes;
@@ -350,25 +324,4 @@ void decode_start_dyn(LzhInstance* inst)
     init_getbits(inst);
     start_c_dyn(inst);
     start_p_dyn(inst);
-}
-
-uint16_t decode_c_dyn(LzhInstance* inst)
-{
-    BitStream bits(inst);
-    uint32_t code = read_dyn_code(bits, inst);
-    bits.store();
-    return static_cast<uint16_t>(code);
-}
-
-uint16_t decode_p_dyn(LzhInstance* inst)
-{
-    DynCodes codes(inst);
-    uint32_t value = codes.position(inst->windowPos, inst->decodedCount);
-    codes.store();
-    return static_cast<uint16_t>(value);
-}
-
-bool decode_window_dyn(LzhInstance* inst, uint32_t lengthOffset, uint32_t* written)
-{
-    return run_window<DynCodes>(inst, lengthOffset, written);
 }

@@ -1,4 +1,4 @@
-// -lh3- blocks and the fixed -lh1- position code at the bit level: the
+// -lh3- blocks at the bit level: the
 // single-code forms, the fixed position lengths with their 9-bit codes
 // through the tree, the long length code, block size 0, kept tables, and
 // the headers that end a member as damaged.
@@ -6,15 +6,16 @@
 
 #include "bit_strings.h"
 #include "decoder_fixture.h"
-#include "vu_dov/catalogue/lzh_init.h"
+#include "vu_dov/extract/method_table.h"
 #include "vu_dov/decoders/bit_reader.h"
-#include "vu_dov/decoders/block_st0.h"
+#include "vu_dov/decoders/lh3.h"
 #include "vu_dov/decoders/make_table.h"
-#include "vu_dov/decoders/method_routines.h"
 
 namespace {
 
 using bitstrings::Bits;
+using testing_decoder::ReadCode;
+using testing_decoder::ReadPosition;
 using bitstrings::Field;
 using bitstrings::Repeat;
 
@@ -115,8 +116,8 @@ TEST(Lh3Blocks, FixedPositionLengthsWithNineBitCodes)
         testing_decoder::Decoder d;
         d.Feed(Bits(Block(2, kLiteralOrMatch, kFixedPositions) + "1" + c.bits + kTrailer));
         decode_start_st0(&d.inst);
-        ASSERT_EQ(decode_c_st0(&d.inst), 256);
-        EXPECT_EQ(decode_p_st0(&d.inst), c.value) << c.bits;
+        ASSERT_EQ(ReadCode<Lh3Codes>(&d.inst), 256);
+        EXPECT_EQ(ReadPosition<Lh3Codes>(&d.inst), c.value) << c.bits;
         EXPECT_EQ(getbits(16, &d.inst), kTrailerValue) << c.bits << ": bits consumed";
         EXPECT_EQ(d.inst.damaged, 0);
     }
@@ -147,7 +148,7 @@ void ExpectFirstCodes(const std::string& chars, const std::vector<CodeBits>& cas
         testing_decoder::Decoder d;
         d.Feed(Bits(Block(1, chars, kFixedPositions) + c.bits + kTrailer));
         decode_start_st0(&d.inst);
-        EXPECT_EQ(decode_c_st0(&d.inst), c.code) << c.bits;
+        EXPECT_EQ(ReadCode<Lh3Codes>(&d.inst), c.code) << c.bits;
         EXPECT_EQ(getbits(16, &d.inst), kTrailerValue) << c.bits << ": bits consumed";
     }
 }
@@ -242,24 +243,6 @@ TEST(Lh3Blocks, LiteralsNeedNoPositionCode)
     std::vector<uint8_t> out = d.Decode(kMethodLh3, Bits(Block(3, kLiteralOrMatch, PosLengths({})) + "000"), 3);
     EXPECT_EQ(Text(out), "bbb");
     EXPECT_EQ(d.inst.errorFlag, 0);
-}
-
-TEST(Lh1Positions, FixedTable0)
-{
-    const PositionBits cases[] = {
-        {"000 000000", 0},          // code 0: 3 bits
-        {"0010 000000", 64},        // code 1: 4 bits
-        {"01010 000001", 257},      // code 4: 5 bits
-        {"11111111 111111", 4095},  // code 63: 8 bits, the last
-    };
-    for (const PositionBits& c : cases) {
-        testing_decoder::Decoder d;
-        d.Feed(Bits(std::string(c.bits) + kTrailer));
-        d.inst.dictBits = 12;
-        decode_start_fix(&d.inst);
-        EXPECT_EQ(decode_p_st0(&d.inst), c.value) << c.bits;
-        EXPECT_EQ(getbits(16, &d.inst), kTrailerValue) << c.bits << ": bits consumed";
-    }
 }
 
 }  // namespace

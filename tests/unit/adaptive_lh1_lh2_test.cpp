@@ -12,13 +12,14 @@
 
 #include "bit_strings.h"
 #include "decoder_fixture.h"
-#include "vu_dov/decoders/adaptive_dyn.h"
+#include "vu_dov/decoders/adaptive_lh1_lh2.h"
 #include "vu_dov/decoders/bit_reader.h"
-#include "vu_dov/decoders/method_routines.h"
 
 namespace {
 
 using bitstrings::Bits;
+using testing_decoder::ReadCode;
+using testing_decoder::ReadPosition;
 
 const char kTrailer[] = "1010 1100 1111 0001";
 constexpr uint16_t kTrailerValue = 0xACF1;
@@ -163,7 +164,7 @@ TEST(AdaptiveStart, Lh2FirstCodes)
     };
     for (const FirstCode& c : cases) {
         Lh2 d(std::string(c.bits) + kTrailer);
-        EXPECT_EQ(decode_c_dyn(&d.inst), c.code) << c.bits;
+        EXPECT_EQ(ReadCode<Lh2Codes>(&d.inst), c.code) << c.bits;
         EXPECT_EQ(getbits(16, &d.inst), kTrailerValue) << c.bits << ": bits consumed";
     }
 }
@@ -173,7 +174,7 @@ TEST(AdaptiveStart, Lh1FirstCodesHaveNoEscape)
     const FirstCode cases[] = {{"111001101", 65}, {"11000101", 313}};
     for (const FirstCode& c : cases) {
         Lh1 d(std::string(c.bits) + kTrailer);
-        EXPECT_EQ(decode_c_dyn(&d.inst), c.code) << c.bits;
+        EXPECT_EQ(ReadCode<Lh2Codes>(&d.inst), c.code) << c.bits;
         EXPECT_EQ(getbits(16, &d.inst), kTrailerValue) << c.bits << ": bits consumed";
         EXPECT_EQ(d.inst.escapeCode, 512u);
     }
@@ -209,7 +210,7 @@ TEST(AdaptiveUpdate, FirstCode65TradesPlacesWithTheEscape)
     std::vector<std::string> before;
     for (int s = 0; s < kLh2CharCodes; ++s)
         before.push_back(CharPath(&d.inst, s));
-    ASSERT_EQ(decode_c_dyn(&d.inst), 65);
+    ASSERT_EQ(ReadCode<Lh2Codes>(&d.inst), 65);
 
     EXPECT_EQ(d.inst.freq[kCharRoot], 287);
     EXPECT_EQ(CharPath(&d.inst, 65), "11100001");
@@ -218,7 +219,7 @@ TEST(AdaptiveUpdate, FirstCode65TradesPlacesWithTheEscape)
         if (s != 65 && s != 285)
             EXPECT_EQ(CharPath(&d.inst, s), before[s]) << "code " << s;
     ExpectBothSound(&d.inst);
-    EXPECT_EQ(decode_c_dyn(&d.inst), 65);
+    EXPECT_EQ(ReadCode<Lh2Codes>(&d.inst), 65);
 }
 
 // The character tree is halved in the update whose root count it finds at
@@ -239,13 +240,13 @@ TEST(AdaptiveRebuild, CharacterTreeAtItsTrigger)
         else
             decode_start_fix(&d.inst);
         for (int i = 1; i < c.rebuildingCode; ++i)
-            decode_c_dyn(&d.inst);
+            ReadCode<Lh2Codes>(&d.inst);
         ASSERT_EQ(d.inst.freq[kCharRoot], 0x8000) << "no rebuild before code " << c.rebuildingCode;
         uint32_t halved = 0;
         for (int s = 0; s < c.codes; ++s)
             halved += (d.inst.freq[d.inst.leafNode[s]] + 1u) / 2;
 
-        decode_c_dyn(&d.inst);
+        ReadCode<Lh2Codes>(&d.inst);
         EXPECT_EQ(d.inst.freq[kCharRoot], halved + 1) << c.codes << " codes";
         ExpectBothSound(&d.inst);
     }
@@ -335,14 +336,14 @@ TEST(AdaptivePositions, GrowthWithTheOutput)
     for (const PositionRead& c : cases) {
         Lh2 d(std::string(c.bits) + kTrailer);
         d.inst.decodedCount = c.decoded;
-        EXPECT_EQ(decode_p_dyn(&d.inst), c.value) << c.decoded << ": " << c.bits;
+        EXPECT_EQ(ReadPosition<Lh2Codes>(&d.inst), c.value) << c.decoded << ": " << c.bits;
         EXPECT_EQ(getbits(16, &d.inst), kTrailerValue) << c.bits << ": bits consumed";
         ExpectSound(&d.inst, kPosRoot, d.inst.posLastNode);
     }
 
     Lh2 at200("00 000000");
     at200.inst.decodedCount = 200;
-    decode_p_dyn(&at200.inst);
+    ReadPosition<Lh2Codes>(&at200.inst);
     EXPECT_EQ(at200.inst.nextPosCount, 256u);
     EXPECT_EQ(at200.inst.posTotal, 4) << "three new leaves, then the read's own update";
 }
@@ -352,7 +353,7 @@ TEST(AdaptivePositions, TheSingleLeafKeepsCountOneWhileTheTotalMoves)
     Lh2 d(bitstrings::Repeat("000111", 5));
     d.inst.decodedCount = 64;
     for (int read = 1; read <= 5; ++read) {
-        EXPECT_EQ(decode_p_dyn(&d.inst), 7);
+        EXPECT_EQ(ReadPosition<Lh2Codes>(&d.inst), 7);
         EXPECT_EQ(d.inst.freq[kPosRoot], 1);
         EXPECT_EQ(d.inst.posTotal, read);
     }
@@ -362,9 +363,9 @@ TEST(AdaptivePositions, ReadingTheNewCodeTradesPlaces)
 {
     Lh2 d("0 000000  1 000000  0 000000");
     d.inst.decodedCount = 65;
-    EXPECT_EQ(decode_p_dyn(&d.inst), 64);
-    EXPECT_EQ(decode_p_dyn(&d.inst), 64) << "bit 1 now selects code 1";
-    EXPECT_EQ(decode_p_dyn(&d.inst), 0);
+    EXPECT_EQ(ReadPosition<Lh2Codes>(&d.inst), 64);
+    EXPECT_EQ(ReadPosition<Lh2Codes>(&d.inst), 64) << "bit 1 now selects code 1";
+    EXPECT_EQ(ReadPosition<Lh2Codes>(&d.inst), 0);
 }
 
 TEST(AdaptivePositions, LastLeafAfter8128Bytes)
@@ -384,9 +385,9 @@ TEST(AdaptivePositions, LastLeafAfter8128Bytes)
 
     Lh2 d(PosPath(&probe.inst, 127) + "111111");
     d.inst.decodedCount = 8129;
-    EXPECT_EQ(decode_p_dyn(&d.inst), 8191);
+    EXPECT_EQ(ReadPosition<Lh2Codes>(&d.inst), 8191);
     d.inst.decodedCount = 0xFFFFFFF0u;
-    decode_p_dyn(&d.inst);
+    ReadPosition<Lh2Codes>(&d.inst);
     EXPECT_EQ(d.inst.posLastNode, 882) << "no leaf after the 128th";
 }
 
@@ -394,16 +395,16 @@ TEST(AdaptivePositions, RebuildInThe32769thUpdate)
 {
     Lh2 d(RandomBytes(80000, 11));
     d.inst.decodedCount = 10000;
-    decode_p_dyn(&d.inst);   // 127 new leaves and one read: 128 updates
+    ReadPosition<Lh2Codes>(&d.inst);   // 127 new leaves and one read: 128 updates
     ASSERT_EQ(d.inst.posTotal, 128);
     for (int update = 129; update <= 32768; ++update)
-        decode_p_dyn(&d.inst);
+        ReadPosition<Lh2Codes>(&d.inst);
     ASSERT_EQ(d.inst.posTotal, 0x8000);
     uint32_t halved = 0;
     for (int h = 0; h < 128; ++h)
         halved += (d.inst.freq[d.inst.leafNode[kPosLeafBase + h]] + 1u) / 2;
 
-    decode_p_dyn(&d.inst);
+    ReadPosition<Lh2Codes>(&d.inst);
     EXPECT_EQ(d.inst.posTotal, halved + 1);
     EXPECT_EQ(d.inst.freq[kPosRoot], 0xFFFF);
     ExpectSound(&d.inst, kPosRoot, d.inst.posLastNode);
@@ -424,10 +425,10 @@ TEST(AdaptiveMember, EarlierContentOfTheBuffersChangesNothing)
         decode_start_dyn(&d->inst);
         std::vector<uint16_t> out;
         for (int i = 0; i < 20000; ++i) {
-            uint16_t code = decode_c_dyn(&d->inst);
+            uint16_t code = ReadCode<Lh2Codes>(&d->inst);
             out.push_back(code);
             if (code >= 256)
-                out.push_back(decode_p_dyn(&d->inst));
+                out.push_back(ReadPosition<Lh2Codes>(&d->inst));
             d->inst.decodedCount += code >= 256 ? code - 253u : 1u;
         }
         ExpectBothSound(&d->inst);
@@ -536,7 +537,7 @@ TEST(AdaptiveUpdate, DecodersReadAndCountAsTheStepwiseRulesDo)
         ExpectSameModel(d.inst, *m, 0);
 
         for (int step = 1; step <= 40000; ++step) {
-            uint32_t code = decode_c_dyn(&d.inst);
+            uint32_t code = ReadCode<Lh2Codes>(&d.inst);
             uint32_t expected = static_cast<uint32_t>(stepwise::Walk(m, kCharRoot));
             stepwise::UpdateC(m, static_cast<int>(expected));
             if (expected == m->escapeCode)
@@ -544,7 +545,7 @@ TEST(AdaptiveUpdate, DecodersReadAndCountAsTheStepwiseRulesDo)
             ASSERT_EQ(code, expected) << "code of step " << step;
             if (lh2) {
                 d.inst.decodedCount = m->decodedCount = static_cast<uint32_t>(step) * 3;
-                uint16_t value = decode_p_dyn(&d.inst);
+                uint16_t value = ReadPosition<Lh2Codes>(&d.inst);
                 grow_pos_tree(m);
                 int h = stepwise::Walk(m, kPosRoot) - kPosLeafBase;
                 stepwise::UpdateP(m, h);
@@ -557,6 +558,26 @@ TEST(AdaptiveUpdate, DecodersReadAndCountAsTheStepwiseRulesDo)
         EXPECT_LT(d.inst.freq[kCharRoot], 0x8000 - 1000) << "the character tree was rebuilt";
         if (lh2)
             EXPECT_LT(d.inst.posTotal, 0x8000 - 1000) << "the position tree was rebuilt";
+    }
+}
+
+// The fixed position code of -lh1- (table 0), read after the member's
+// start: its code, then 6 plain bits.
+TEST(Lh1Positions, FixedTable0)
+{
+    const struct {
+        const char* bits;
+        uint16_t value;
+    } cases[] = {
+        {"000 000000", 0},          // code 0: 3 bits
+        {"0010 000000", 64},        // code 1: 4 bits
+        {"01010 000001", 257},      // code 4: 5 bits
+        {"11111111 111111", 4095},  // code 63: 8 bits, the last
+    };
+    for (const auto& c : cases) {
+        Lh1 d(std::string(c.bits) + kTrailer);
+        EXPECT_EQ(ReadPosition<Lh1Codes>(&d.inst), c.value) << c.bits;
+        EXPECT_EQ(getbits(16, &d.inst), kTrailerValue) << c.bits << ": bits consumed";
     }
 }
 

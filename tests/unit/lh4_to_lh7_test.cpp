@@ -9,15 +9,17 @@
 #include "decoder_fixture.h"
 #include "lib/bit_writer.h"
 #include "lib/huffman.h"
-#include "vu_dov/catalogue/lzh_init.h"
-#include "vu_dov/decoders/block_st1.h"
+#include "vu_dov/extract/method_table.h"
+#include "vu_dov/decoders/lh4_to_lh7.h"
 #include "vu_dov/decoders/make_table.h"
-#include "vu_dov/decoders/method_routines.h"
 
 namespace {
 
 using lzhtools::BitWriter;
 using testing_decoder::Decoder;
+using testing_decoder::OnBits;
+using testing_decoder::ReadCode;
+using testing_decoder::ReadPosition;
 
 // A marker after the part under test shows how many bits it consumed.
 constexpr uint16_t kMarker = 0xB5C3;
@@ -92,6 +94,12 @@ std::vector<uint8_t> TwoSymbols(int a, int b)
     return lengths;
 }
 
+// Form A read from the record's bit stream; false when refused.
+bool ReadPtLen(Decoder& d, int16_t symbols, uint8_t countBits, int16_t zeroRunAt)
+{
+    return OnBits(&d.inst, [&](BitStream& bits) { return read_pt_len(bits, symbols, countBits, zeroRunAt, &d.inst); });
+}
+
 Decoder& Started(Decoder& d, const BitWriter& w)
 {
     BitWriter copy = w;
@@ -101,7 +109,7 @@ Decoder& Started(Decoder& d, const BitWriter& w)
     return d;
 }
 
-TEST(BlockSt1, AllSingleSymbolHeaderIsFiftyTwoBitsAndCodesTakeNoBits)
+TEST(Lh4To7Blocks, AllSingleSymbolHeaderIsFiftyTwoBitsAndCodesTakeNoBits)
 {
     BitWriter w;
     w.Put(3, 16);
@@ -112,7 +120,7 @@ TEST(BlockSt1, AllSingleSymbolHeaderIsFiftyTwoBitsAndCodesTakeNoBits)
     Decoder d;
     Started(d, w);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(decode_c_st1(&d.inst), 65);
+        EXPECT_EQ(ReadCode<Lh4To7Codes>(&d.inst), 65);
     EXPECT_EQ(d.inst.bitBuf, kMarker) << "the header took 52 bits, the codes none";
     EXPECT_EQ(d.inst.blockCodesLeft, 0);
     EXPECT_EQ(d.inst.damaged, 0);
@@ -123,7 +131,7 @@ TEST(BlockSt1, AllSingleSymbolHeaderIsFiftyTwoBitsAndCodesTakeNoBits)
     EXPECT_EQ(loop.inst.errorFlag, 0);
 }
 
-TEST(BlockSt1, BlockSizeZeroHoldsSixtyFiveThousandFiveHundredThirtySixCodes)
+TEST(Lh4To7Blocks, BlockSizeZeroHoldsSixtyFiveThousandFiveHundredThirtySixCodes)
 {
     BitWriter w;
     for (uint32_t symbol : {65u, 66u}) {
@@ -135,12 +143,12 @@ TEST(BlockSt1, BlockSizeZeroHoldsSixtyFiveThousandFiveHundredThirtySixCodes)
     Decoder d;
     Started(d, w);
     for (int i = 0; i < 65536; ++i)
-        ASSERT_EQ(decode_c_st1(&d.inst), 65) << "code " << i;
-    EXPECT_EQ(decode_c_st1(&d.inst), 66) << "the next block starts after 65536 codes";
+        ASSERT_EQ(ReadCode<Lh4To7Codes>(&d.inst), 65) << "code " << i;
+    EXPECT_EQ(ReadCode<Lh4To7Codes>(&d.inst), 66) << "the next block starts after 65536 codes";
     EXPECT_EQ(d.inst.bitBuf, kMarker);
 }
 
-TEST(BlockSt1, FormALengthsSevenAndSixteenTakeFourAndThirteenBits)
+TEST(Lh4To7Blocks, FormALengthsSevenAndSixteenTakeFourAndThirteenBits)
 {
     BitWriter w;
     w.Put(2, 4);
@@ -148,8 +156,7 @@ TEST(BlockSt1, FormALengthsSevenAndSixteenTakeFourAndThirteenBits)
     w.PutPattern("111 111111111 0");
     Decoder d;
     Started(d, w);
-    read_pt_len(14, 4, -1, &d.inst);
-    EXPECT_EQ(d.inst.damaged, 0);
+    EXPECT_TRUE(ReadPtLen(d, 14, 4, -1));
     EXPECT_EQ(d.inst.posLen[0], 7);
     EXPECT_EQ(d.inst.posLen[1], 16);
     for (int i = 2; i < 14; ++i)
@@ -157,7 +164,7 @@ TEST(BlockSt1, FormALengthsSevenAndSixteenTakeFourAndThirteenBits)
     EXPECT_EQ(d.inst.bitBuf, kMarker) << "4 + 4 + 13 bits";
 }
 
-TEST(BlockSt1, FormACountsAboveTheSymbolsReadEveryLengthAndUseTheFirst)
+TEST(Lh4To7Blocks, FormACountsAboveTheSymbolsReadEveryLengthAndUseTheFirst)
 {
     struct Case {
         int symbols, countBits, count;
@@ -175,9 +182,9 @@ TEST(BlockSt1, FormACountsAboveTheSymbolsReadEveryLengthAndUseTheFirst)
         FormA(w, c.countBits, lengths, c.zeroRunField);
         Decoder d;
         Started(d, w);
-        read_pt_len(static_cast<int16_t>(c.symbols), static_cast<uint8_t>(c.countBits), c.zeroRunField ? 3 : -1,
-                    &d.inst);
-        EXPECT_EQ(d.inst.damaged, 0) << c.symbols;
+        EXPECT_TRUE(ReadPtLen(d, static_cast<int16_t>(c.symbols), static_cast<uint8_t>(c.countBits),
+                              c.zeroRunField ? 3 : -1))
+            << c.symbols;
         EXPECT_EQ(d.inst.bitBuf, kMarker) << "all " << c.count << " lengths consumed";
         EXPECT_EQ(table_value(d.inst.posTable[0]), 0u);
         EXPECT_EQ(table_value(d.inst.posTable[0x80]), 1u);
@@ -186,7 +193,7 @@ TEST(BlockSt1, FormACountsAboveTheSymbolsReadEveryLengthAndUseTheFirst)
     }
 }
 
-TEST(BlockSt1, ZeroRunFieldFollowsTheThirdLengthOnly)
+TEST(Lh4To7Blocks, ZeroRunFieldFollowsTheThirdLengthOnly)
 {
     const struct {
         uint32_t count;
@@ -204,14 +211,13 @@ TEST(BlockSt1, ZeroRunFieldFollowsTheThirdLengthOnly)
         w.PutPattern(c.bits);
         Decoder d;
         Started(d, w);
-        read_pt_len(19, 5, 3, &d.inst);
-        EXPECT_EQ(d.inst.damaged, 0);
+        EXPECT_TRUE(ReadPtLen(d, 19, 5, 3));
         EXPECT_EQ(d.inst.bitBuf, kMarker) << "count " << c.count;
         EXPECT_EQ(std::vector<uint8_t>(d.inst.posLen, d.inst.posLen + 7), c.lengths) << "count " << c.count;
     }
 }
 
-TEST(BlockSt1, CharacterZeroRunsOfCodeTwoAndCodeOne)
+TEST(Lh4To7Blocks, CharacterZeroRunsOfCodeTwoAndCodeOne)
 {
     // Code 2 with 0 extra bits stores 20 zeros, code 1 with 15 stores 18.
     BitWriter w;
@@ -226,9 +232,8 @@ TEST(BlockSt1, CharacterZeroRunsOfCodeTwoAndCodeOne)
     PutLengthSymbol(w, 0);   // index 40
     Decoder d;
     Started(d, w);
-    read_pt_len(19, 5, 3, &d.inst);
-    read_c_len(&d.inst);
-    ASSERT_EQ(d.inst.damaged, 0);
+    ASSERT_TRUE(ReadPtLen(d, 19, 5, 3));
+    ASSERT_TRUE(OnBits(&d.inst, [&](BitStream& bits) { return read_c_len(bits, &d.inst); }));
     EXPECT_EQ(d.inst.bitBuf, kMarker);
     for (int i = 0; i < 510; ++i)
         ASSERT_EQ(d.inst.charLen[i], i == 20 || i == 39 ? 1 : 0) << "index " << i;
@@ -236,7 +241,7 @@ TEST(BlockSt1, CharacterZeroRunsOfCodeTwoAndCodeOne)
     EXPECT_EQ(table_value(d.inst.charTable[4095]), 39u);
 }
 
-TEST(BlockSt1, PositionSymbolsOneAndThirteen)
+TEST(Lh4To7Blocks, PositionSymbolsOneAndThirteen)
 {
     // Block: characters 256 (bit 0) and 257 (bit 1), both matches;
     // positions: symbol 1 is bit 0, symbol 13 is bit 1.
@@ -252,15 +257,15 @@ TEST(BlockSt1, PositionSymbolsOneAndThirteen)
     w.PutPattern("1 1 111111111111");    // match, position 4096 + 4095
     Decoder d;
     Started(d, w);
-    EXPECT_EQ(decode_c_st1(&d.inst), 256);
-    EXPECT_EQ(decode_p_st1(&d.inst), 1);
-    EXPECT_EQ(decode_c_st1(&d.inst), 257);
-    EXPECT_EQ(decode_p_st1(&d.inst), 8191);
+    EXPECT_EQ(ReadCode<Lh4To7Codes>(&d.inst), 256);
+    EXPECT_EQ(ReadPosition<Lh4To7Codes>(&d.inst), 1);
+    EXPECT_EQ(ReadCode<Lh4To7Codes>(&d.inst), 257);
+    EXPECT_EQ(ReadPosition<Lh4To7Codes>(&d.inst), 8191);
     EXPECT_EQ(d.inst.bitBuf, kMarker);
     EXPECT_EQ(d.inst.damaged, 0);
 }
 
-TEST(BlockSt1, LongCodesWalkTheTreeInEveryCode)
+TEST(Lh4To7Blocks, LongCodesWalkTheTreeInEveryCode)
 {
     // Character 300 has a 16-bit code, position symbol 5 a 16-bit code;
     // both come out of the trees below the tables.
@@ -283,8 +288,8 @@ TEST(BlockSt1, LongCodesWalkTheTreeInEveryCode)
     w.PutPattern("1111111111111 111111111111");  // position symbol 13, 12 extra bits
     Decoder d;
     Started(d, w);
-    EXPECT_EQ(decode_c_st1(&d.inst), 300);
-    EXPECT_EQ(decode_p_st1(&d.inst), 8191);
+    EXPECT_EQ(ReadCode<Lh4To7Codes>(&d.inst), 300);
+    EXPECT_EQ(ReadPosition<Lh4To7Codes>(&d.inst), 8191);
     EXPECT_EQ(d.inst.bitBuf, kMarker);
     EXPECT_EQ(d.inst.damaged, 0);
 }
@@ -304,9 +309,9 @@ void SingleHeader(BitWriter& w, uint32_t lengthSymbol, uint32_t charSymbol, uint
     SingleSymbol(w, 4, posSymbol);
 }
 
-class BlockSt1Refuses : public ::testing::TestWithParam<DamagedCase> {};
+class Lh4To7BlocksRefuses : public ::testing::TestWithParam<DamagedCase> {};
 
-TEST_P(BlockSt1Refuses, EndsTheMemberAsDamaged)
+TEST_P(Lh4To7BlocksRefuses, EndsTheMemberAsDamaged)
 {
     // A sound block of three literals "xyz", then the damaged block.
     BitWriter w;
@@ -329,7 +334,7 @@ TEST_P(BlockSt1Refuses, EndsTheMemberAsDamaged)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    OutOfLimits, BlockSt1Refuses,
+    OutOfLimits, Lh4To7BlocksRefuses,
     ::testing::Values(
         DamagedCase{"length_single_19", [](BitWriter& w) { SingleHeader(w, 19, 0, 0); }},
         DamagedCase{"length_single_31", [](BitWriter& w) { SingleHeader(w, 31, 0, 0); }},
@@ -397,7 +402,7 @@ INSTANTIATE_TEST_SUITE_P(
                     }}),
     [](const ::testing::TestParamInfo<DamagedCase>& info) { return std::string(info.param.what); });
 
-TEST(BlockSt1, FirstBlockWithNoCharacterCodeIsRefusedWhateverTheTableHolds)
+TEST(Lh4To7Blocks, FirstBlockWithNoCharacterCodeIsRefusedWhateverTheTableHolds)
 {
     // An earlier member left a sound table of 'q' in charTable; this
     // member's first block describes its characters with lengths that are
@@ -437,7 +442,7 @@ std::vector<uint8_t> KeptLengthCodeBlock(bool withMatch)
     return w.Finish();
 }
 
-TEST(BlockSt1, PositionsFromAKeptCodeLengthTableAreRefused)
+TEST(Lh4To7Blocks, PositionsFromAKeptCodeLengthTableAreRefused)
 {
     Decoder d;
     EXPECT_EQ(d.Decode(kMethodLh5, KeptLengthCodeBlock(false), 2), std::vector<uint8_t>({'a', 'a'}));
@@ -448,7 +453,7 @@ TEST(BlockSt1, PositionsFromAKeptCodeLengthTableAreRefused)
     EXPECT_EQ(d.inst.errorFlag, 1);
 }
 
-TEST(BlockSt1, AKeptPositionTableOfTheSameMemberIsUsed)
+TEST(Lh4To7Blocks, AKeptPositionTableOfTheSameMemberIsUsed)
 {
     // Block 1: "ab" and a position code of symbols 0 and 1.  Block 2: an
     // empty code-length description, a single match code of length 3 and
@@ -476,7 +481,7 @@ TEST(BlockSt1, AKeptPositionTableOfTheSameMemberIsUsed)
 
 namespace {
 
-TEST(BlockSt1, AWalkEndingAtAnUnreachedSlotDropsAnEightBitCount)
+TEST(Lh4To7Blocks, AWalkEndingAtAnUnreachedSlotDropsAnEightBitCount)
 {
     // An incomplete character code: 'a' is 00, 'b' 01, character 300 is 1
     // and twelve 0 bits.  The bits 1, eleven 0s, then 1 walk from the table

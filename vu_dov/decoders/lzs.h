@@ -8,11 +8,17 @@
 //
 // The format numbers its ring 17 bytes ahead of the window, so a match
 // reads from window index (P + 17) AND 0x7FF.
-#include "../extract/window_loop.h"
-#include "bit_reader.h"
-#include "method_routines.h"
+#ifndef VU_DOV_DECODERS_LZS_H
+#define VU_DOV_DECODERS_LZS_H
 
-namespace {
+#include <stdint.h>
+
+#include "../interface/instance.h"
+#include "bit_reader.h"
+#include "code_readers.h"
+
+// Start of an -lzs- member: the reader primed.
+void decode_start_lzs(LzhInstance* inst);
 
 // The codes as the decoding loop reads them, the bit reader in locals.
 class LzsCodes {
@@ -40,6 +46,8 @@ public:
         return (windowPos - matchPos_ - 18) & 0x7FF;
     }
 
+    LOOP_INLINE bool past_end() const { return bits_.past_end(); }
+
     void store() const
     {
         bits_.store();
@@ -52,24 +60,5 @@ private:
     uint32_t matchPos_;
 };
 
-}  // namespace
 
-void decode_start_lzs(LzhInstance* inst)
-{
-    init_getbits(inst);
-}
-
-uint16_t decode_c_lzs(LzhInstance* inst)
-{
-    return read_one_code<LzsCodes>(inst);
-}
-
-uint16_t decode_p_lzs(LzhInstance* inst)
-{
-    return static_cast<uint16_t>(LzsCodes(inst).position(inst->windowPos));
-}
-
-bool decode_window_lzs(LzhInstance* inst, uint32_t lengthOffset, uint32_t* written)
-{
-    return run_window<LzsCodes>(inst, lengthOffset, written);
-}
+#endif
