@@ -47,7 +47,7 @@ void ArchiveSeed(const std::string& out, const std::string& name, const std::vec
 
 int MethodIndexOf(const std::string& method)
 {
-    for (int i = 0; i <= 8; ++i)
+    for (int i = 0; i < kMethodCount; ++i)
         if (method == fuzzing::MethodName(i))
             return i;
     return -1;
