@@ -4,6 +4,7 @@
 #include "lib/larc_encoder.h"
 #include "lib/lh3_encoder.h"
 #include "lib/lh5_encoder.h"
+#include "vu_dov/extract/method_table.h"
 
 namespace bench {
 namespace {
@@ -53,14 +54,14 @@ std::vector<uint8_t> Lz5(const std::vector<uint8_t>& data)
 const std::vector<Method>& Methods()
 {
     static const std::vector<Method> methods = {
-        {"-lh0-", Stored},
-        {"-lh5-", Lh5},
-        {"-lh4-", Lh4},
-        {"-lh3-", Lh3},
-        {"-lh2-", Lh2},
-        {"-lh1-", Lh1},
-        {"-lzs-", Lzs},
-        {"-lz5-", Lz5},
+        {kMethodTable[kMethodLh0].name, Stored},
+        {kMethodTable[kMethodLh5].name, Lh5},
+        {kMethodTable[kMethodLh4].name, Lh4},
+        {kMethodTable[kMethodLh3].name, Lh3},
+        {kMethodTable[kMethodLh2].name, Lh2},
+        {kMethodTable[kMethodLh1].name, Lh1},
+        {kMethodTable[kMethodLzs].name, Lzs},
+        {kMethodTable[kMethodLz5].name, Lz5},
     };
     return methods;
 }

@@ -62,11 +62,13 @@ TEST_P(CorpusExtract, EveryMemberOfTheMethodComesOutExactly)
                 EXPECT_TRUE(x.bytes.empty());
                 continue;
             }
-            EXPECT_EQ(x.bytes.size(), l.size);
             if (archive == kTruncated) {
+                // Decoding stops where the packed bytes that are there run out.
                 EXPECT_EQ(x.resultWord, 1);
+                EXPECT_LT(x.bytes.size(), l.size);
                 continue;
             }
+            EXPECT_EQ(x.bytes.size(), l.size);
             EXPECT_EQ(x.resultWord, 0);
             if (l.HasCrc())
                 EXPECT_EQ(lzhtools::Crc16(x.bytes.data(), x.bytes.size()), l.Crc());

@@ -29,13 +29,16 @@ struct Method {
 const Method kLh5{"-lh5-", lzhtools::Lh5Options(), 8192};
 const Method kLh4{"-lh4-", lzhtools::Lh4Options(), 4096};
 
-// Full windows, each followed by its percent, then the rest and 100.
-void ExpectRhythm(const host::Extraction& x, uint32_t size, uint32_t window)
+// Full windows, each followed by its percent of the member's original
+// size (`size` unless given), then the rest and 100.
+void ExpectRhythm(const host::Extraction& x, uint32_t size, uint32_t window, uint32_t original = 0)
 {
+    if (original == 0)
+        original = size;
     std::vector<uint32_t> writes, percents;
     for (uint64_t done = window; done <= size; done += window) {
         writes.push_back(window);
-        percents.push_back(static_cast<uint32_t>(done * 100 / size));
+        percents.push_back(static_cast<uint32_t>(done * 100 / original));
     }
     if (size % window != 0)
         writes.push_back(size % window);
@@ -234,8 +237,9 @@ TEST_F(Failing, PackedBytesCutByTheEndOfTheArchive)
     OpenAndList(s);
     host::Extraction x = s.Extract(0);
     EXPECT_EQ(x.resultWord, 1);
-    EXPECT_EQ(x.bytes.size(), data.size()) << "decoding went on to the member's size";
-    ExpectRhythm(x, 20000, 8192);
+    EXPECT_LT(x.bytes.size(), data.size()) << "decoding stops where the packed data run out";
+    EXPECT_GT(x.bytes.size(), 8192u) << "what the bytes read decode to comes out";
+    ExpectRhythm(x, static_cast<uint32_t>(x.bytes.size()), 8192, 20000);
 }
 
 TEST_F(Failing, DamagedDataEndsTheMemberWithWhatCameBefore)
@@ -277,6 +281,99 @@ TEST(Compressed, ALastMatchRunningPastTheSizeIsCut)
     EXPECT_TRUE(x.bytes == expected);
     EXPECT_EQ(x.writeSizes, std::vector<uint32_t>({4096, 4}));
     EXPECT_EQ(x.percents, std::vector<uint32_t>({99, 100}));
+}
+
+// A member that claims 0xFFFFFFF0 bytes over a few dozen zero bytes of
+// packed data ends, as damaged, where its decoder would consume a bit the
+// packed data do not hold: its output is what those bits encode.
+struct Overclaim {
+    const char* method;
+    uint32_t mostBytes;   // the most that 40 zero bytes can encode
+};
+
+class OverclaimedSize : public ::testing::TestWithParam<Overclaim> {};
+
+TEST_P(OverclaimedSize, EndsWhereThePackedBitsRunOut)
+{
+    const Overclaim& c = GetParam();
+    Member m = lzhtools::PackedMember(c.method, "m", std::vector<uint8_t>(40, 0), {});
+    m.originalSize = 0xFFFFFFF0u;
+    host::Session s(Lib(), Archive({m}));
+    OpenAndList(s);
+    host::Extraction x = s.Extract(0);
+    EXPECT_EQ(x.resultWord, 1);
+    EXPECT_LE(x.bytes.size(), c.mostBytes);
+    ASSERT_FALSE(x.percents.empty());
+    EXPECT_EQ(x.percents.back(), 100u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Methods, OverclaimedSize,
+    ::testing::Values(Overclaim{"-lh5-", 6 * 65536},   // six 52-bit block headers of 65536 codes of no bits
+                      Overclaim{"-lzs-", 20 * 2},      // 16-bit matches of 2 bytes
+                      Overclaim{"-lz5-", 54},          // a flag byte, then matches of 2 bytes for 3
+                      Overclaim{"-lh2-", 320 * 256},   // a code of at least 1 bit, up to 256 bytes
+                      Overclaim{"-lh1-", 320 * 60}),
+    [](const ::testing::TestParamInfo<Overclaim>& info) { return std::string(info.param.method).substr(1, 3); });
+
+// Members whose last code ends exactly at their last packed bit come out
+// whole; without their last packed byte, that code is not written.
+struct ExactEnd {
+    const char* method;
+    std::vector<uint8_t> packed;
+    size_t bits;   // what the codes take
+    std::string original;
+};
+
+std::vector<uint8_t> LzsLiterals(const std::string& text)
+{
+    lzhtools::BitWriter w;
+    for (char c : text) {
+        w.Put(1, 1);
+        w.Put(static_cast<uint8_t>(c), 8);
+    }
+    return w.Finish();
+}
+
+// Blocks of one code each, every code description a single symbol of no
+// bits (52 bits a block).
+std::vector<uint8_t> Lh5SingleCodeBlocks(const std::string& text)
+{
+    lzhtools::BitWriter w;
+    for (char c : text) {
+        w.Put(1, 16);
+        w.Put(0, 5);
+        w.Put(0, 5);
+        w.Put(0, 9);
+        w.Put(static_cast<uint8_t>(c), 9);
+        w.Put(0, 4);
+        w.Put(0, 4);
+    }
+    return w.Finish();
+}
+
+TEST(Compressed, ALastCodeEndingAtTheLastPackedBitComesOut)
+{
+    const ExactEnd cases[] = {
+        {"-lzs-", LzsLiterals("abcdefgh"), 8 * 9, "abcdefgh"},
+        {"-lz5-", {0xFF, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'}, 9 * 8, "abcdefgh"},
+        {"-lh5-", Lh5SingleCodeBlocks("AB"), 2 * 52, "AB"},
+    };
+    for (const ExactEnd& c : cases) {
+        SCOPED_TRACE(c.method);
+        ASSERT_EQ(c.packed.size() * 8, c.bits) << "no padding after the last code";
+        std::vector<uint8_t> original(c.original.begin(), c.original.end());
+        std::vector<uint8_t> cut(c.packed.begin(), c.packed.end() - 1);
+        host::Session s(Lib(), Archive({lzhtools::PackedMember(c.method, "whole", c.packed, original),
+                                        lzhtools::PackedMember(c.method, "cut", cut, original)}));
+        OpenAndList(s);
+        host::Extraction whole = s.Extract(0);
+        EXPECT_EQ(whole.resultWord, 0);
+        EXPECT_TRUE(whole.bytes == original);
+        host::Extraction shorter = s.Extract(1);
+        EXPECT_EQ(shorter.resultWord, 1);
+        EXPECT_TRUE(shorter.bytes == std::vector<uint8_t>(original.begin(), original.end() - 1));
+    }
 }
 
 }  // namespace

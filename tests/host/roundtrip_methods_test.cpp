@@ -14,6 +14,7 @@
 #include "lib/adaptive_encoder.h"
 #include "lib/larc_encoder.h"
 #include "lib/lh3_encoder.h"
+#include "vu_dov/extract/method_table.h"
 
 namespace {
 
@@ -26,11 +27,11 @@ struct Method {
 };
 
 const Method kMethods[] = {
-    {"-lh1-", [](const Bytes& b) { return lzhtools::EncodeLh1(b); }},
-    {"-lh2-", [](const Bytes& b) { return lzhtools::EncodeLh2(b); }},
-    {"-lh3-", [](const Bytes& b) { return lzhtools::EncodeLh3(b); }},
-    {"-lzs-", [](const Bytes& b) { return lzhtools::EncodeLzs(b); }},
-    {"-lz5-", [](const Bytes& b) { return lzhtools::EncodeLz5(b); }},
+    {kMethodTable[kMethodLh1].name, [](const Bytes& b) { return lzhtools::EncodeLh1(b); }},
+    {kMethodTable[kMethodLh2].name, [](const Bytes& b) { return lzhtools::EncodeLh2(b); }},
+    {kMethodTable[kMethodLh3].name, [](const Bytes& b) { return lzhtools::EncodeLh3(b); }},
+    {kMethodTable[kMethodLzs].name, [](const Bytes& b) { return lzhtools::EncodeLzs(b); }},
+    {kMethodTable[kMethodLz5].name, [](const Bytes& b) { return lzhtools::EncodeLz5(b); }},
 };
 
 struct Kind {
@@ -128,7 +129,7 @@ TEST(RoundTripAdaptive, MembersPastBothRebuildTriggers)
         int posRebuilds;  // at least
     };
     const Bytes data = extract_support::Binary(900000, 9);
-    for (Case c : {Case{"-lh2-", lzhtools::EncodeLh2, 2}, Case{"-lh1-", lzhtools::EncodeLh1, 0}}) {
+    for (Case c : {Case{kMethodTable[kMethodLh2].name, lzhtools::EncodeLh2, 2}, Case{kMethodTable[kMethodLh1].name, lzhtools::EncodeLh1, 0}}) {
         SCOPED_TRACE(c.method);
         lzhtools::AdaptiveStats stats;
         Bytes packed = c.encode(data.data(), data.size(), &stats);

@@ -108,4 +108,31 @@ TEST(BitReader, AReadThatFailsOrDeliversNothingIsRemembered)
     }
 }
 
+// The reader knows when more bits have been consumed than the packed
+// bytes hold: not while the 16 bits ahead reach past them, nor at the
+// last packed bit, but at the first bit after it.
+TEST(BitReader, CountsBitsConsumedPastThePackedBytes)
+{
+    for (uint32_t packed : {0u, 1u, 2u, 3u, 5u}) {
+        for (uint32_t step : {1u, 3u, 7u, 16u}) {
+            Decoder d;
+            d.StartBits(std::vector<uint8_t>(packed + 4, 0xFF), packed);
+            BitStream bits(&d.inst);
+            uint32_t consumed = 0;
+            while (consumed + step <= 8 * packed) {
+                bits.drop(step);
+                consumed += step;
+                ASSERT_FALSE(bits.past_end()) << packed << " bytes, " << consumed << " bits";
+            }
+            bits.drop(8 * packed - consumed);
+            EXPECT_FALSE(bits.past_end()) << packed << " bytes, all consumed";
+            EXPECT_EQ(bits.peek16(), 0u);
+            bits.drop(1);
+            EXPECT_TRUE(bits.past_end()) << packed << " bytes, one bit more";
+            bits.store();
+            EXPECT_TRUE(BitStream(&d.inst).past_end()) << "kept in the record";
+        }
+    }
+}
+
 }  // namespace

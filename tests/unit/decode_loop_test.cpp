@@ -7,7 +7,7 @@
 #include "decoder_fixture.h"
 #include "lib/lh5_encoder.h"
 #include "lib/lz77.h"
-#include "vu_dov/catalogue/lzh_init.h"
+#include "vu_dov/extract/method_table.h"
 #include "vu_dov/extract/driver.h"
 
 namespace {
@@ -37,7 +37,7 @@ TEST(DecodeLoop, DictionaryBitsPerMethodIndex)
         set_dicbit(&d.inst);
         EXPECT_EQ(d.inst.dictBits, c.bits) << "index " << c.index;
     }
-    for (uint16_t other : {0, 8, 9, 10}) {
+    for (uint16_t other : {0, 8, 9, static_cast<int>(kMethodCount)}) {
         d.inst.dictBits = 99;
         d.inst.hdr.methodIndex = other;
         set_dicbit(&d.inst);

@@ -12,6 +12,7 @@
 
 #include "harness/mem_stream.h"
 #include "vu_dov/decoders/bit_reader.h"
+#include "vu_dov/decoders/code_readers.h"
 #include "vu_dov/extract/buffers.h"
 #include "vu_dov/extract/decode.h"
 #include "vu_dov/interface/exports.h"
@@ -92,6 +93,47 @@ struct Decoder {
         return call == self->stopAtCall ? 1 : 0;
     }
 };
+
+// One code read outside the loop with a method's codes type, seeing
+// windowPos and decodedCount as the record holds them.  A refused code
+// marks the member damaged, as the loop does, and reads as 0.
+template <class Codes>
+uint32_t ReadCode(LzhInstance* inst)
+{
+    Codes codes(inst);
+    uint32_t code = codes.code(inst->windowPos, inst->decodedCount);
+    codes.store();
+    if (code == kCodeRefused) {
+        inst->damaged = 1;
+        return 0;
+    }
+    return code;
+}
+
+// The position after a match code, read the same way.
+template <class Codes>
+uint32_t ReadPosition(LzhInstance* inst)
+{
+    Codes codes(inst);
+    uint32_t d = codes.position(inst->windowPos, inst->decodedCount);
+    codes.store();
+    if (d == kCodeRefused) {
+        inst->damaged = 1;
+        return 0;
+    }
+    return d;
+}
+
+// Runs a reader that takes the bit stream by reference on the record's
+// stream; what the reader returns.
+template <class Reader>
+bool OnBits(LzhInstance* inst, Reader read)
+{
+    BitStream bits(inst);
+    bool result = read(bits);
+    bits.store();
+    return result;
+}
 
 }  // namespace testing_decoder
 

@@ -6,7 +6,7 @@
 
 #include "bit_strings.h"
 #include "decoder_fixture.h"
-#include "vu_dov/catalogue/lzh_init.h"
+#include "vu_dov/extract/method_table.h"
 
 namespace {
 
@@ -106,15 +106,18 @@ TEST(Lz5, SmallestAndLargestMatch)
 TEST(Lz5, ReadsOnlyTheMembersPackedBytes)
 {
     // Three literals, but the member's packed size ends after the second:
-    // the third reads as 0 and the bytes behind the member stay unread.
+    // the third would need a byte past them, so the member ends before it
+    // as damaged, and the bytes behind the member stay unread.
     testing_decoder::Decoder d;
     d.Member(kMethodLz5, {0xFF, 'a', 'b', 'c', 'd'}, 3);
     d.inst.hdr.packedSize = 3;
     decode(&d.inst);
     const std::vector<uint8_t>& out = d.output.written;
-    EXPECT_EQ(out, (std::vector<uint8_t>{'a', 'b', 0}));
-    EXPECT_EQ(d.inst.readFault, 1);
+    EXPECT_EQ(out, (std::vector<uint8_t>{'a', 'b'}));
+    EXPECT_EQ(d.inst.damaged, 1);
+    EXPECT_EQ(d.inst.readFault, 0);
     EXPECT_EQ(d.inst.errorFlag, 1);
+    EXPECT_EQ(d.percents.back(), 100u);
     EXPECT_EQ(d.input.pos, 3u);
 }
 

@@ -71,8 +71,7 @@ TEST(MakeTable, WorkedExampleOfNineteenSymbols)
 {
     Builder b;
     uint8_t lengths[19] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 9};
-    make_table(19, lengths, 8, b.inst.posTable, &b.inst);
-    ASSERT_EQ(b.inst.damaged, 0);
+    ASSERT_EQ(make_table(19, lengths, 8, b.inst.posTable, &b.inst), kTableBuilt);
     const struct {
         int first, last, symbol;
     } runs[] = {{0, 127, 0}, {128, 191, 1}, {192, 223, 2}, {224, 239, 3}, {240, 247, 4},
@@ -81,7 +80,6 @@ TEST(MakeTable, WorkedExampleOfNineteenSymbols)
         for (int i = r.first; i <= r.last; ++i)
             ASSERT_EQ(table_value(b.inst.posTable[i]), r.symbol) << "entry " << i;
     b.ExpectNodes({{19, 8, 9}});
-    EXPECT_EQ(b.inst.posTableCode, 19);
 }
 
 TEST(MakeTable, ChainOfTheFiveHundredTenSymbolCode)
@@ -91,24 +89,20 @@ TEST(MakeTable, ChainOfTheFiveHundredTenSymbolCode)
     for (int s = 0; s <= 15; ++s)
         lengths[s] = static_cast<uint8_t>(s + 1);
     lengths[16] = 16;
-    make_table(510, lengths, 12, b.inst.charTable, &b.inst);
-    ASSERT_EQ(b.inst.damaged, 0);
+    ASSERT_EQ(make_table(510, lengths, 12, b.inst.charTable, &b.inst), kTableBuilt);
     EXPECT_EQ(table_value(b.inst.charTable[4094]), 11u);
     EXPECT_EQ(table_code_length(b.inst.charTable[4094]), 12u);
     EXPECT_EQ(b.inst.charTable[4095], 510) << "a node entry is the plain node";
     b.ExpectNodes({{510, 12, 511}, {511, 13, 512}, {512, 14, 513}, {513, 15, 16}});
-    EXPECT_EQ(b.inst.charTableCode, 510);
 }
 
 TEST(MakeTable, AllZeroLengthsKeepTheTableWithCodesOfNoBits)
 {
     Builder b;
-    b.inst.posTableCode = 14;
     uint8_t lengths[19] = {};
-    make_table(19, lengths, 8, b.inst.posTable, &b.inst);
-    EXPECT_EQ(b.inst.damaged, 0);
+    EXPECT_EQ(make_table(19, lengths, 8, b.inst.posTable, &b.inst), kTableKept)
+        << "the table still holds what it held";
     EXPECT_TRUE(b.Untouched());
-    EXPECT_EQ(b.inst.posTableCode, 14) << "the table still holds what it held";
 
     // A built table that a set without codes keeps: the same symbols and
     // nodes, its symbols now read with the kept set's lengths, 0.
@@ -118,9 +112,7 @@ TEST(MakeTable, AllZeroLengthsKeepTheTableWithCodesOfNoBits)
     std::array<uint16_t, 256> before;
     std::copy(b.inst.posTable, b.inst.posTable + 256, before.begin());
     uint8_t none[14] = {};
-    make_table(14, none, 8, b.inst.posTable, &b.inst);
-    EXPECT_EQ(b.inst.damaged, 0);
-    EXPECT_EQ(b.inst.posTableCode, 14);
+    EXPECT_EQ(make_table(14, none, 8, b.inst.posTable, &b.inst), kTableKept);
     for (int i = 0; i < 256; ++i) {
         ASSERT_EQ(table_value(b.inst.posTable[i]), table_value(before[i])) << "entry " << i;
         ASSERT_EQ(table_code_length(b.inst.posTable[i]), 0u) << "entry " << i;
@@ -131,8 +123,7 @@ TEST(MakeTable, CompleteShortSetFillsEveryEntryWithoutNodes)
 {
     Builder b;
     uint8_t lengths[14] = {2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 7, 7};
-    make_table(14, lengths, 8, b.inst.posTable, &b.inst);
-    ASSERT_EQ(b.inst.damaged, 0);
+    ASSERT_EQ(make_table(14, lengths, 8, b.inst.posTable, &b.inst), kTableBuilt);
     EXPECT_TRUE(std::none_of(b.inst.posTable, b.inst.posTable + 256, [](uint16_t v) { return table_value(v) >= 14; }));
     EXPECT_EQ(b.NodesWritten(), 0);
     // Equal lengths take consecutive codes in symbol order: 00, 01, then
@@ -153,8 +144,7 @@ TEST(MakeTable, IncompleteSetLeavesZeroWhereNoCodeReaches)
         Builder b;
         uint8_t lengths[510] = {};
         lengths[7] = 1;
-        make_table(510, lengths, 12, b.inst.charTable, &b.inst);
-        ASSERT_EQ(b.inst.damaged, 0);
+        ASSERT_EQ(make_table(510, lengths, 12, b.inst.charTable, &b.inst), kTableBuilt);
         for (int i = 0; i < 4096; ++i)
             ASSERT_EQ(b.inst.charTable[i], i < 2048 ? (7 | 1 << 12) : 0) << "entry " << i;
     }
@@ -164,8 +154,7 @@ TEST(MakeTable, IncompleteSetLeavesZeroWhereNoCodeReaches)
         uint8_t lengths[19] = {};
         lengths[3] = 1;
         lengths[5] = 10;
-        make_table(19, lengths, 8, b.inst.posTable, &b.inst);
-        ASSERT_EQ(b.inst.damaged, 0);
+        ASSERT_EQ(make_table(19, lengths, 8, b.inst.posTable, &b.inst), kTableBuilt);
         EXPECT_EQ(table_value(b.inst.posTable[0x7F]), 3u);
         EXPECT_EQ(b.inst.posTable[0x80], 19);
         EXPECT_EQ(b.inst.posTable[0x81], 0);
@@ -180,15 +169,13 @@ struct RefusedSet {
 
 class MakeTableRefuses : public ::testing::TestWithParam<RefusedSet> {};
 
-TEST_P(MakeTableRefuses, WritesNothingAndMarksTheMemberDamaged)
+TEST_P(MakeTableRefuses, WritesNothing)
 {
     Builder b;
     std::vector<uint8_t> lengths = GetParam().lengths;
     lengths.resize(19, 0);
-    make_table(19, lengths.data(), 8, b.inst.posTable, &b.inst);
-    EXPECT_EQ(b.inst.damaged, 1);
+    EXPECT_EQ(make_table(19, lengths.data(), 8, b.inst.posTable, &b.inst), kTableRefused);
     EXPECT_TRUE(b.Untouched());
-    EXPECT_EQ(b.inst.posTableCode, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -207,15 +194,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(MakeTable, SingleSymbolFillKeepsToTheCode)
 {
     Builder b;
-    make_single_table(14, 13, 8, b.inst.posTable, &b.inst);
-    EXPECT_EQ(b.inst.damaged, 0);
+    EXPECT_EQ(make_single_table(14, 13, 8, b.inst.posTable), kTableBuilt);
     EXPECT_TRUE(std::all_of(b.inst.posTable, b.inst.posTable + 256, [](uint16_t v) { return v == 13; }))
         << "every entry code 13, of no bits";
-    EXPECT_EQ(b.inst.posTableCode, 14);
 
     Builder c;
-    make_single_table(510, 510, 12, c.inst.charTable, &c.inst);
-    EXPECT_EQ(c.inst.damaged, 1) << "510 would read as a node no build made";
+    EXPECT_EQ(make_single_table(510, 510, 12, c.inst.charTable), kTableRefused)
+        << "510 would read as a node no build made";
     EXPECT_TRUE(c.Untouched());
 }
 
@@ -248,9 +233,10 @@ TEST(MakeTable, EveryCodeOfRandomSetsDecodesToItsSymbol)
         std::vector<uint16_t> codes = lzhtools::CanonicalCodes(lengths);
         Builder b;
         uint16_t* table = shape.tableBits == 12 ? b.inst.charTable : b.inst.posTable;
-        make_table(static_cast<int16_t>(shape.n), lengths.data(), static_cast<int16_t>(shape.tableBits), table,
-                   &b.inst);
-        ASSERT_EQ(b.inst.damaged, 0) << "round " << round;
+        ASSERT_EQ(make_table(static_cast<int16_t>(shape.n), lengths.data(), static_cast<int16_t>(shape.tableBits),
+                             table, &b.inst),
+                  kTableBuilt)
+            << "round " << round;
         for (int s = 0; s < shape.n; ++s) {
             if (lengths[s] == 0)
                 continue;

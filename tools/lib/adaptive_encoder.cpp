@@ -8,8 +8,8 @@
 #include "bit_writer.h"
 #include "huffman.h"
 #include "lz77.h"
-#include "vu_dov/decoders/adaptive_dyn.h"
-#include "vu_dov/decoders/block_st0.h"
+#include "vu_dov/decoders/adaptive_lh1_lh2.h"
+#include "vu_dov/decoders/lh1_lh3_positions.h"
 #include "vu_dov/extract/buffers.h"
 #include "vu_dov/interface/exports.h"
 

@@ -1,5 +1,5 @@
 // Encoders of -lh1- and -lh2-: LZ77, then adaptive Huffman codes driven
-// by the decoder's own tree model (vu_dov/decoders/adaptive_dyn.h), so
+// by the decoder's own tree model (vu_dov/decoders/adaptive_lh1_lh2.h), so
 // that every code is the bit string the decoder's trees expect.
 //
 // -lh2-: 286 character/length codes over an 8192-byte window; code 285 is

@@ -4,7 +4,7 @@
 
 #include "bit_writer.h"
 #include "huffman.h"
-#include "vu_dov/decoders/block_st0.h"
+#include "vu_dov/decoders/lh1_lh3_positions.h"
 
 namespace lzhtools {
 namespace {

@@ -1,4 +1,4 @@
-// LzhInit: the method table and the two fixed position-length tables, one
+// LzhInit: the method names and the two fixed position-length tables, one
 // exported record of 178 bytes with no gaps.  Its content never changes,
 // so it is initialised statically and only ever read.
 #ifndef VU_DOV_CATALOGUE_LZH_INIT_H
@@ -10,19 +10,6 @@ enum {
     kMethodSlots = 10,
     kMethodNameBytes = 5,
     kFixedTableEntries = 16,
-};
-
-// Method indexes: the slot of a method name in the table.
-enum MethodIndex {
-    kMethodLh0 = 0,
-    kMethodLh1 = 1,
-    kMethodLh2 = 2,
-    kMethodLh3 = 3,
-    kMethodLh4 = 4,
-    kMethodLh5 = 5,
-    kMethodLzs = 6,
-    kMethodLz5 = 7,
-    kMethodLz4 = 8,
 };
 
 struct __attribute__((packed)) LzhInitRecord {

@@ -13,6 +13,7 @@ void init_getbits(LzhInstance* inst)
     inst->bitBuf = 0;
     inst->subBitBuf = 0;
     inst->bitCount = 0;
+    inst->zeroBytesTaken = 0;
     fillbuf(16, inst);
 }
 

@@ -1,5 +1,7 @@
 // The packed bit stream of a member, most significant bit first, taken one
-// byte per host read and never beyond `packedLeft`; past it, zero bits.
+// byte per host read and never beyond `packedLeft`; past it, zero bits,
+// counted so that a decoder knows when it has consumed more bits than the
+// packed data hold.
 #ifndef VU_DOV_DECODERS_BIT_READER_H
 #define VU_DOV_DECODERS_BIT_READER_H
 
@@ -18,9 +20,18 @@ uint16_t getbits(uint8_t n, LzhInstance* inst);
 // bitCount valid ones are 0), and drop(n) takes host bytes at exactly the
 // moments fillbuf(n) would.  load() and store() move the state between the
 // locals and the instance record, which holds it between calls.
+//
+// The budget is in bits consumed: with z zero bytes shifted in past the
+// packed data, the bits consumed beyond them are 8z - 16 - bitCount (the
+// 16 bits of bitBuf and the bitCount bits of subBitBuf are still
+// unconsumed).  A byte is shifted in only when at least one of its bits
+// is consumed, so that leaves bitCount at most 7: the count is above 0
+// exactly when z is 3 or more.  Peeking at the zero bits ahead is not
+// consuming.
 struct BitStream {
     uint32_t bits;
     uint32_t bitCount;
+    uint32_t zeroBytes;
     LzhInstance* inst;
 
     explicit BitStream(LzhInstance* owner) : inst(owner) { load(); }
@@ -29,13 +40,18 @@ struct BitStream {
     {
         bits = static_cast<uint32_t>(inst->bitBuf) << 16 | static_cast<uint32_t>(inst->subBitBuf) << 8;
         bitCount = inst->bitCount;
+        zeroBytes = inst->zeroBytesTaken;
     }
     void store() const
     {
         inst->bitBuf = static_cast<uint16_t>(bits >> 16);
         inst->subBitBuf = static_cast<uint8_t>(bits >> 8);
         inst->bitCount = static_cast<uint8_t>(bitCount);
+        inst->zeroBytesTaken = zeroBytes;
     }
+
+    // True once more bits have been consumed than the packed data hold.
+    bool past_end() const { return zeroBytes > 2; }
 
     // bitBuf: the next 16 bits.
     uint32_t peek16() const { return bits >> 16; }
@@ -79,13 +95,15 @@ struct BitStream {
     }
 
     // The next packed byte, or 0 once the member's packed bytes are used
-    // up.  The read goes into a copy of subBitBuf as it stands: a read that
-    // fails or delivers nothing leaves whatever the host left there, and
-    // the member then does not come out whole (readFault).
-    uint8_t take_packed_byte(uint8_t subBitBuf) const
+    // up (counted).  The read goes into a copy of subBitBuf as it stands: a
+    // read that fails or delivers nothing leaves whatever the host left
+    // there, and the member then does not come out whole (readFault).
+    uint8_t take_packed_byte(uint8_t subBitBuf)
     {
-        if (inst->packedLeft == 0)
+        if (inst->packedLeft == 0) {
+            ++zeroBytes;
             return 0;
+        }
         inst->packedLeft--;
         uint8_t byte = subBitBuf;
         uint16_t delivered = 0;

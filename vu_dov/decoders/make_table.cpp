@@ -9,29 +9,12 @@
 // the symbol.  Node numbers start at N and are handed out in order.
 #include "make_table.h"
 
-#include "../extract/buffers.h"
-
 namespace {
 
-enum { kMaxCodeBits = 16 };
-
-// Which of the instance's tables `table` is, as the place that remembers
-// the code it holds; null for any other array.
-uint16_t* table_code_field(LzhInstance* inst, const uint16_t* table)
-{
-    if (table == inst->charTable)
-        return &inst->charTableCode;
-    if (table == inst->posTable)
-        return &inst->posTableCode;
-    return nullptr;
-}
-
-void note_table_code(LzhInstance* inst, const uint16_t* table, int16_t symbolCount)
-{
-    uint16_t* field = table_code_field(inst, table);
-    if (field != nullptr)
-        *field = static_cast<uint16_t>(symbolCount);
-}
+enum {
+    kMaxCodeBits = 16,
+    kTreeSlots = 1019,   // entries of left and right: 2 x 510 - 1
+};
 
 // Counts the symbols of each length into count[1..16].  False when a
 // length is above 16, when the codes over-subscribe the code space (their
@@ -71,7 +54,7 @@ bool place_long_code(uint16_t code, int len, uint16_t symbol, int16_t tableBits,
     uint16_t* slot = &table[code >> (kMaxCodeBits - tableBits)];
     for (uint16_t mask = static_cast<uint16_t>(0x8000u >> tableBits); len > tableBits; --len, mask >>= 1) {
         if (*slot == 0) {
-            if (*nextNode >= kChildSlots)
+            if (*nextNode >= kTreeSlots)
                 return false;
             inst->left[*nextNode] = 0;
             inst->right[*nextNode] = 0;
@@ -98,14 +81,12 @@ void stamp_kept_lengths(int16_t symbolCount, const uint8_t* lengths, int16_t tab
 
 }  // namespace
 
-void make_table(int16_t symbolCount, const uint8_t* lengths, int16_t tableBits, uint16_t* table,
-                LzhInstance* inst)
+TableBuild make_table(int16_t symbolCount, const uint8_t* lengths, int16_t tableBits, uint16_t* table,
+                      LzhInstance* inst)
 {
     uint16_t count[kMaxCodeBits + 1];
-    if (!count_lengths(symbolCount, lengths, tableBits, count)) {
-        inst->damaged = 1;
-        return;
-    }
+    if (!count_lengths(symbolCount, lengths, tableBits, count))
+        return kTableRefused;
 
     // First code of each length, left-aligned to 16 bits; for lengths up to
     // T both it and the weight are then counted in table entries.
@@ -123,7 +104,7 @@ void make_table(int16_t symbolCount, const uint8_t* lengths, int16_t tableBits, 
         // No code at all: the table keeps what it held, with this set's
         // lengths for its symbols.
         stamp_kept_lengths(symbolCount, lengths, tableBits, table);
-        return;
+        return kTableKept;
     }
     next[kMaxCodeBits + 1] = total;
 
@@ -152,25 +133,21 @@ void make_table(int16_t symbolCount, const uint8_t* lengths, int16_t tableBits, 
                 table[i] = entry;
         } else if (!place_long_code(next[len], len, static_cast<uint16_t>(s), tableBits, table, &nextNode,
                                     inst)) {
-            inst->damaged = 1;
-            return;
+            return kTableRefused;
         }
         next[len] = static_cast<uint16_t>(end);
     }
-    note_table_code(inst, table, symbolCount);
+    return kTableBuilt;
 }
 
-void make_single_table(int16_t symbolCount, uint16_t symbol, int16_t tableBits, uint16_t* table,
-                       LzhInstance* inst)
+TableBuild make_single_table(int16_t symbolCount, uint16_t symbol, int16_t tableBits, uint16_t* table)
 {
-    if (symbol >= symbolCount) {
-        inst->damaged = 1;
-        return;
-    }
+    if (symbol >= symbolCount)
+        return kTableRefused;
     const uint32_t tableSize = 1u << tableBits;
     for (uint32_t i = 0; i < tableSize; ++i)
         table[i] = symbol;
-    note_table_code(inst, table, symbolCount);
+    return kTableBuilt;
 }
 
 void reset_table_codes(LzhInstance* inst)

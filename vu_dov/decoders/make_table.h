@@ -8,10 +8,13 @@
 // needs no second read to know how many bits the code took; the length is
 // always lengths[symbol] of the array the table was built from, and stays
 // so when a description without codes keeps the table.  Node entries and
-// the tree slots in left/right hold plain values.  The instance remembers, per table, the symbol count
-// of the code that a build of the current member last wrote into it
-// (charTableCode, posTableCode), so that a decoder never reads a table, or
-// follows its nodes, as a code that no build of this member made.
+// the tree slots in left/right hold plain values.
+//
+// The builder says what it did; its caller records, per table, the symbol
+// count of the code that a build of the current member last wrote into it
+// (charTableCode, posTableCode, see record_table), so that a decoder never
+// reads a table, or follows its nodes, as a code that no build of this
+// member made.
 #ifndef VU_DOV_DECODERS_MAKE_TABLE_H
 #define VU_DOV_DECODERS_MAKE_TABLE_H
 
@@ -37,31 +40,39 @@ static inline uint32_t table_code_length(uint32_t entry)
     return entry >> kTableLengthShift;
 }
 
-// Builds the table for `symbolCount` code lengths.  A length set that the
-// builder cannot turn into a sound table is refused: nothing is written
-// and inst->damaged is set.  Refused are lengths above 16, over-subscribed
-// sets, and sets whose codes are all longer than `tableBits`.  A set of
-// lengths that are all 0 keeps the table as it was, its symbols now taking
-// the lengths of this set (0 bits).
-void make_table(int16_t symbolCount, const uint8_t* lengths, int16_t tableBits, uint16_t* table,
-                LzhInstance* inst);
+// What a build did to its table.
+enum TableBuild {
+    kTableBuilt,     // the table now holds the code of this set
+    kTableKept,      // no code in the set: the table holds what it held
+    kTableRefused,   // a set outside the limits: nothing written
+};
+
+// Builds the table for `symbolCount` code lengths, its longer codes' trees
+// in inst->left/right.  A length set that the builder cannot turn into a
+// sound table is refused and nothing is written: lengths above 16,
+// over-subscribed sets, and sets whose codes are all longer than
+// `tableBits`.  A set of lengths that are all 0 keeps the table as it was,
+// its symbols now taking the lengths of this set (0 bits).
+TableBuild make_table(int16_t symbolCount, const uint8_t* lengths, int16_t tableBits, uint16_t* table,
+                      LzhInstance* inst);
 
 // Fills all 2^tableBits entries with `symbol`: a code of one symbol that
 // takes no bits.  A symbol at or above `symbolCount` would read as a node
-// that no build made; it is refused (inst->damaged set, nothing written).
-void make_single_table(int16_t symbolCount, uint16_t symbol, int16_t tableBits, uint16_t* table,
-                       LzhInstance* inst);
+// that no build made; it is refused (nothing written).
+TableBuild make_single_table(int16_t symbolCount, uint16_t symbol, int16_t tableBits, uint16_t* table);
+
+// Notes in `heldCode` (charTableCode or posTableCode) what a build left in
+// its table: the symbol count of a code it built; unchanged when it kept
+// the table.  False when the build was refused.
+static inline bool record_table(TableBuild build, int16_t symbolCount, uint16_t* heldCode)
+{
+    if (build == kTableBuilt)
+        *heldCode = static_cast<uint16_t>(symbolCount);
+    return build != kTableRefused;
+}
 
 // Forgets what the tables hold; called when a member starts.
 void reset_table_codes(LzhInstance* inst);
-
-// True when a build of the current member last wrote `table` (charTable or
-// posTable) as a code of `symbolCount` symbols.
-static inline bool table_holds_code(const LzhInstance* inst, const uint16_t* table, uint16_t symbolCount)
-{
-    uint16_t held = table == inst->charTable ? inst->charTableCode : inst->posTableCode;
-    return held == symbolCount;
-}
 
 // Follows the tree below a table entry that holds a node: one bit of
 // `bits` per node, starting at the bit `mask` selects and going down,

@@ -1,5 +1,4 @@
-// The sliding-window loop shared by the seven compressed methods, and the
-// per-method dispatch.
+// The decoding of one compressed member through its method's window loop.
 #ifndef VU_DOV_EXTRACT_DECODE_H
 #define VU_DOV_EXTRACT_DECODE_H
 
@@ -7,11 +6,14 @@
 
 #include "../interface/instance.h"
 
+// Decodes the member in hdr (a compressed method) from the input's
+// position into `output`; the outcome is errorFlag.
 void decode(LzhInstance* inst);
 
+// dictBits from the method table; an index without a window leaves it.
 void set_dicbit(LzhInstance* inst);
+// Runs the method's start routine; an index without one marks the member
+// damaged.
 void decode_start(LzhInstance* inst);
-uint16_t decode_c(LzhInstance* inst);
-uint16_t decode_p(LzhInstance* inst);
 
 #endif

@@ -1,54 +1,23 @@
-// The sliding-window loop shared by the seven compressed methods, and the
-// dispatch that binds each method index to its dictionary size and its
-// start, code and position routines.
+// The decoding of one compressed member: the window, the method's start
+// routine and window loop from the method table, and the window writes.
 //
-// Every method is LZ77 over a ring of dictSize bytes (2048, 4096 or 8192)
-// that starts filled with spaces and doubles as the output buffer.  A code
-// 0-255 is a literal byte; a code from 256 up is a match of length code -
-// 253 (code - 254 for -lzs-) whose bytes start d + 1 bytes behind the write
-// position, d being the position that follows the code.  The ring is
-// written out each time it fills, and once more for the rest at the end.
+// Every method is LZ77 over a ring of dictSize bytes that starts filled
+// with spaces and doubles as the output buffer.  A code 0-255 is a
+// literal byte; a code from 256 up is a match of length code - 253 (code -
+// 254 for -lzs-) whose bytes start d + 1 bytes behind the write position,
+// d being the position that follows the code.  The ring is written out
+// each time it fills, and once more for the rest at the end.
 #include <string.h>
 
-#include "../catalogue/lzh_init.h"
 #include "../decoders/make_table.h"
-#include "../decoders/method_routines.h"
 #include "decode.h"
 #include "driver.h"
+#include "method_table.h"
 #include "window_loop.h"
 
 namespace {
 
-enum {
-    kLengthOffset = 253,
-    kLengthOffsetLzs = 254,
-    kSpace = 0x20,
-};
-
-// Decodes codes until the member's size is reached or its data is refused,
-// with the loop built for the method.  False when a flush ended the
-// member.
-bool decode_codes(LzhInstance* inst, uint32_t* written)
-{
-    switch (inst->hdr.methodIndex) {
-    case kMethodLh4:
-    case kMethodLh5:
-        return decode_window_st1(inst, kLengthOffset, written);
-    case kMethodLh1:
-        return decode_window_fix(inst, kLengthOffset, written);
-    case kMethodLh2:
-        return decode_window_dyn(inst, kLengthOffset, written);
-    case kMethodLh3:
-        return decode_window_st0(inst, kLengthOffset, written);
-    case kMethodLzs:
-        return decode_window_lzs(inst, kLengthOffsetLzs, written);
-    case kMethodLz5:
-        return decode_window_lz5(inst, kLengthOffset, written);
-    default:
-        // decode_start refuses every other index before any code is read.
-        return true;
-    }
-}
+enum { kSpace = 0x20 };
 
 }  // namespace
 
@@ -85,93 +54,18 @@ bool flush_window(LzhInstance* inst, uint32_t* written)
 
 void set_dicbit(LzhInstance* inst)
 {
-    switch (inst->hdr.methodIndex) {
-    case kMethodLh1:
-    case kMethodLh4:
-    case kMethodLz5:
-        inst->dictBits = 12;
-        break;
-    case kMethodLh2:
-    case kMethodLh3:
-    case kMethodLh5:
-        inst->dictBits = 13;
-        break;
-    case kMethodLzs:
-        inst->dictBits = 11;
-        break;
-    default:
-        break;
-    }
+    const uint16_t index = inst->hdr.methodIndex;
+    if (index < kMethodCount && kMethodTable[index].windowBits != 0)
+        inst->dictBits = kMethodTable[index].windowBits;
 }
 
 void decode_start(LzhInstance* inst)
 {
-    switch (inst->hdr.methodIndex) {
-    case kMethodLh1:
-        decode_start_fix(inst);
-        break;
-    case kMethodLh2:
-        decode_start_dyn(inst);
-        break;
-    case kMethodLh3:
-        decode_start_st0(inst);
-        break;
-    case kMethodLh4:
-    case kMethodLh5:
-        decode_start_st1(inst);
-        break;
-    case kMethodLzs:
-        decode_start_lzs(inst);
-        break;
-    case kMethodLz5:
-        decode_start_lz5(inst);
-        break;
-    default:
+    const uint16_t index = inst->hdr.methodIndex;
+    if (index < kMethodCount && kMethodTable[index].start != nullptr)
+        kMethodTable[index].start(inst);
+    else
         inst->damaged = 1;
-        break;
-    }
-}
-
-uint16_t decode_c(LzhInstance* inst)
-{
-    switch (inst->hdr.methodIndex) {
-    case kMethodLh1:
-    case kMethodLh2:
-        return decode_c_dyn(inst);
-    case kMethodLh3:
-        return decode_c_st0(inst);
-    case kMethodLh4:
-    case kMethodLh5:
-        return decode_c_st1(inst);
-    case kMethodLzs:
-        return decode_c_lzs(inst);
-    case kMethodLz5:
-        return decode_c_lz5(inst);
-    default:
-        inst->damaged = 1;
-        return 0;
-    }
-}
-
-uint16_t decode_p(LzhInstance* inst)
-{
-    switch (inst->hdr.methodIndex) {
-    case kMethodLh1:
-    case kMethodLh3:
-        return decode_p_st0(inst);
-    case kMethodLh2:
-        return decode_p_dyn(inst);
-    case kMethodLh4:
-    case kMethodLh5:
-        return decode_p_st1(inst);
-    case kMethodLzs:
-        return decode_p_lzs(inst);
-    case kMethodLz5:
-        return decode_p_lz5(inst);
-    default:
-        inst->damaged = 1;
-        return 0;
-    }
 }
 
 // Decodes the member in hdr from the input's position into `output`.  The
@@ -192,8 +86,11 @@ void decode(LzhInstance* inst)
     inst->decodedCount = 0;
     inst->windowPos = 0;
     uint32_t written = 0;
-    if (inst->damaged == 0 && !decode_codes(inst, &written))
-        return;
+    if (inst->damaged == 0) {
+        const MethodRecord* method = &kMethodTable[inst->hdr.methodIndex];
+        if (!method->windowLoop(inst, method->lengthOffset, &written))
+            return;
+    }
 
     if (inst->windowPos != 0) {
         inst->curPos = VwBlockTell(inst->input);

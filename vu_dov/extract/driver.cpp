@@ -15,6 +15,7 @@
 #include "../interface/output_routines.h"
 #include "buffers.h"
 #include "decode.h"
+#include "method_table.h"
 
 namespace {
 
@@ -26,18 +27,13 @@ enum {
 // next request seeks whatever offset it names.
 constexpr uint32_t kPositionUnknown = kLocEntryUnknown;
 
-// Slot of the header's method name in the method table, or kNoMethod.
+// Index of the header's method name in the method table, or kNoMethod.
 int32_t FindMethod(const LzhHeader* hdr)
 {
-    for (int32_t slot = 0; slot < kMethodSlots; ++slot)
-        if (memcmp(hdr->method, LzhInit.methodTable[slot], kMethodNameBytes) == 0)
-            return slot;
+    for (int32_t index = 0; index < kMethodCount; ++index)
+        if (memcmp(hdr->method, kMethodTable[index].name, kMethodNameBytes) == 0)
+            return index;
     return kNoMethod;
-}
-
-bool IsStoredMethod(uint16_t methodIndex)
-{
-    return methodIndex == kMethodLh0 || methodIndex == kMethodLz4;
 }
 
 // The header offset of a row that a listing pass recorded, or
@@ -106,7 +102,7 @@ int32_t ExtractFile(LzhInstance* inst)
     if (method == kNoMethod)
         return 1;
     inst->hdr.methodIndex = static_cast<uint16_t>(method);
-    if (IsStoredMethod(inst->hdr.methodIndex))
+    if (kMethodTable[method].stored)
         CopyStored(inst);
     else
         decode(inst);

@@ -1,32 +1,15 @@
-// The sliding-window loop as a template over a method's codes, so that each
-// method family runs it with its own code and position readers inlined
-// (no call per code), its hot state in locals that go back to the instance
-// record when the loop ends.
-//
-// A method's codes type provides
-//     uint32_t code(uint32_t windowPos, uint32_t decodedCount)
-//         the next code: 0-255 a literal, 256 and up a match, or
-//         kCodeRefused when the member is damaged (inst->damaged set);
-//     uint32_t position(uint32_t windowPos, uint32_t decodedCount)
-//         the match's d (its bytes start d + 1 behind windowPos), or
-//         kCodeRefused;
-//     void store()
-//         its locals back into the instance record.
-// Both readers see windowPos and decodedCount as they stood at the start
-// of the iteration.
+// The sliding-window loop as a template over a method's codes type (see
+// decoders/code_readers.h), so that each method family runs it with its
+// own code and position readers inlined (no call per code), its hot state
+// in locals that go back to the instance record when the loop ends.
 #ifndef VU_DOV_EXTRACT_WINDOW_LOOP_H
 #define VU_DOV_EXTRACT_WINDOW_LOOP_H
 
 #include <stdint.h>
 #include <string.h>
 
+#include "../decoders/code_readers.h"
 #include "../interface/instance.h"
-
-constexpr uint32_t kCodeRefused = 0xFFFFu;
-
-// For the code and position readers of a codes type: built into the loop
-// whatever their size, so that no call per code remains.
-#define LOOP_INLINE inline __attribute__((always_inline))
 
 // Writes the full ring and reports the percent written so far; resets
 // windowPos.  False when the member ends here: the output took fewer bytes,
@@ -65,16 +48,21 @@ static inline void copy_match(uint8_t* window, uint32_t pos, uint32_t source, ui
 // flushing when the ring fills.  False when a flush ended the member.
 bool copy_match_wrapping(LzhInstance* inst, uint32_t* pos, uint32_t source, uint32_t length, uint32_t* written);
 
-// Decodes codes until the member's size is reached or its data is refused.
-// False when a flush ended the member.  A match is cut at the member's
+// Decodes codes until the member's size is reached or its data is refused
+// (inst->damaged then set).  False when a flush ended the member.  A code
+// whose bits run past the member's packed data is refused and not
+// written: a literal, or a match with its position.  A match is cut at the member's
 // size: what would run past it is neither counted nor written.
 //
 // The codes go in runs: a run ends where the ring fills or the member's
 // size is reached, so that each byte is tested against one bound.  A match
 // that reaches the bound, or whose source wraps, is copied byte by byte
 // after the run.
+//
+// Built into run_window, so that the codes object there stays a local
+// whose fields can live in registers.
 template <class Codes>
-bool decode_window(LzhInstance* inst, Codes& codes, uint32_t lengthOffset, uint32_t* written)
+LOOP_INLINE bool decode_window(LzhInstance* inst, Codes& codes, uint32_t lengthOffset, uint32_t* written)
 {
     uint8_t* const window = inst->window;
     const uint32_t size = inst->hdr.originalSize;
@@ -96,11 +84,15 @@ bool decode_window(LzhInstance* inst, Codes& codes, uint32_t lengthOffset, uint3
             const uint32_t at = static_cast<uint32_t>(out - window);
             uint32_t code = codes.code(at, runStart + at);
             if (code <= 0xFF) {
+                if (__builtin_expect(codes.past_end(), 0)) {
+                    refused = true;
+                    break;
+                }
                 *out++ = static_cast<uint8_t>(code);
                 continue;
             }
             uint32_t d = code == kCodeRefused ? kCodeRefused : codes.position(at, runStart + at);
-            if (d == kCodeRefused) {
+            if (d == kCodeRefused || codes.past_end()) {
                 refused = true;
                 break;
             }
@@ -131,28 +123,19 @@ bool decode_window(LzhInstance* inst, Codes& codes, uint32_t lengthOffset, uint3
     }
     inst->windowPos = static_cast<uint16_t>(pos);
     inst->decodedCount = done;
+    if (refused)
+        inst->damaged = 1;
     codes.store();
     return flushed;
 }
 
-// The loop over a member with a codes type built from the instance: what
-// every family's decode_window_ routine runs.
+// The loop over a member with a codes type built from the instance: the
+// window loop of one method family.
 template <class Codes>
 bool run_window(LzhInstance* inst, uint32_t lengthOffset, uint32_t* written)
 {
     Codes codes(inst);
     return decode_window(inst, codes, lengthOffset, written);
-}
-
-// One code read outside the loop, for the named per-method code routines:
-// a refused code reads as 0 (the member stays marked damaged).
-template <class Codes>
-uint16_t read_one_code(LzhInstance* inst)
-{
-    Codes codes(inst);
-    uint32_t code = codes.code();
-    codes.store();
-    return code == kCodeRefused ? 0 : static_cast<uint16_t>(code);
 }
 
 #endif

@@ -115,6 +115,11 @@ struct LzhInstance {
     uint16_t bitBuf;
     uint8_t subBitBuf;
     uint8_t bitCount;
+    // Zero bytes the bit reader has shifted in past the member's packed
+    // bytes (-lz5-: 1 once a byte past them was needed).  The 16 bits
+    // ahead may hold two of them unconsumed; a third means that the
+    // decoder has consumed bits the packed data do not hold.
+    uint32_t zeroBytesTaken;
 
     // Set when a packed-byte read failed or delivered nothing; the member
     // then does not come out whole.

@@ -1,0 +1,513 @@
+// The -lh4-/-lh5- block decoder at the bit level: block headers with their
+// three code descriptions, the codes, and the streams it refuses.
+#include <algorithm>
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "decoder_fixture.h"
+#include "lib/bit_writer.h"
+#include "lib/huffman.h"
+#include "vu_dov/extract/method_table.h"
+#include "vu_dov/decoders/lh4_to_lh7.h"
+#include "vu_dov/decoders/make_table.h"
+
+namespace {
+
+using lzhtools::BitWriter;
+using testing_decoder::Decoder;
+using testing_decoder::OnBits;
+using testing_decoder::ReadCode;
+using testing_decoder::ReadPosition;
+
+// A marker after the part under test shows how many bits it consumed.
+constexpr uint16_t kMarker = 0xB5C3;
+
+void FormALength(BitWriter& w, int len)
+{
+    if (len < 7) {
+        w.Put(static_cast<uint32_t>(len), 3);
+        return;
+    }
+    w.Put(7, 3);
+    for (int i = 7; i < len; ++i)
+        w.Put(1, 1);
+    w.Put(0, 1);
+}
+
+// Form A with every length written out; the code-length code (zero-run
+// field after the third length) gets a zero run of 0.
+void FormA(BitWriter& w, int countBits, const std::vector<int>& lengths, bool zeroRunField)
+{
+    w.Put(static_cast<uint32_t>(lengths.size()), countBits);
+    for (size_t i = 0; i < lengths.size(); ++i) {
+        FormALength(w, lengths[i]);
+        if (zeroRunField && i == 2)
+            w.Put(0, 2);
+    }
+}
+
+void SingleSymbol(BitWriter& w, int countBits, uint32_t symbol)
+{
+    w.Put(0, countBits);
+    w.Put(symbol, countBits);
+}
+
+// A complete code-length code in which every one of the 19 symbols has a
+// code: 13 of 4 bits, 6 of 5 bits.
+const std::vector<uint8_t>& LengthCodeLengths()
+{
+    static const std::vector<uint8_t> lengths = {4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 5, 5};
+    return lengths;
+}
+
+void PutLengthCode(BitWriter& w)
+{
+    const std::vector<uint8_t>& l = LengthCodeLengths();
+    FormA(w, 5, std::vector<int>(l.begin(), l.end()), true);
+}
+
+void PutLengthSymbol(BitWriter& w, int k)
+{
+    static const std::vector<uint16_t> codes = lzhtools::CanonicalCodes(LengthCodeLengths());
+    w.Put(codes[k], LengthCodeLengths()[k]);
+}
+
+// Form B of `charLengths` (510 entries), each zero as its own symbol 0.
+void PutCharLengths(BitWriter& w, const std::vector<uint8_t>& charLengths)
+{
+    int n = 510;
+    while (n > 0 && charLengths[n - 1] == 0)
+        --n;
+    w.Put(static_cast<uint32_t>(n), 9);
+    for (int i = 0; i < n; ++i)
+        PutLengthSymbol(w, charLengths[i] == 0 ? 0 : charLengths[i] + 2);
+}
+
+// A two-symbol character code: `a` is bit 0, `b` is bit 1.
+std::vector<uint8_t> TwoSymbols(int a, int b)
+{
+    std::vector<uint8_t> lengths(510, 0);
+    lengths[a] = 1;
+    lengths[b] = 1;
+    return lengths;
+}
+
+// Form A read from the record's bit stream; false when refused.
+bool ReadPtLen(Decoder& d, int16_t symbols, uint8_t countBits, int16_t zeroRunAt)
+{
+    return OnBits(&d.inst, [&](BitStream& bits) { return read_pt_len(bits, symbols, countBits, zeroRunAt, &d.inst); });
+}
+
+Decoder& Started(Decoder& d, const BitWriter& w)
+{
+    BitWriter copy = w;
+    copy.Put(kMarker, 16);
+    d.Feed(copy.Finish());
+    decode_start_st1(&d.inst);
+    return d;
+}
+
+TEST(Lh4To7Blocks, AllSingleSymbolHeaderIsFiftyTwoBitsAndCodesTakeNoBits)
+{
+    BitWriter w;
+    w.Put(3, 16);
+    SingleSymbol(w, 5, 0);
+    SingleSymbol(w, 9, 65);
+    SingleSymbol(w, 4, 0);
+    ASSERT_EQ(w.BitCount(), 52u);
+    Decoder d;
+    Started(d, w);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(ReadCode<Lh4To7Codes>(&d.inst), 65);
+    EXPECT_EQ(d.inst.bitBuf, kMarker) << "the header took 52 bits, the codes none";
+    EXPECT_EQ(d.inst.blockCodesLeft, 0);
+    EXPECT_EQ(d.inst.damaged, 0);
+
+    Decoder loop;
+    BitWriter whole = w;
+    EXPECT_EQ(loop.Decode(kMethodLh5, whole.Finish(), 3), std::vector<uint8_t>({65, 65, 65}));
+    EXPECT_EQ(loop.inst.errorFlag, 0);
+}
+
+TEST(Lh4To7Blocks, BlockSizeZeroHoldsSixtyFiveThousandFiveHundredThirtySixCodes)
+{
+    BitWriter w;
+    for (uint32_t symbol : {65u, 66u}) {
+        w.Put(0, 16);
+        SingleSymbol(w, 5, 0);
+        SingleSymbol(w, 9, symbol);
+        SingleSymbol(w, 4, 0);
+    }
+    Decoder d;
+    Started(d, w);
+    for (int i = 0; i < 65536; ++i)
+        ASSERT_EQ(ReadCode<Lh4To7Codes>(&d.inst), 65) << "code " << i;
+    EXPECT_EQ(ReadCode<Lh4To7Codes>(&d.inst), 66) << "the next block starts after 65536 codes";
+    EXPECT_EQ(d.inst.bitBuf, kMarker);
+}
+
+TEST(Lh4To7Blocks, FormALengthsSevenAndSixteenTakeFourAndThirteenBits)
+{
+    BitWriter w;
+    w.Put(2, 4);
+    w.PutPattern("111 0");
+    w.PutPattern("111 111111111 0");
+    Decoder d;
+    Started(d, w);
+    EXPECT_TRUE(ReadPtLen(d, 14, 4, -1));
+    EXPECT_EQ(d.inst.posLen[0], 7);
+    EXPECT_EQ(d.inst.posLen[1], 16);
+    for (int i = 2; i < 14; ++i)
+        EXPECT_EQ(d.inst.posLen[i], 0);
+    EXPECT_EQ(d.inst.bitBuf, kMarker) << "4 + 4 + 13 bits";
+}
+
+TEST(Lh4To7Blocks, FormACountsAboveTheSymbolsReadEveryLengthAndUseTheFirst)
+{
+    struct Case {
+        int symbols, countBits, count;
+        bool zeroRunField;
+    };
+    for (Case c : {Case{19, 5, 31, true}, Case{14, 4, 15, false}}) {
+        // The first S lengths make the code 0 / 10 / 11; the lengths past
+        // S are 7s, which would over-subscribe it if they took part.
+        std::vector<int> lengths(c.count, 7);
+        std::fill(lengths.begin(), lengths.begin() + c.symbols, 0);
+        lengths[0] = 1;
+        lengths[1] = 2;
+        lengths[c.symbols - 1] = 2;
+        BitWriter w;
+        FormA(w, c.countBits, lengths, c.zeroRunField);
+        Decoder d;
+        Started(d, w);
+        EXPECT_TRUE(ReadPtLen(d, static_cast<int16_t>(c.symbols), static_cast<uint8_t>(c.countBits),
+                              c.zeroRunField ? 3 : -1))
+            << c.symbols;
+        EXPECT_EQ(d.inst.bitBuf, kMarker) << "all " << c.count << " lengths consumed";
+        EXPECT_EQ(table_value(d.inst.posTable[0]), 0u);
+        EXPECT_EQ(table_value(d.inst.posTable[0x80]), 1u);
+        EXPECT_EQ(table_value(d.inst.posTable[0xC0]), static_cast<uint32_t>(c.symbols - 1));
+        EXPECT_EQ(d.inst.posTableCode, c.symbols);
+    }
+}
+
+TEST(Lh4To7Blocks, ZeroRunFieldFollowsTheThirdLengthOnly)
+{
+    const struct {
+        uint32_t count;
+        const char* bits;              // the lengths, with the zero-run field
+        std::vector<uint8_t> lengths;  // posLen 0-6 afterwards
+    } cases[] = {
+        {1, "001", {1, 0, 0, 0, 0, 0, 0}},                          // no field
+        {2, "001 001", {1, 1, 0, 0, 0, 0, 0}},                      // no field
+        {3, "001 010 010 10", {1, 2, 2, 0, 0, 0, 0}},               // a field, even at the count's end
+        {7, "010 010 010 11 010", {2, 2, 2, 0, 0, 0, 2}},           // a run of 3 counts toward n
+    };
+    for (const auto& c : cases) {
+        BitWriter w;
+        w.Put(c.count, 5);
+        w.PutPattern(c.bits);
+        Decoder d;
+        Started(d, w);
+        EXPECT_TRUE(ReadPtLen(d, 19, 5, 3));
+        EXPECT_EQ(d.inst.bitBuf, kMarker) << "count " << c.count;
+        EXPECT_EQ(std::vector<uint8_t>(d.inst.posLen, d.inst.posLen + 7), c.lengths) << "count " << c.count;
+    }
+}
+
+TEST(Lh4To7Blocks, CharacterZeroRunsOfCodeTwoAndCodeOne)
+{
+    // Code 2 with 0 extra bits stores 20 zeros, code 1 with 15 stores 18.
+    BitWriter w;
+    PutLengthCode(w);
+    w.Put(41, 9);
+    PutLengthSymbol(w, 2);
+    w.Put(0, 9);
+    PutLengthSymbol(w, 3);   // index 20: length 1
+    PutLengthSymbol(w, 1);
+    w.Put(15, 4);
+    PutLengthSymbol(w, 3);   // index 39: length 1
+    PutLengthSymbol(w, 0);   // index 40
+    Decoder d;
+    Started(d, w);
+    ASSERT_TRUE(ReadPtLen(d, 19, 5, 3));
+    ASSERT_TRUE(OnBits(&d.inst, [&](BitStream& bits) { return read_c_len(bits, &d.inst); }));
+    EXPECT_EQ(d.inst.bitBuf, kMarker);
+    for (int i = 0; i < 510; ++i)
+        ASSERT_EQ(d.inst.charLen[i], i == 20 || i == 39 ? 1 : 0) << "index " << i;
+    EXPECT_EQ(table_value(d.inst.charTable[0]), 20u);
+    EXPECT_EQ(table_value(d.inst.charTable[4095]), 39u);
+}
+
+TEST(Lh4To7Blocks, PositionSymbolsOneAndThirteen)
+{
+    // Block: characters 256 (bit 0) and 257 (bit 1), both matches;
+    // positions: symbol 1 is bit 0, symbol 13 is bit 1.
+    BitWriter w;
+    w.Put(2, 16);
+    PutLengthCode(w);
+    PutCharLengths(w, TwoSymbols(256, 257));
+    std::vector<int> pos(14, 0);
+    pos[1] = 1;
+    pos[13] = 1;
+    FormA(w, 4, pos, false);
+    w.PutPattern("0 0");                 // match, position 1 with no extra bits
+    w.PutPattern("1 1 111111111111");    // match, position 4096 + 4095
+    Decoder d;
+    Started(d, w);
+    EXPECT_EQ(ReadCode<Lh4To7Codes>(&d.inst), 256);
+    EXPECT_EQ(ReadPosition<Lh4To7Codes>(&d.inst), 1);
+    EXPECT_EQ(ReadCode<Lh4To7Codes>(&d.inst), 257);
+    EXPECT_EQ(ReadPosition<Lh4To7Codes>(&d.inst), 8191);
+    EXPECT_EQ(d.inst.bitBuf, kMarker);
+    EXPECT_EQ(d.inst.damaged, 0);
+}
+
+TEST(Lh4To7Blocks, LongCodesWalkTheTreeInEveryCode)
+{
+    // Character 300 has a 16-bit code, position symbol 5 a 16-bit code;
+    // both come out of the trees below the tables.
+    std::vector<uint8_t> chars(510, 0);
+    for (int s = 0; s <= 15; ++s)
+        chars[s] = static_cast<uint8_t>(s + 1);
+    chars[300] = 16;
+    std::vector<int> pos(14, 0);
+    for (int s = 0; s <= 4; ++s)
+        pos[s] = s + 1;
+    for (int s = 5; s <= 12; ++s)
+        pos[s] = s + 1;
+    pos[13] = 13;   // 1, 2, ..., 13, 13: complete
+    BitWriter w;
+    w.Put(2, 16);
+    PutLengthCode(w);
+    PutCharLengths(w, chars);
+    FormA(w, 4, pos, false);
+    w.PutPattern("1111111111111111");            // character 300
+    w.PutPattern("1111111111111 111111111111");  // position symbol 13, 12 extra bits
+    Decoder d;
+    Started(d, w);
+    EXPECT_EQ(ReadCode<Lh4To7Codes>(&d.inst), 300);
+    EXPECT_EQ(ReadPosition<Lh4To7Codes>(&d.inst), 8191);
+    EXPECT_EQ(d.inst.bitBuf, kMarker);
+    EXPECT_EQ(d.inst.damaged, 0);
+}
+
+// A damaged stream: it ends the member with result 1, the bytes decoded
+// before it written, then the final progress call with 100.
+struct DamagedCase {
+    const char* what;
+    std::function<void(BitWriter&)> block;
+};
+
+void SingleHeader(BitWriter& w, uint32_t lengthSymbol, uint32_t charSymbol, uint32_t posSymbol)
+{
+    w.Put(1, 16);
+    SingleSymbol(w, 5, lengthSymbol);
+    SingleSymbol(w, 9, charSymbol);
+    SingleSymbol(w, 4, posSymbol);
+}
+
+class Lh4To7BlocksRefuses : public ::testing::TestWithParam<DamagedCase> {};
+
+TEST_P(Lh4To7BlocksRefuses, EndsTheMemberAsDamaged)
+{
+    // A sound block of three literals "xyz", then the damaged block.
+    BitWriter w;
+    w.Put(3, 16);
+    PutLengthCode(w);
+    std::vector<uint8_t> chars(510, 0);
+    chars['x'] = 1;
+    chars['y'] = 2;
+    chars['z'] = 2;
+    PutCharLengths(w, chars);
+    SingleSymbol(w, 4, 0);
+    w.PutPattern("0 10 11");
+    GetParam().block(w);
+    Decoder d;
+    std::vector<uint8_t> out = d.Decode(kMethodLh5, w.Finish(), 100);
+    EXPECT_EQ(std::string(out.begin(), out.end()), "xyz");
+    EXPECT_EQ(d.inst.damaged, 1);
+    EXPECT_EQ(d.inst.errorFlag, 1);
+    EXPECT_EQ(d.percents, std::vector<uint32_t>({100}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OutOfLimits, Lh4To7BlocksRefuses,
+    ::testing::Values(
+        DamagedCase{"length_single_19", [](BitWriter& w) { SingleHeader(w, 19, 0, 0); }},
+        DamagedCase{"length_single_31", [](BitWriter& w) { SingleHeader(w, 31, 0, 0); }},
+        DamagedCase{"char_single_510", [](BitWriter& w) { SingleHeader(w, 0, 510, 0); }},
+        DamagedCase{"char_single_511", [](BitWriter& w) { SingleHeader(w, 0, 511, 0); }},
+        DamagedCase{"position_single_14", [](BitWriter& w) { SingleHeader(w, 0, 65, 14); }},
+        DamagedCase{"position_single_15", [](BitWriter& w) { SingleHeader(w, 0, 65, 15); }},
+        DamagedCase{"form_a_length_17",
+                    [](BitWriter& w) {
+                        w.Put(1, 16);
+                        w.Put(1, 5);
+                        w.PutPattern("111 1111111111 0");
+                    }},
+        DamagedCase{"form_a_thirteen_ones",
+                    [](BitWriter& w) {
+                        w.Put(1, 16);
+                        SingleSymbol(w, 5, 0);
+                        SingleSymbol(w, 9, 65);
+                        w.Put(1, 4);
+                        w.PutPattern("111 1111111111111");
+                    }},
+        DamagedCase{"over_subscribed_positions",
+                    [](BitWriter& w) {
+                        w.Put(1, 16);
+                        SingleSymbol(w, 5, 0);
+                        SingleSymbol(w, 9, 65);
+                        FormA(w, 4, {1, 1, 1}, false);
+                    }},
+        DamagedCase{"character_count_511",
+                    [](BitWriter& w) {
+                        w.Put(1, 16);
+                        PutLengthCode(w);
+                        w.Put(511, 9);
+                    }},
+        DamagedCase{"zero_run_of_531",
+                    [](BitWriter& w) {
+                        w.Put(1, 16);
+                        PutLengthCode(w);
+                        w.Put(1, 9);
+                        PutLengthSymbol(w, 2);
+                        w.Put(511, 9);
+                    }},
+        DamagedCase{"zero_run_past_index_509",
+                    [](BitWriter& w) {
+                        w.Put(1, 16);
+                        PutLengthCode(w);
+                        w.Put(510, 9);
+                        PutLengthSymbol(w, 2);
+                        w.Put(480, 9);   // 500 zeros
+                        PutLengthSymbol(w, 1);
+                        w.Put(8, 4);     // 11 more: index 511
+                    }},
+        DamagedCase{"over_subscribed_characters",
+                    [](BitWriter& w) {
+                        w.Put(1, 16);
+                        PutLengthCode(w);
+                        w.Put(3, 9);
+                        for (int i = 0; i < 3; ++i)
+                            PutLengthSymbol(w, 3);
+                    }},
+        DamagedCase{"code_lengths_all_longer_than_the_table",
+                    [](BitWriter& w) {
+                        w.Put(1, 16);
+                        FormA(w, 5, {9, 9}, false);
+                    }}),
+    [](const ::testing::TestParamInfo<DamagedCase>& info) { return std::string(info.param.what); });
+
+TEST(Lh4To7Blocks, FirstBlockWithNoCharacterCodeIsRefusedWhateverTheTableHolds)
+{
+    // An earlier member left a sound table of 'q' in charTable; this
+    // member's first block describes its characters with lengths that are
+    // all 0, which keeps the table: not this member's, so refused.
+    Decoder d;
+    BitWriter earlier;
+    earlier.Put(1, 16);
+    SingleSymbol(earlier, 5, 0);
+    SingleSymbol(earlier, 9, 'q');
+    SingleSymbol(earlier, 4, 0);
+    ASSERT_EQ(d.Decode(kMethodLh5, earlier.Finish(), 1), std::vector<uint8_t>({'q'}));
+
+    BitWriter w;
+    w.Put(1, 16);
+    PutLengthCode(w);
+    w.Put(3, 9);
+    for (int i = 0; i < 3; ++i)
+        PutLengthSymbol(w, 0);
+    SingleSymbol(w, 4, 0);
+    EXPECT_TRUE(d.Decode(kMethodLh5, w.Finish(), 5).empty());
+    EXPECT_EQ(d.inst.damaged, 1);
+    EXPECT_EQ(d.inst.errorFlag, 1);
+    EXPECT_EQ(d.percents, std::vector<uint32_t>({100}));
+}
+
+// The block's position description is all zero lengths, so posTable keeps
+// the block's code-length code; its symbols 14-18 would read as position
+// nodes that no build made.  Literals decode; the first position refuses.
+std::vector<uint8_t> KeptLengthCodeBlock(bool withMatch)
+{
+    BitWriter w;
+    w.Put(2, 16);
+    PutLengthCode(w);
+    PutCharLengths(w, TwoSymbols('a', 256));
+    FormA(w, 4, {0, 0, 0}, false);
+    w.PutPattern(withMatch ? "0 1 00000000" : "0 0");
+    return w.Finish();
+}
+
+TEST(Lh4To7Blocks, PositionsFromAKeptCodeLengthTableAreRefused)
+{
+    Decoder d;
+    EXPECT_EQ(d.Decode(kMethodLh5, KeptLengthCodeBlock(false), 2), std::vector<uint8_t>({'a', 'a'}));
+    EXPECT_EQ(d.inst.errorFlag, 0) << "no position decoded, nothing refused";
+
+    EXPECT_EQ(d.Decode(kMethodLh5, KeptLengthCodeBlock(true), 4), std::vector<uint8_t>({'a'}));
+    EXPECT_EQ(d.inst.damaged, 1);
+    EXPECT_EQ(d.inst.errorFlag, 1);
+}
+
+TEST(Lh4To7Blocks, AKeptPositionTableOfTheSameMemberIsUsed)
+{
+    // Block 1: "ab" and a position code of symbols 0 and 1.  Block 2: an
+    // empty code-length description, a single match code of length 3 and
+    // an empty position description: the position table of block 1 stays
+    // and serves; with block 2's lengths all 0 its lookups take no bits.
+    BitWriter w;
+    w.Put(2, 16);
+    PutLengthCode(w);
+    PutCharLengths(w, TwoSymbols('a', 'b'));
+    FormA(w, 4, {1, 1}, false);
+    w.PutPattern("0 1");
+    w.Put(2, 16);
+    FormA(w, 5, {0}, true);
+    SingleSymbol(w, 9, 256);
+    FormA(w, 4, {0}, false);
+    w.PutPattern("1");   // position symbol 1: d = 1, a match two bytes back
+    Decoder d;
+    std::vector<uint8_t> out = d.Decode(kMethodLh5, w.Finish(), 8);
+    EXPECT_EQ(std::string(out.begin(), out.end()), "abababab");
+    EXPECT_EQ(d.inst.damaged, 0);
+    EXPECT_EQ(d.inst.errorFlag, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Lh4To7Blocks, AWalkEndingAtAnUnreachedSlotDropsAnEightBitCount)
+{
+    // An incomplete character code: 'a' is 00, 'b' 01, character 300 is 1
+    // and twelve 0 bits.  The bits 1, eleven 0s, then 1 walk from the table
+    // to the unreached child slot, which holds 0: symbol 0.  The walk drops
+    // the table's 12 bits, then its length (0) minus 12 as the 8-bit count
+    // 244, so the next code starts 256 bits after this one: there stands
+    // 'b'.  A count taken wider would skip everything and read 'a' from
+    // the zero bits past the member.
+    std::vector<uint8_t> chars(510, 0);
+    chars['a'] = 2;
+    chars['b'] = 2;
+    chars[300] = 13;
+    BitWriter w;
+    w.Put(2, 16);
+    PutLengthCode(w);
+    PutCharLengths(w, chars);
+    SingleSymbol(w, 4, 0);
+    w.PutPattern("1000000000001");
+    w.PutPattern(std::string(256 - 13, '0'));
+    w.PutPattern("01");
+    std::vector<uint8_t> packed = w.Finish();
+    Decoder d;
+    std::vector<uint8_t> out = d.Decode(kMethodLh5, packed, 2);
+    EXPECT_EQ(out, std::vector<uint8_t>({0x00, 'b'}));
+    EXPECT_EQ(d.inst.damaged, 0);
+    EXPECT_EQ(d.input.reads, static_cast<int>(packed.size())) << "no read past the member";
+}
+
+}  // namespace

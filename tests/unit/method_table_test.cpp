@@ -1,0 +1,19 @@
+// The method table and LzhInit name the same method at every one of
+// LzhInit's ten slots, so that a method index means one method wherever
+// it is read.
+#include <string.h>
+
+#include <gtest/gtest.h>
+
+#include "vu_dov/catalogue/lzh_init.h"
+#include "vu_dov/extract/method_table.h"
+
+namespace {
+
+TEST(MethodTable, FirstRowsAreLzhInitSlotForSlot)
+{
+    for (int slot = 0; slot < kMethodSlots; ++slot)
+        EXPECT_EQ(memcmp(kMethodTable[slot].name, LzhInit.methodTable[slot], kMethodNameBytes), 0) << "slot " << slot;
+}
+
+}  // namespace

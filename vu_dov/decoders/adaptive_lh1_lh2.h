@@ -1,0 +1,238 @@
+// -lh1- and -lh2-: the adaptive Huffman model and the codes read with it.
+//
+// Neither code is sent: both trees start from a fixed shape and every
+// decoded code adds one to its leaf and to each node on the way to the
+// root, exchanging a node with the leader of its frequency class first so
+// that counts stay ordered.  -lh2- code 285 is an escape followed by 8
+// plain bits (codes 285 ... 540); -lh1- has 314 codes and no escape.  An
+// -lh2- position is a position code from the position tree followed by 6
+// plain bits; an -lh1- position comes from the fixed code of
+// lh1_lh3_positions.h.
+//
+// Two trees share the node arrays of the instance record (884 nodes):
+// the character/length tree, root 0, over nodes 0 ... 2n - 2 for n codes,
+// and the -lh2- position tree, root 628, which starts as one leaf and gains
+// a leaf for every 64 bytes decoded, up to 128 leaves (nodes 628 ... 882).
+//
+// child[i] of an internal node is a pair value c: its children are c - 1
+// (reached on a 1 bit) and c (on a 0 bit).  child[i] of a leaf is the one's
+// complement of its code: ~s for character/length code s, ~(314 + h) for
+// position code h.  Counts never grow with the node number; every run of
+// equal counts is one frequency class whose leader is its lowest node, so
+// the partner of an increment is two array reads away.  A tree whose total
+// reaches 0x8000 is halved and rebuilt by the next update.
+//
+// Each tree also keeps a table of its first 6 bits, in the charTable and
+// posTable buffers (which only the block decoders' members use otherwise):
+// for each 6-bit string, the node those bits lead to from the root and the
+// bits they take, fewer when a leaf comes first.  An entry names a node,
+// not what it holds, so only an exchange that moves an internal node
+// within 6 bits of the root, a rebuild and the growth of the position tree
+// change entries, and those refill them.
+//
+// The encoders of the same methods drive this model too, so the decoder
+// and the encoders cannot disagree about a code.
+#ifndef VU_DOV_DECODERS_ADAPTIVE_LH1_LH2_H
+#define VU_DOV_DECODERS_ADAPTIVE_LH1_LH2_H
+
+#include <stdint.h>
+
+#include "../interface/instance.h"
+#include "bit_reader.h"
+#include "code_readers.h"
+#include "lh1_lh3_positions.h"
+
+enum {
+    kDynNodes = 884,          // entries of child, parent, freq, freqClass, classLeader, classStock
+    kCharRoot = 0,
+    kPosRoot = 628,
+    kPosLeafBase = 314,       // position code h is leaf value ~(314 + h), leafNode[314 + h]
+    kPosLeafBytes = 64,       // one position leaf per 64 decoded bytes
+    kDynRebuildAt = 0x8000,   // a tree total that makes the next update rebuild
+    kLh2CharCodes = 286,
+    kLh1CharCodes = 314,
+    kPrefixBits = 6,          // bits of the first-bits tables
+    kPrefixNodeMask = 0x3FF,  // an entry: node | bits taken << 12
+    kPrefixTakenShift = 12,
+    kLh1PosCodes = 64,
+};
+
+// Start of an -lh1- member: 314 character/length codes (matches up to 60
+// bytes) and the fixed position code of table 0.  (Named for that fixed
+// code.)
+void decode_start_fix(LzhInstance* inst);
+// Start of an -lh2- member: 286 character/length codes with the escape,
+// and the one-leaf position tree.
+void decode_start_dyn(LzhInstance* inst);
+
+// Character tree of charCodeCount codes in heap order; resets the class-id
+// stock and the class ids of all 884 nodes (so both trees start clean).
+void start_c_dyn(LzhInstance* inst);
+// Position tree: the single leaf of position code 0.
+void start_p_dyn(LzhInstance* inst);
+
+// Adds the leaf of position code h (1 ... 127) and gives it its first count.
+void make_new_node(uint32_t h, LzhInstance* inst);
+// Adds the leaf of the next position code, nextPosCount / 64, and moves
+// nextPosCount on (to 0xFFFFFFFF after the last one).
+void add_pos_leaf(LzhInstance* inst);
+
+// Adds 1 to node p, keeping order and classes; the node where the update
+// continues (p's parent after a possible exchange).
+int32_t swap_inc(int32_t p, LzhInstance* inst);
+// Halves the counts of the tree over nodes start ... end - 1 and rebuilds it.
+void reconst(int32_t start, int32_t end, LzhInstance* inst);
+
+// The first-bits table of the tree at `root`.
+static inline uint16_t* prefix_table(int32_t root, LzhInstance* inst)
+{
+    return root == kCharRoot ? inst->charTable : inst->posTable;
+}
+
+// Node numbers held in the arrays are never negative, so the walks below
+// read them as unsigned 16-bit values.
+static inline const uint16_t* node_numbers(const int16_t* array)
+{
+    return reinterpret_cast<const uint16_t*>(array);
+}
+
+// Adds 1 to node p and to every node above it, up to the root (not
+// counted).  Counts form exact classes, so a node whose count is more than
+// one below its predecessor's and differs from its successor's leads a
+// class of its own and keeps it: it only counts, and the update goes on at
+// its parent.  Every other node goes through swap_inc.  (The slot after a
+// tree's last node holds 0xFFFF, see start_c_dyn.)
+static inline __attribute__((always_inline)) void count_up(int32_t p, int32_t root, LzhInstance* inst)
+{
+    uint16_t* const freq = inst->freq;
+    const uint16_t* const parent = node_numbers(inst->parent);
+    while (p != root) {
+        uint32_t f = freq[p];
+        if (__builtin_expect(freq[p - 1] > f + 1 && freq[p + 1] != f, 1)) {
+            freq[p] = static_cast<uint16_t>(f + 1);
+            p = parent[p];
+        } else {
+            p = swap_inc(p, inst);
+        }
+    }
+}
+
+// Counts one more use of a character/length code (0 ... n - 1).
+static inline __attribute__((always_inline)) void update_c(int32_t code, LzhInstance* inst)
+{
+    if (inst->freq[kCharRoot] == kDynRebuildAt)
+        reconst(kCharRoot, 2 * inst->charCodeCount - 1, inst);
+    ++inst->freq[kCharRoot];
+    count_up(node_numbers(inst->leafNode)[code], kCharRoot, inst);
+}
+
+// Counts one more use of a position code (0 ... 127).  While the tree is
+// its single leaf nothing is counted but the total.
+static inline __attribute__((always_inline)) void update_p(int32_t h, LzhInstance* inst)
+{
+    if (inst->posTotal == kDynRebuildAt) {
+        reconst(kPosRoot, inst->posLastNode + 1, inst);
+        inst->posTotal = inst->freq[kPosRoot];
+        inst->freq[kPosRoot] = 0xFFFF;
+    }
+    count_up(node_numbers(inst->leafNode)[kPosLeafBase + h], kPosRoot, inst);
+    ++inst->posTotal;
+}
+
+// Adds the position leaves that decodedCount has passed since the last
+// position: one for each multiple of 64 below it, up to posLimit.
+static inline __attribute__((always_inline)) void grow_pos_tree(LzhInstance* inst)
+{
+    while (inst->decodedCount > inst->nextPosCount)
+        add_pos_leaf(inst);
+}
+
+// Walks from the root to a leaf, one bit per node (1 takes c - 1, 0 takes
+// c): the first-bits table takes the first 6 bits, or the whole code when
+// it is shorter; the walk goes on from the node found, testing a copy of
+// bitBuf and dropping the bits once per 16 and at the end.  The copy holds
+// the bits still to test above a marker bit, so that the marker's place
+// tells how many have been tested.  A pair value is below 0x8000 read
+// unsigned, a leaf value (negative) is not.  The code of the leaf.
+static inline __attribute__((always_inline)) int32_t walk_adaptive_tree(BitStream& bits, const int16_t* child,
+                                                                        const uint16_t* prefixTable)
+{
+    const uint16_t* const side[2] = {node_numbers(child), node_numbers(child) - 1};
+    uint32_t entry = prefixTable[bits.peek16() >> (16 - kPrefixBits)];
+    uint32_t v = side[0][entry & kPrefixNodeMask];
+    if (v >= 0x8000u) {
+        bits.drop(entry >> kPrefixTakenShift);
+        return static_cast<int32_t>(~v & 0xFFFFu);
+    }
+    uint32_t w = (bits.peek16() << 16 | 0x8000u) << kPrefixBits;
+    while (v < 0x8000u) {
+        v = side[w >> 31][v];
+        w <<= 1;
+        if (w == 0x80000000u) {
+            bits.drop(16);
+            w = bits.peek16() << 16 | 0x8000u;
+        }
+    }
+    bits.drop(static_cast<uint32_t>(__builtin_ctz(w)) - 15);
+    return static_cast<int32_t>(~v & 0xFFFFu);
+}
+
+// A character/length code: the walk of the character tree, its update,
+// then the 8 plain bits after the escape (the escape's leaf is counted
+// first).
+static inline __attribute__((always_inline)) uint32_t read_dyn_code(BitStream& bits, LzhInstance* inst)
+{
+    int32_t code = walk_adaptive_tree(bits, inst->child, prefix_table(kCharRoot, inst));
+    update_c(code, inst);
+    if (static_cast<uint32_t>(code) == inst->escapeCode)
+        code += bits.get(8);
+    return static_cast<uint16_t>(code);
+}
+
+// The -lh2- codes as the decoding loop reads them, the bit reader in
+// locals: character/length codes from the character tree, positions from
+// the position tree (grown to the bytes decoded so far) and 6 plain bits,
+// h * 64 + bits.
+class Lh2Codes {
+public:
+    explicit Lh2Codes(LzhInstance* inst) : inst_(inst), bits_(inst) {}
+
+    LOOP_INLINE uint32_t code(uint32_t = 0, uint32_t = 0) { return read_dyn_code(bits_, inst_); }
+
+    LOOP_INLINE uint32_t position(uint32_t, uint32_t decodedCount)
+    {
+        inst_->decodedCount = decodedCount;
+        grow_pos_tree(inst_);
+        int32_t h = walk_adaptive_tree(bits_, inst_->child, prefix_table(kPosRoot, inst_)) - kPosLeafBase;
+        update_p(h, inst_);
+        return static_cast<uint16_t>(h * 64 + bits_.get(6));
+    }
+
+    LOOP_INLINE bool past_end() const { return bits_.past_end(); }
+
+    void store() const { bits_.store(); }
+
+private:
+    LzhInstance* const inst_;
+    BitStream bits_;
+};
+
+// The -lh1- codes as the decoding loop reads them: character/length codes
+// from the adaptive tree, positions from the fixed code in posTable.
+class Lh1Codes {
+public:
+    explicit Lh1Codes(LzhInstance* inst) : inst_(inst), bits_(inst), positions_(inst) {}
+
+    LOOP_INLINE uint32_t code(uint32_t = 0, uint32_t = 0) { return read_dyn_code(bits_, inst_); }
+    LOOP_INLINE uint32_t position(uint32_t = 0, uint32_t = 0) { return positions_.read(bits_, inst_); }
+    LOOP_INLINE bool past_end() const { return bits_.past_end(); }
+
+    void store() const { bits_.store(); }
+
+private:
+    LzhInstance* const inst_;
+    BitStream bits_;
+    Lh1Lh3Positions positions_;
+};
+
+#endif

@@ -1,0 +1,32 @@
+// What every compressed method's decoder file exports for the
+// sliding-window loop: a codes type, built from the instance record once
+// the member has started, that keeps the reader's hot state in locals for
+// the whole member and hands it back to the record when the loop ends.
+//
+// A codes type provides
+//     uint32_t code(uint32_t windowPos, uint32_t decodedCount)
+//         the next code: 0-255 a literal, 256 and up a match, or
+//         kCodeRefused when the member's data break its format's limits;
+//     uint32_t position(uint32_t windowPos, uint32_t decodedCount)
+//         the match's d (its bytes start d + 1 behind windowPos), or
+//         kCodeRefused;
+//     bool past_end()
+//         true once the codes read have consumed more of the member than
+//         its packed data hold: the last code read is then not written;
+//     void store()
+//         its locals back into the instance record.
+// Both readers see windowPos and decodedCount as they stood before the
+// code was read.
+#ifndef VU_DOV_DECODERS_CODE_READERS_H
+#define VU_DOV_DECODERS_CODE_READERS_H
+
+#include <stdint.h>
+
+// Above every code (at most 540) and every position (at most 65535).
+constexpr uint32_t kCodeRefused = 0xFFFFFFFFu;
+
+// For the code and position readers of a codes type: built into the loop
+// whatever their size, so that no call per code remains.
+#define LOOP_INLINE inline __attribute__((always_inline))
+
+#endif

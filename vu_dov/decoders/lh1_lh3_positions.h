@@ -1,0 +1,60 @@
+// The position code that -lh1- and -lh3- share: a position code u from
+// posTable, then 6 plain bits, u * 64 + bits.  -lh1- takes the lengths of
+// its 64 codes from fixed table 0 of LzhInit at the member's start; an
+// -lh3- block sends its 128 lengths or takes fixed table 1.
+#ifndef VU_DOV_DECODERS_LH1_LH3_POSITIONS_H
+#define VU_DOV_DECODERS_LH1_LH3_POSITIONS_H
+
+#include <stdint.h>
+
+#include "../interface/instance.h"
+#include "bit_reader.h"
+#include "code_readers.h"
+#include "make_table.h"
+
+enum {
+    kFixedPositionsLh1 = 0,   // fixed tables of LzhInit
+    kFixedPositionsLh3 = 1,
+    kPositionTableBits = 8,
+    kPositionLowBits = 6,
+};
+
+// The first `codeCount` lengths of fixed table 0 (-lh1-) or 1 (-lh3-).
+void fixed_position_lengths(int32_t table, int32_t codeCount, uint8_t* lengths);
+// posLen[0 ... posCodeCount - 1] from fixed table 0 (-lh1-) or 1 (-lh3-).
+void ready_made(int32_t table, LzhInstance* inst);
+
+// Positions u * 64 + bits, read with posTable.  posTable must hold the
+// member's position code of posCodeCount symbols (built at the member's
+// start for -lh1-, by a block header for -lh3-); otherwise a position is
+// refused.
+class Lh1Lh3Positions {
+public:
+    explicit Lh1Lh3Positions(const LzhInstance* inst)
+        : posCodes_(static_cast<uint16_t>(inst->posCodeCount)), usable_(inst->posTableCode == posCodes_)
+    {
+    }
+
+    LOOP_INLINE uint32_t read(BitStream& bits, const LzhInstance* inst) const
+    {
+        if (!usable_)
+            return kCodeRefused;
+        // A code found in the table is at most 8 bits long: with its 6
+        // plain bits it lies within the 16 bits ahead, taken in one drop.
+        const uint32_t entry = inst->posTable[bits.peek(kPositionTableBits)];
+        uint32_t u = table_value(entry);
+        if (u < posCodes_)
+            return u * 64 + take_code_and_bits(bits, table_code_length(entry), kPositionLowBits);
+        u = read_table_code(bits, inst->posTable, kPositionTableBits, posCodes_, inst->posLen, inst);
+        return u * 64 + bits.get(kPositionLowBits);
+    }
+
+    // After a block header: what posTable holds now.
+    void recheck(const LzhInstance* inst) { usable_ = inst->posTableCode == posCodes_; }
+
+private:
+    const uint16_t posCodes_;
+    bool usable_;
+};
+
+#endif

@@ -1,0 +1,94 @@
+// -lh3- block decoding.
+//
+// An -lh3- member is a sequence of blocks, each a header followed by its
+// codes.  The header, most significant bit first:
+//
+//   16 bits      number of character/length codes in the block (0: 65536)
+//   286 entries  flag bit; flag 1 is followed by 4 bits v: length v + 1
+//                (when entries 0-2 all give length 1, 9 bits name the one
+//                code of the block and the other entries are absent)
+//   1 bit        1: position lengths follow; 0: fixed lengths (table 1)
+//   128 x 4 bits position lengths 0-15 (when entries 0-2 are all 1,
+//                7 bits name the one position code instead)
+//
+// Character/length codes 0-255 are literals, 256-285 match lengths; 285
+// takes 8 more bits (285 ... 540).  A position is a position code u and 6
+// plain bits: u * 64 + bits (lh1_lh3_positions.h).
+//
+// A block whose lengths name no code keeps the previous block's table.
+// The member ends as damaged on a single code outside its alphabet
+// (character codes 286-511), on a length set make_table refuses, and on a
+// code read from a table that no block of this member has built.
+#include "lh3.h"
+
+#include <string.h>
+
+namespace {
+
+// The one-code form of a block: no lengths, every table entry the code,
+// which then takes no bits.  False when the code lies outside the
+// alphabet.
+bool single_code(uint16_t code, uint16_t codeCount, uint8_t* lengths, uint8_t tableBits, uint16_t* table,
+                 uint16_t* heldCode)
+{
+    memset(lengths, 0, codeCount);
+    return record_table(make_single_table(static_cast<int16_t>(codeCount), code, tableBits, table),
+                        static_cast<int16_t>(codeCount), heldCode);
+}
+
+}  // namespace
+
+// Its codes start right after it, so a character table that no block of
+// this member built refuses the member here; positions are checked when
+// one is read.
+bool read_block_header_lh3(BitStream& bits, LzhInstance* inst)
+{
+    inst->lblocksize = static_cast<uint16_t>(bits.get(16));
+    if (!read_tree_c(bits, inst))
+        return false;
+    if (bits.get(1)) {
+        if (!read_tree_p(bits, inst))
+            return false;
+    } else {
+        ready_made(kFixedPositionsLh3, inst);
+    }
+    if (!record_table(make_table(kLh3PosCodes, inst->posLen, kPositionTableBits, inst->posTable, inst),
+                      kLh3PosCodes, &inst->posTableCode))
+        return false;
+    return inst->charTableCode == kLh3CharCodes;
+}
+
+// 286 character/length lengths, each a flag bit and, after flag 1, 4 bits
+// v for length v + 1; or, when entries 0-2 all give length 1, a 9-bit code
+// that is the only one of the block.
+bool read_tree_c(BitStream& bits, LzhInstance* inst)
+{
+    for (uint16_t i = 0; i < kLh3CharCodes; ++i) {
+        inst->charLen[i] = bits.get(1) ? static_cast<uint8_t>(bits.get(4) + 1) : 0;
+        if (i == 2 && inst->charLen[0] == 1 && inst->charLen[1] == 1 && inst->charLen[2] == 1)
+            return single_code(static_cast<uint16_t>(bits.get(9)), kLh3CharCodes, inst->charLen, kLh3CharTableBits,
+                               inst->charTable, &inst->charTableCode);
+    }
+    return record_table(make_table(kLh3CharCodes, inst->charLen, kLh3CharTableBits, inst->charTable, inst),
+                        kLh3CharCodes, &inst->charTableCode);
+}
+
+// 128 position lengths of 4 bits each; or, when entries 0-2 are all 1, a
+// 7-bit position code that is the only one of the block.
+bool read_tree_p(BitStream& bits, LzhInstance* inst)
+{
+    for (uint16_t i = 0; i < kLh3PosCodes; ++i) {
+        inst->posLen[i] = static_cast<uint8_t>(bits.get(4));
+        if (i == 2 && inst->posLen[0] == 1 && inst->posLen[1] == 1 && inst->posLen[2] == 1)
+            return single_code(static_cast<uint16_t>(bits.get(7)), kLh3PosCodes, inst->posLen, kPositionTableBits,
+                               inst->posTable, &inst->posTableCode);
+    }
+    return true;
+}
+
+void decode_start_st0(LzhInstance* inst)
+{
+    init_getbits(inst);
+    inst->posCodeCount = kLh3PosCodes;
+    inst->lblocksize = 0;
+}

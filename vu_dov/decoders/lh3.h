@@ -1,0 +1,90 @@
+// -lh3-: static Huffman blocks over an 8192-byte window (lh3.cpp holds
+// the format).
+#ifndef VU_DOV_DECODERS_LH3_H
+#define VU_DOV_DECODERS_LH3_H
+
+#include <stdint.h>
+
+#include "../interface/instance.h"
+#include "bit_reader.h"
+#include "code_readers.h"
+#include "lh1_lh3_positions.h"
+#include "make_table.h"
+
+enum {
+    kLh3CharCodes = 286,
+    kLh3PosCodes = 128,
+    kLh3CharTableBits = 12,
+    kLh3LongLengthCode = 285,   // followed by 8 plain bits
+};
+
+// Start of an -lh3- member: the reader primed, no block read yet.
+void decode_start_st0(LzhInstance* inst);
+
+// Block header: size (into lblocksize), character lengths, position
+// lengths, and the tables built from them.  False when the member is
+// refused: a length set make_table refuses, a single code outside its
+// alphabet, or no character code built by this member.
+bool read_block_header_lh3(BitStream& bits, LzhInstance* inst);
+// The 286 character/length lengths of a block header, then charTable.
+// False when refused.
+bool read_tree_c(BitStream& bits, LzhInstance* inst);
+// The 128 position lengths of a block header (a one-code form builds
+// posTable; otherwise no table is built here).  False when refused.
+bool read_tree_p(BitStream& bits, LzhInstance* inst);
+
+// The -lh3- codes as the decoding loop reads them, the bit reader and the
+// block's count in locals; a block header is read on the same bit stream
+// when the count runs out.
+class Lh3Codes {
+public:
+    explicit Lh3Codes(LzhInstance* inst)
+        : inst_(inst), bits_(inst), blockLeft_(inst->lblocksize), positions_(inst)
+    {
+    }
+
+    // Next character/length code, 0-540 (285 takes 8 more bits), or
+    // kCodeRefused.
+    LOOP_INLINE uint32_t code(uint32_t = 0, uint32_t = 0)
+    {
+        if (blockLeft_ == 0 && !next_block())
+            return kCodeRefused;
+        --blockLeft_;
+        uint32_t k = read_table_code(bits_, inst_->charTable, kLh3CharTableBits, kLh3CharCodes, inst_->charLen,
+                                     inst_);
+        if (k == kLh3LongLengthCode)
+            k += bits_.get(8);
+        return k;
+    }
+
+    LOOP_INLINE uint32_t position(uint32_t = 0, uint32_t = 0) { return positions_.read(bits_, inst_); }
+
+    LOOP_INLINE bool past_end() const { return bits_.past_end(); }
+
+    void store() const
+    {
+        bits_.store();
+        inst_->lblocksize = blockLeft_;
+    }
+
+private:
+    bool next_block()
+    {
+        // The header reader works on a copy of the stream, handed back
+        // after it: the loop's own copy never has its address taken, so it
+        // can stay in registers.
+        BitStream header = bits_;
+        bool read = read_block_header_lh3(header, inst_);
+        bits_ = header;
+        blockLeft_ = inst_->lblocksize;
+        positions_.recheck(inst_);
+        return read;
+    }
+
+    LzhInstance* const inst_;
+    BitStream bits_;
+    uint16_t blockLeft_;
+    Lh1Lh3Positions positions_;
+};
+
+#endif

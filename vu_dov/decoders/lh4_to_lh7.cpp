@@ -1,0 +1,178 @@
+// The block decoder of -lh4- to -lh7-.
+//
+// The four methods share one format and differ in the window: 4096 bytes
+// for -lh4-, 8192 for -lh5-, 32768 for -lh6- and 65536 for -lh7-.  The
+// packed data is a sequence of blocks, bit-aligned throughout.  Each
+// block is
+//
+//     block size      16 bits: character/length codes in the block (0 = 65536)
+//     length code     form A (count 5 bits, 2-bit zero run after the third
+//                     length): code lengths of the 19 code-length symbols
+//     char lengths    form B: code lengths of the 510 character/length
+//                     symbols, coded with the length code
+//     position code   form A (no zero run): code lengths of the position
+//                     symbols, 14 with a 4-bit count (-lh4-, -lh5-), or
+//                     dictBits + 1 with a 5-bit count (16 for -lh6-, 17
+//                     for -lh7-)
+//     codes           the block's character/length codes; each one from
+//                     256 up is followed by a position code and its extra bits
+//
+// Character/length symbol k: 0-255 the literal byte k, 256-509 a match of
+// length k - 253.  Code-length symbol k: 0 one zero length, 1 a run of 3-18
+// zero lengths (4 more bits), 2 a run of 20-531 zero lengths (9 more bits),
+// 3-18 the length k - 2.  Position symbol k: 0 the position 0, else the
+// positions 2^(k-1) to 2^k - 1, its k - 1 low bits following the code, so
+// that positions run up to 2^dictBits - 1.
+//
+// A description whose count is 0 gives instead a single symbol whose code
+// takes no bits.  The code-length code and the position code share posLen
+// and posTable: the position code of a block replaces its length code.
+//
+// Streams outside the format's limits end the member as damaged: counts or
+// zero runs past the 510 character lengths, form-A lengths above 16, a
+// single symbol outside its code, a length set make_table refuses, and a
+// symbol decoded from a table that no build of this member made for that
+// code (a description of lengths that are all 0 keeps the table as it was).
+#include "lh4_to_lh7.h"
+
+#include <string.h>
+
+namespace {
+
+enum {
+    kLengthCodes = 19,
+    kLengthCountBits = 5,
+    kCharCountBits = 9,
+    kLengthZeroRunAt = 3,
+    kNoZeroRun = -1,
+    kMaxFormALength = 16,
+    kLh5PosCodes = 14,
+    kLh5PosCountBits = 4,
+    kWidePosCountBits = 5,
+    kLh5DictBits = 13,
+};
+
+constexpr uint32_t kLengthRefused = 0xFF;
+
+// One length of form A: 3 bits v; v below 7 is the length.  For v = 7 each
+// 1 bit that follows adds one, up to the first 0 bit, which is dropped
+// too.  The 1 bits are counted within the 13 bits of bitBuf below the
+// field, so a length can reach 20; above 16 it is refused.  The length,
+// or kLengthRefused (nothing consumed).
+
+uint32_t read_form_a_length(BitStream& bits)
+{
+    const uint32_t next = bits.peek16();
+    uint32_t len = next >> 13;
+    if (len < 7) {
+        bits.drop(3);
+        return len;
+    }
+    for (uint32_t mask = 1u << 12; (next & mask) != 0; mask >>= 1)
+        ++len;
+    if (len > kMaxFormALength)
+        return kLengthRefused;
+    bits.drop(len - 3);
+    return len;
+}
+
+// One code-length symbol, decoded with the length code in posTable.  A
+// longer code's tree is walked on bits 7 downwards of bitBuf, below the 8
+// bits of the table index; then the code's length is dropped.
+uint32_t decode_length_symbol(BitStream& bits, const LzhInstance* inst)
+{
+    const uint32_t next = bits.peek16();
+    uint16_t k = static_cast<uint16_t>(table_value(inst->posTable[next >> 8]));
+    if (k >= kLengthCodes)
+        k = walk_tree(inst, k, kLengthCodes, static_cast<uint16_t>(next), 0x80);
+    bits.drop(inst->posLen[k]);
+    return k;
+}
+
+}  // namespace
+
+// Every block holds at least one character/length code, decoded right
+// after this header, so a character table that no build of this member
+// made refuses it here.
+bool read_block_header_lh4(BitStream& bits, LzhInstance* inst)
+{
+    inst->blockCodesLeft = static_cast<uint16_t>(bits.get(16));
+    const uint8_t posCountBits = inst->posCodeCount > kLh5PosCodes ? kWidePosCountBits : kLh5PosCountBits;
+    return read_pt_len(bits, kLengthCodes, kLengthCountBits, kLengthZeroRunAt, inst) && read_c_len(bits, inst) &&
+           read_pt_len(bits, inst->posCodeCount, posCountBits, kNoZeroRun, inst) &&
+           inst->charTableCode == kLh4CharCodes;
+}
+
+void decode_start_st1(LzhInstance* inst)
+{
+    init_getbits(inst);
+    inst->blockCodesLeft = 0;
+    inst->posCodeCount =
+        static_cast<int16_t>(inst->dictBits > kLh5DictBits ? inst->dictBits + 1 : kLh5PosCodes);
+}
+
+// Form A: count n (countBits), then n lengths into posLen, with a 2-bit run
+// of zero lengths after the length at index zeroRunAt - 1 when zeroRunAt is
+// not -1.  Only the first symbolCount lengths take part in the code; a
+// count above it still has all its lengths read (posLen holds them all).
+bool read_pt_len(BitStream& bits, int16_t symbolCount, uint8_t countBits, int16_t zeroRunAt, LzhInstance* inst)
+{
+    uint16_t n = static_cast<uint16_t>(bits.get(countBits));
+    if (n == 0) {
+        uint16_t symbol = static_cast<uint16_t>(bits.get(countBits));
+        memset(inst->posLen, 0, static_cast<size_t>(symbolCount));
+        return record_table(make_single_table(symbolCount, symbol, kLh4PosTableBits, inst->posTable), symbolCount,
+                            &inst->posTableCode);
+    }
+    int16_t i = 0;
+    while (i < n) {
+        uint32_t len = read_form_a_length(bits);
+        if (len == kLengthRefused)
+            return false;
+        inst->posLen[i++] = static_cast<uint8_t>(len);
+        if (i == zeroRunAt) {
+            uint16_t zeros = static_cast<uint16_t>(bits.get(2));
+            memset(inst->posLen + i, 0, zeros);
+            i = static_cast<int16_t>(i + zeros);
+        }
+    }
+    if (i < symbolCount)
+        memset(inst->posLen + i, 0, static_cast<size_t>(symbolCount - i));
+    return record_table(make_table(symbolCount, inst->posLen, kLh4PosTableBits, inst->posTable, inst), symbolCount,
+                        &inst->posTableCode);
+}
+
+// Form B: count n (9 bits), then code-length symbols for charLen until n
+// lengths are set; a zero run may carry the index past n, not past 510.
+bool read_c_len(BitStream& bits, LzhInstance* inst)
+{
+    uint16_t n = static_cast<uint16_t>(bits.get(kCharCountBits));
+    if (n == 0) {
+        uint16_t symbol = static_cast<uint16_t>(bits.get(kCharCountBits));
+        memset(inst->charLen, 0, kLh4CharCodes);
+        return record_table(make_single_table(kLh4CharCodes, symbol, kLh4CharTableBits, inst->charTable),
+                            kLh4CharCodes, &inst->charTableCode);
+    }
+    if (n > kLh4CharCodes || inst->posTableCode != kLengthCodes)
+        return false;
+    uint16_t i = 0;
+    while (i < n) {
+        uint32_t k = decode_length_symbol(bits, inst);
+        if (k > 2) {
+            inst->charLen[i++] = static_cast<uint8_t>(k - 2);
+            continue;
+        }
+        uint16_t zeros = 1;
+        if (k == 1)
+            zeros = static_cast<uint16_t>(bits.get(4) + 3);
+        else if (k == 2)
+            zeros = static_cast<uint16_t>(bits.get(9) + 20);
+        if (zeros > kLh4CharCodes - i)
+            return false;
+        memset(inst->charLen + i, 0, zeros);
+        i = static_cast<uint16_t>(i + zeros);
+    }
+    memset(inst->charLen + i, 0, kLh4CharCodes - i);
+    return record_table(make_table(kLh4CharCodes, inst->charLen, kLh4CharTableBits, inst->charTable, inst),
+                        kLh4CharCodes, &inst->charTableCode);
+}

@@ -1,0 +1,118 @@
+// -lh4- to -lh7-: static Huffman blocks over a window of 4096 to 65536
+// bytes (lh4_to_lh7.cpp holds the format).
+#ifndef VU_DOV_DECODERS_LH4_TO_LH7_H
+#define VU_DOV_DECODERS_LH4_TO_LH7_H
+
+#include <stdint.h>
+
+#include "../interface/instance.h"
+#include "bit_reader.h"
+#include "code_readers.h"
+#include "make_table.h"
+
+enum {
+    kLh4CharCodes = 510,
+    kLh4CharTableBits = 12,
+    kLh4PosTableBits = 8,
+};
+
+// Start of a member: the reader primed, no block read yet, and the size of
+// the position code from dictBits (14 up to 8192-byte windows, else
+// dictBits + 1).
+void decode_start_st1(LzhInstance* inst);
+
+// Block header: size (into blockCodesLeft), code-length code, character
+// lengths, position code.  False when the member is refused.
+bool read_block_header_lh4(BitStream& bits, LzhInstance* inst);
+
+// Form A into posLen/posTable: the code-length code (19, 5, 3) or the
+// position code (posCodeCount, 4 or 5, -1 for no zero run).  False when
+// refused.
+bool read_pt_len(BitStream& bits, int16_t symbolCount, uint8_t countBits, int16_t zeroRunAt, LzhInstance* inst);
+
+// Form B into charLen/charTable: the 510 character/length code lengths,
+// coded with the code-length code in posTable.  False when refused.
+bool read_c_len(BitStream& bits, LzhInstance* inst);
+
+// The codes of a member's blocks as the decoding loop reads them, the bit
+// reader and the block's count in locals; a block header is read on the
+// same bit stream when the count runs out.
+class Lh4To7Codes {
+public:
+    explicit Lh4To7Codes(LzhInstance* inst)
+        : inst_(inst), bits_(inst), blockLeft_(inst->blockCodesLeft), charTable_(inst->charTable),
+          charLen_(inst->charLen), posTable_(inst->posTable), posLen_(inst->posLen),
+          posCodes_(static_cast<uint32_t>(inst->posCodeCount)), posUsable_(inst->posTableCode == posCodes_)
+    {
+    }
+
+    // Next character/length symbol, 0-509, or kCodeRefused.
+    LOOP_INLINE uint32_t code(uint32_t = 0, uint32_t = 0)
+    {
+        if (blockLeft_ == 0 && !next_block())
+            return kCodeRefused;
+        --blockLeft_;
+        return read_table_code(bits_, charTable_, kLh4CharTableBits, kLh4CharCodes, charLen_, inst_);
+    }
+
+    // Position of a match, 0 to 2^dictBits - 1 (a position symbol, then
+    // its extra bits), or kCodeRefused when posTable does not hold this
+    // block's position code.
+    LOOP_INLINE uint32_t position(uint32_t = 0, uint32_t = 0)
+    {
+        if (!posUsable_)
+            return kCodeRefused;
+        const uint32_t entry = posTable_[bits_.peek(kLh4PosTableBits)];
+        uint32_t j = table_value(entry);
+        if (j < posCodes_) {
+            // A code found in the table is at most 8 bits long; with its
+            // extra bits it mostly lies within the 16 bits ahead, and then
+            // both go in one drop.
+            const uint32_t codeBits = table_code_length(entry);
+            const uint32_t extraBits = j - (j != 0);
+            const uint32_t base = (1u << j) >> 1;
+            if (codeBits + extraBits <= 16)
+                return base + take_code_and_bits(bits_, codeBits, extraBits);
+            bits_.drop(codeBits);
+            return base + bits_.get(extraBits);
+        }
+        j = read_table_code(bits_, posTable_, kLh4PosTableBits, posCodes_, posLen_, inst_);
+        if (j == 0)
+            return 0;
+        return (1u << (j - 1)) + bits_.get(j - 1);
+    }
+
+    LOOP_INLINE bool past_end() const { return bits_.past_end(); }
+
+    void store() const
+    {
+        bits_.store();
+        inst_->blockCodesLeft = blockLeft_;
+    }
+
+private:
+    bool next_block()
+    {
+        // The header reader works on a copy of the stream, handed back
+        // after it: the loop's own copy never has its address taken, so it
+        // can stay in registers.
+        BitStream header = bits_;
+        bool read = read_block_header_lh4(header, inst_);
+        bits_ = header;
+        blockLeft_ = inst_->blockCodesLeft;
+        posUsable_ = inst_->posTableCode == posCodes_;
+        return read;
+    }
+
+    LzhInstance* const inst_;
+    BitStream bits_;
+    uint16_t blockLeft_;
+    const uint16_t* const charTable_;
+    const uint8_t* const charLen_;
+    const uint16_t* const posTable_;
+    const uint8_t* const posLen_;
+    const uint32_t posCodes_;
+    bool posUsable_;
+};
+
+#endif

@@ -1,0 +1,97 @@
+// -lz5- (LArc): whole bytes over a 4096-byte window with a fixed initial
+// pattern.
+//
+//   flag byte   before every eight codes; bit 0 first: 1 literal, 0 match
+//   literal     1 byte
+//   match       2 bytes b1, b2: position P = b1 + (b2 AND 0xF0) * 16
+//               (0-4095), length (b2 AND 0x0F) + 3 (3-18)
+//
+// The format numbers its ring 18 bytes ahead of the window, so a match
+// reads from window index (P + 18) AND 0xFFF.
+#ifndef VU_DOV_DECODERS_LZ5_H
+#define VU_DOV_DECODERS_LZ5_H
+
+#include <stdint.h>
+
+#include "../interface/instance.h"
+#include "code_readers.h"
+
+// Start of an -lz5- member: the window's initial pattern, no flag byte
+// read yet.
+void decode_start_lz5(LzhInstance* inst);
+
+// The codes as the decoding loop reads them, the flag byte and the match
+// position in locals.  The flag bits still to be used sit below a marker
+// bit, so one value says both what they are and how many are left (1:
+// none).
+class Lz5Codes {
+public:
+    explicit Lz5Codes(LzhInstance* inst)
+        : inst_(inst), flags_(inst->lzFlagByte | 1u << inst->lzFlagBits), matchPos_(inst->lzMatchPos),
+          pastEnd_(inst->zeroBytesTaken != 0)
+    {
+    }
+
+    // A literal 0-255, or 256 + (b2 AND 0x0F) after keeping P for
+    // position() (the loop's length offset of 253 makes it 3-18 bytes).
+    LOOP_INLINE uint32_t code(uint32_t = 0, uint32_t = 0)
+    {
+        if (flags_ == 1)
+            flags_ = take_byte() | 0x100u;
+        uint32_t code = take_byte();
+        if ((flags_ & 1) == 0) {
+            uint32_t second = take_byte();
+            matchPos_ = code + (second & 0xF0u) * 16;
+            code = 256 + (second & 0x0F);
+        }
+        flags_ >>= 1;
+        return code;
+    }
+
+    // The distance that makes the loop copy from (P + 18) AND 0xFFF.
+    LOOP_INLINE uint32_t position(uint32_t windowPos, uint32_t = 0) const
+    {
+        return (windowPos - matchPos_ - 19) & 0xFFF;
+    }
+
+    // True once a code needed a byte past the member's packed bytes.
+    LOOP_INLINE bool past_end() const { return pastEnd_; }
+
+    void store() const
+    {
+        inst_->zeroBytesTaken = pastEnd_ ? 1 : 0;
+        const uint32_t left = 31u - static_cast<uint32_t>(__builtin_clz(flags_));
+        inst_->lzFlagByte = flags_ ^ 1u << left;
+        inst_->lzFlagBits = left;
+        inst_->lzMatchPos = matchPos_;
+    }
+
+private:
+    // The next packed byte of the member.  Only the member's own bytes are
+    // taken (packedLeft); past them the byte is 0 and the code that needed
+    // it is past the end.  A host read that fails or delivers nothing
+    // gives 0 too, and the member does not come out whole (readFault).
+    LOOP_INLINE uint8_t take_byte()
+    {
+        if (inst_->packedLeft == 0) {
+            pastEnd_ = true;
+            return 0;
+        }
+        --inst_->packedLeft;
+        uint8_t byte = 0;
+        uint16_t delivered = 0;
+        if (VwBlockReadInline(inst_->input, &byte, 1, &delivered) != 0 || delivered == 0) {
+            inst_->readFault = 1;
+            return 0;
+        }
+        return byte;
+    }
+
+    LzhInstance* const inst_;
+    uint32_t flags_;
+    uint32_t matchPos_;
+    bool pastEnd_;
+};
+
+
+#endif

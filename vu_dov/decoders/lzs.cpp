@@ -1,0 +1,6 @@
+#include "lzs.h"
+
+void decode_start_lzs(LzhInstance* inst)
+{
+    init_getbits(inst);
+}

@@ -1,0 +1,64 @@
+// -lzs- (LArc): flags, literals and matches in the bit stream over a
+// 2048-byte window that starts as spaces.
+//
+//   1 bit    1: a literal follows, 0: a match
+//   8 bits   literal byte
+//   11 bits  match: absolute ring position P (0-2047), then
+//   4 bits   L, a match of L + 2 bytes (2-17)
+//
+// The format numbers its ring 17 bytes ahead of the window, so a match
+// reads from window index (P + 17) AND 0x7FF.
+#ifndef VU_DOV_DECODERS_LZS_H
+#define VU_DOV_DECODERS_LZS_H
+
+#include <stdint.h>
+
+#include "../interface/instance.h"
+#include "bit_reader.h"
+#include "code_readers.h"
+
+// Start of an -lzs- member: the reader primed.
+void decode_start_lzs(LzhInstance* inst);
+
+// The codes as the decoding loop reads them, the bit reader in locals.
+class LzsCodes {
+public:
+    explicit LzsCodes(LzhInstance* inst) : inst_(inst), bits_(inst), matchPos_(inst->lzMatchPos) {}
+
+    // A literal 0-255, or 256 + L after keeping P for position() (the
+    // loop's length offset of 254 makes it L + 2 bytes).  A whole code
+    // fits in the 16 bits of bitBuf: flag, literal or flag, P, L.
+    LOOP_INLINE uint32_t code(uint32_t = 0, uint32_t = 0)
+    {
+        const uint32_t next = bits_.peek16();
+        if (next & 0x8000u) {
+            bits_.drop(9);
+            return (next >> 7) & 0xFFu;
+        }
+        bits_.drop(16);
+        matchPos_ = (next >> 4) & 0x7FFu;
+        return 256 + (next & 0xFu);
+    }
+
+    // The distance that makes the loop copy from (P + 17) AND 0x7FF.
+    LOOP_INLINE uint32_t position(uint32_t windowPos, uint32_t = 0) const
+    {
+        return (windowPos - matchPos_ - 18) & 0x7FF;
+    }
+
+    LOOP_INLINE bool past_end() const { return bits_.past_end(); }
+
+    void store() const
+    {
+        bits_.store();
+        inst_->lzMatchPos = matchPos_;
+    }
+
+private:
+    LzhInstance* const inst_;
+    BitStream bits_;
+    uint32_t matchPos_;
+};
+
+
+#endif
