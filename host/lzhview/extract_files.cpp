@@ -8,6 +8,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "signals.h"
+
 namespace lzhview {
 namespace {
 
@@ -84,14 +86,17 @@ const char* const kExists = " exists (use -f to overwrite)";
 bool MemberPathOf(const CharValues& name, bool raw, MemberPath& path, std::string& why)
 {
     std::vector<std::string> parts = RawComponents(name);
-    if (parts.size() > 1 && parts.front().empty()) {
-        why = "absolute path";
-        return false;
-    }
+    std::string stripped;
     if (IsDriveLetter(parts.front())) {
-        why = "path with a drive letter";
-        return false;
+        stripped = parts.front().substr(0, 2);
+        parts.front().erase(0, 2);
     }
+    // Leading separators: empty components before the first name.
+    size_t first = 0;
+    while (first + 1 < parts.size() && parts[first].empty())
+        ++first;
+    stripped.append(first, '/');
+    parts.erase(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(first));
     for (const std::string& p : parts)
         if (p == "..") {
             why = "path with a '..' component";
@@ -119,6 +124,7 @@ bool MemberPathOf(const CharValues& name, bool raw, MemberPath& path, std::strin
         why = "empty name";
         return false;
     }
+    path.stripped = stripped;
     path.file = path.dirs.back();
     path.dirs.pop_back();
     return true;
@@ -132,6 +138,11 @@ ExtractRoot::~ExtractRoot()
 bool ExtractRoot::Open(const std::string& dir, std::string& why)
 {
     name_ = dir;
+    // The directory is the user's: its parents are made as named, one
+    // prefix at a time.
+    for (size_t slash = dir.find('/', 1); slash != std::string::npos; slash = dir.find('/', slash + 1))
+        if (dir[slash - 1] != '/')
+            mkdir(dir.substr(0, slash).c_str(), 0777);
     if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
         why = dir + ": cannot create directory: " + strerror(errno);
         return false;
@@ -150,7 +161,7 @@ MemberFile::~MemberFile()
     CloseFd(dirFd_);
 }
 
-bool MemberFile::Create(const ExtractRoot& root, const MemberPath& path, bool overwrite, std::string& why)
+bool MemberFile::Create(const ExtractRoot& root, const MemberPath& path, Existing existing, std::string& why)
 {
     dirFd_ = dup(root.fd());
     if (dirFd_ < 0) {
@@ -165,17 +176,22 @@ bool MemberFile::Create(const ExtractRoot& root, const MemberPath& path, bool ov
         dirFd_ = next;
     }
     finalName_ = path.file;
-    if (!overwrite && NameExists(dirFd_, finalName_)) {
+    if (existing != Existing::Replace && NameExists(dirFd_, finalName_)) {
+        kept_ = existing == Existing::Keep;
         why = Quoted(path.shown) + kExists;
         return false;
     }
     for (unsigned attempt = 0; fd_ < 0; ++attempt) {
         char temp[64];
         snprintf(temp, sizeof temp, ".lzhview-%ld-%u.part", static_cast<long>(getpid()), attempt);
+        RegisterTemporaryFile(dirFd_, temp);
         fd_ = openat(dirFd_, temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd_ >= 0) {
             tempName_ = temp;
-        } else if (errno != EEXIST || attempt > 1000) {
+            continue;
+        }
+        ForgetTemporaryFile();
+        if (errno != EEXIST || attempt > 1000) {
             why = "cannot create a file in the directory of " + Quoted(path.shown) + ": " + strerror(errno);
             return false;
         }
@@ -183,7 +199,7 @@ bool MemberFile::Create(const ExtractRoot& root, const MemberPath& path, bool ov
     return true;
 }
 
-bool MemberFile::Commit(uint32_t dosDateTime, bool overwrite, std::string& why)
+bool MemberFile::Commit(uint32_t dosDateTime, Existing existing, std::string& why)
 {
     time_t modified;
     if (LocalTimeOf(dosDateTime, modified)) {
@@ -197,7 +213,7 @@ bool MemberFile::Commit(uint32_t dosDateTime, bool overwrite, std::string& why)
         return false;
     }
     int renamed;
-    if (overwrite) {
+    if (existing == Existing::Replace) {
         renamed = renameat(dirFd_, tempName_.c_str(), dirFd_, finalName_.c_str());
     } else {
         renamed = renameat2(dirFd_, tempName_.c_str(), dirFd_, finalName_.c_str(), RENAME_NOREPLACE);
@@ -210,19 +226,23 @@ bool MemberFile::Commit(uint32_t dosDateTime, bool overwrite, std::string& why)
         }
     }
     if (renamed != 0) {
+        kept_ = errno == EEXIST && existing == Existing::Keep;
         why = errno == EEXIST ? Quoted(finalName_) + kExists
                               : "cannot rename to " + Quoted(finalName_) + ": " + strerror(errno);
         return false;
     }
     tempName_.clear();
+    ForgetTemporaryFile();
     return true;
 }
 
 void MemberFile::Discard()
 {
     CloseFd(fd_);
-    if (!tempName_.empty() && dirFd_ >= 0)
+    if (!tempName_.empty() && dirFd_ >= 0) {
         unlinkat(dirFd_, tempName_.c_str(), 0);
+        ForgetTemporaryFile();
+    }
     tempName_.clear();
 }
 

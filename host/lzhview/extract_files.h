@@ -1,8 +1,9 @@
 // Member paths turned into files under an extraction directory, the way a
 // careful archiver writes them.  An archive is outside input: its paths
 // may be absolute, carry drive letters or climb out with "..", and the
-// directory may already hold symbolic links that point elsewhere.  Paths
-// are refused when they try any of that; directories are created and
+// directory may already hold symbolic links that point elsewhere.  A
+// leading separator or drive letter is taken off (the path is then read
+// below the directory); a ".." component refuses the path; directories are created and
 // entered one component at a time relative to the one before (mkdirat,
 // then openat with O_NOFOLLOW), so no existing link is ever followed; the
 // member's bytes go to a temporary file beside the final name and become
@@ -23,16 +24,19 @@ struct MemberPath {
     std::vector<std::string> dirs;   // directory components, in order
     std::string file;                // the file's own name
     std::string shown;               // dirs and file joined with '/'
+    std::string stripped;            // a leading drive letter and separators taken off
 };
 
 // Splits a member name into components (backslashes and slashes separate)
-// and checks them.  False, with `why` set, for an absolute path, a drive
-// letter, a ".." component, no name at all or a name that ends in a
-// separator.  "." and empty components are dropped.  Components are the
-// displayed (UTF-8) form of the name, or its bytes with `raw`.
+// and checks them.  A leading drive letter ("C:") and leading separators
+// are taken off and kept in `stripped`.  False, with `why` set, for a ".."
+// component, no name at all or a name that ends in a separator.  "." and
+// empty components are dropped.  Components are the displayed (UTF-8) form
+// of the name, or its bytes with `raw`.
 bool MemberPathOf(const CharValues& name, bool raw, MemberPath& path, std::string& why);
 
-// The extraction directory, opened once; created (one level) when missing.
+// The extraction directory, opened once; created, with any missing
+// parents, when missing.
 class ExtractRoot {
 public:
     ExtractRoot() = default;
@@ -49,9 +53,17 @@ private:
     std::string name_;
 };
 
+// What to do with a file of the member's name that exists already.
+enum class Existing {
+    Refuse,    // the member fails
+    Replace,   // -f
+    Keep,      // -k: the member is skipped
+};
+
 // One member's file while it is written: a temporary file in the member's
 // directory, renamed to the member's name by Commit, removed by Discard (or
-// when the object ends uncommitted).
+// when the object ends uncommitted).  The temporary file is registered
+// with the signal handlers, which remove it when a signal ends lzhview.
 class MemberFile {
 public:
     MemberFile() = default;
@@ -60,14 +72,17 @@ public:
     MemberFile& operator=(const MemberFile&) = delete;
 
     // Creates the directories of `path` under `root` and the temporary file.
-    // Without `overwrite`, a name that exists already is refused here.
-    bool Create(const ExtractRoot& root, const MemberPath& path, bool overwrite, std::string& why);
+    // Unless `existing` is Replace, a name that exists already ends it here:
+    // false, with `kept()` true for Keep and `why` set for Refuse.
+    bool Create(const ExtractRoot& root, const MemberPath& path, Existing existing, std::string& why);
     int fd() const { return fd_; }
+    bool kept() const { return kept_; }
 
     // Gives the file the member's modification time (a DOS date-time, taken
-    // as local time), closes it and renames it to the member's name
-    // (without `overwrite` never replacing anything that appeared since).
-    bool Commit(uint32_t dosDateTime, bool overwrite, std::string& why);
+    // as local time), closes it and renames it to the member's name (unless
+    // `existing` is Replace never replacing anything that appeared since;
+    // for Keep that is no failure, and `kept()` tells it).
+    bool Commit(uint32_t dosDateTime, Existing existing, std::string& why);
     // Removes the temporary file.
     void Discard();
 
@@ -76,6 +91,7 @@ private:
     int fd_ = -1;
     std::string tempName_;
     std::string finalName_;
+    bool kept_ = false;
 };
 
 }  // namespace lzhview

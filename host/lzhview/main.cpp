@@ -14,6 +14,7 @@
 #include "listing_output.h"
 #include "options.h"
 #include "progress.h"
+#include "signals.h"
 
 #ifndef LZHVIEW_VERSION
 #define LZHVIEW_VERSION "0"
@@ -50,7 +51,7 @@ std::string OpenFailure(int32_t result, uint16_t filterId, const ArchiveStream& 
 {
     switch (result) {
     case ZE_OPEN_NO_ARCHIVE:
-        if (archive.size >= 2 && archive.bytes[0] == 'M' && archive.bytes[1] == 'Z')
+        if (archive.startSize >= 2 && archive.start[0] == 'M' && archive.start[1] == 'Z')
             return "no LZH archive in the first 4096 bytes of this self-extracting file";
         return "not an LZH archive (no member header in its first 4096 bytes)";
     case ZE_OPEN_NO_MEMORY: return "the filter ran out of memory opening it";
@@ -59,11 +60,27 @@ std::string OpenFailure(int32_t result, uint16_t filterId, const ArchiveStream& 
     }
 }
 
-std::string ListFailure(const Session& s)
+// Why the archive could not be read to the end: it shrank since it was
+// opened, or a read failed.  Empty when neither.
+std::string ArchiveFault(const ArchiveStream& archive)
+{
+    uint64_t now = 0;
+    if (archive.Shrank(now))
+        return "the archive shrank while it was read (" + std::to_string(now) + " bytes, were " +
+               std::to_string(archive.size) + ")";
+    if (archive.readErrno != 0)
+        return std::string("cannot read the archive: ") + strerror(archive.readErrno);
+    return "";
+}
+
+std::string ListFailure(const Session& s, const ArchiveStream& archive)
 {
     const std::vector<Member>& m = s.members();
+    std::string fault = ArchiveFault(archive);
     if (s.stoppedByHost())
         return "interrupted";
+    if (!fault.empty())
+        return fault + "; the listing stopped after " + std::to_string(m.size()) + " rows";
     if (m.size() >= 32768)
         return "the filter lists at most 32768 members; it stopped after row 32767";
     if (m.empty())
@@ -94,7 +111,7 @@ int OpenAndList(const Options& o, OpenArchive& a)
     }
     a.listed = a.session.List([] { return !Interrupted(); });
     if (!a.listed) {
-        Message(a.name + ": " + ListFailure(a.session));
+        Message(a.name + ": " + ListFailure(a.session, a.archive));
         return a.session.stoppedByHost() ? kMemberFailed : kArchiveFailed;
     }
     return kDone;
@@ -102,14 +119,17 @@ int OpenAndList(const Options& o, OpenArchive& a)
 
 // Why an extraction that did not come out whole failed, as far as the host
 // can tell.
-std::string ExtractFailure(const Extraction& x, const FdOutputStream& out)
+std::string ExtractFailure(const Extraction& x, const FdOutputStream& out, const ArchiveStream& archive)
 {
+    std::string fault = ArchiveFault(archive);
     if (x.aborted)
         return "the filter could not find its row";
+    if (x.stopped || Interrupted())
+        return "interrupted";
     if (out.writeErrno != 0)
         return std::string("write failed: ") + strerror(out.writeErrno);
-    if (x.stopped)
-        return "interrupted";
+    if (!fault.empty())
+        return fault;
     if (x.progressCalls == 0)
         return "not extracted: its method is not one the filter reads, or its header is unreadable";
     return "damaged or cut short: the filter could not extract it whole";
@@ -191,13 +211,22 @@ int RunCat(const Options& o)
     FdOutputStream out(STDOUT_FILENO);
     Extraction x = a.session.Extract(m.row, out.stream(), [](uint32_t) { return Interrupted(); });
     if (x.resultWord != ZE_EXTRACT_OK) {
-        Message(a.name + ": " + Label(m) + ": " + ExtractFailure(x, out));
-        return kMemberFailed;
+        Message(a.name + ": " + Label(m) + ": " + ExtractFailure(x, out, a.archive));
+        return ArchiveFault(a.archive).empty() ? kMemberFailed : kArchiveFailed;
     }
     return status;
 }
 
-// Extracts one member under `root`.  True when its file was written.
+// A member skipped for a file of its name (-k): no failure.
+bool Kept(const Options& o, const ExtractRoot& root, const MemberPath& path)
+{
+    if (o.verbose)
+        printf("%s/%s (exists, kept)\n", root.name().c_str(), path.shown.c_str());
+    return true;
+}
+
+// Extracts one member under `root`.  True when its file was written (or
+// kept, with -k).
 bool ExtractMember(const Options& o, OpenArchive& a, const ExtractRoot& root, const Member& m, ProgressBar& bar)
 {
     std::string why;
@@ -210,8 +239,14 @@ bool ExtractMember(const Options& o, OpenArchive& a, const ExtractRoot& root, co
         Message(a.name + ": " + Label(m) + ": refused: " + why);
         return false;
     }
+    if (!path.stripped.empty())
+        Message(a.name + ": " + Label(m) + ": leading '" + path.stripped + "' removed, written as '" + path.shown +
+                "'");
     MemberFile file;
-    if (!file.Create(root, path, o.force, why)) {
+    Existing existing = o.force ? Existing::Replace : o.keepOld ? Existing::Keep : Existing::Refuse;
+    if (!file.Create(root, path, existing, why)) {
+        if (file.kept())
+            return Kept(o, root, path);
         Message(a.name + ": " + Label(m) + ": " + why);
         return false;
     }
@@ -226,13 +261,15 @@ bool ExtractMember(const Options& o, OpenArchive& a, const ExtractRoot& root, co
     bar.Finish();
     bool whole = x.resultWord == ZE_EXTRACT_OK;
     if (!whole)
-        Message(a.name + ": " + Label(m) + ": " + ExtractFailure(x, out) +
+        Message(a.name + ": " + Label(m) + ": " + ExtractFailure(x, out, a.archive) +
                 (o.keepPartial ? " (partial file kept)" : ""));
     if (!whole && !o.keepPartial) {
         file.Discard();
         return false;
     }
-    if (!file.Commit(m.dateTime, o.force, why)) {
+    if (!file.Commit(m.dateTime, existing, why)) {
+        if (file.kept())
+            return Kept(o, root, path);
         Message(a.name + ": " + Label(m) + ": " + why);
         return false;
     }
@@ -279,6 +316,11 @@ int RunExtract(const Options& o)
             break;
         }
         allWritten = ExtractMember(o, a, root, members[row], bar) && allWritten;
+        // An archive that shrank or cannot be read fails every member after.
+        if (!ArchiveFault(a.archive).empty()) {
+            Message(a.name + ": extraction stopped");
+            return kArchiveFailed;
+        }
     }
     fflush(stdout);
     if (status != kDone)
@@ -330,5 +372,8 @@ int Run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    return lzhview::Run(argc, argv);
+    int status = lzhview::Run(argc, argv);
+    fflush(stdout);
+    lzhview::EndLikeTheSignal();
+    return status;
 }

@@ -29,7 +29,9 @@ const char kOverview[] =
     "\n"
     "ARCHIVE may be - for standard input.  Rows are counted from 0, as the\n"
     "filter counts them.  Exit status: 0 all done; 1 a member failed or was\n"
-    "refused; 2 the archive could not be opened or listed, or a usage error.\n";
+    "refused; 2 the archive could not be opened, listed or read, or a usage\n"
+    "error.  SIGINT, SIGTERM and SIGHUP end lzhview with that signal, leaving\n"
+    "no temporary file.\n";
 
 const char kListHelp[] =
     "Usage: lzhview list [--tsv | --json] ARCHIVE\n"
@@ -54,27 +56,30 @@ const char kCatHelp[] =
     "Writes one member's bytes to standard output.  NAME is the name as\n"
     "`lzhview list` shows it (or with --raw-names, its bytes); a name that\n"
     "matches no member but is a number picks that row.  Status 1 when the\n"
-    "member does not come out whole (its bytes so far are written) or on\n"
-    "Ctrl-C.\n";
+    "member does not come out whole (its bytes so far are written).\n";
 
 const char kExtractHelp[] =
-    "Usage: lzhview extract ARCHIVE [ROW|NAME...] [-C DIR] [-f] [--keep-partial] [-v]\n"
+    "Usage: lzhview extract ARCHIVE [ROW|NAME...] [-C DIR] [-f] [-k] [--keep-partial] [-v]\n"
     "Writes members (all of them when none is named) to files under DIR,\n"
     "creating the directories their paths name.\n"
     "\n"
     "  -C, --directory DIR  extract under DIR (default: the current directory;\n"
-    "                       created when missing, its parent must exist)\n"
+    "                       created with its parents when missing)\n"
     "  -f, --force          replace files that exist\n"
+    "  -k, --keep-old       keep files that exist and skip their members\n"
     "  --keep-partial       keep what a failed or interrupted member wrote\n"
     "  -v, --verbose        print each file written\n"
     "  --raw-names          file names as the archive's bytes, not decoded\n"
     "\n"
-    "Paths are the archive's, which is outside input: a path that is absolute,\n"
-    "has a drive letter or a '..' component is refused (the member is\n"
-    "skipped, status 1); nothing is written outside DIR, also not through a\n"
-    "symbolic link that is there already.  A member that fails (damaged,\n"
-    "cut short, a method the filter does not read, Ctrl-C) leaves no file\n"
-    "behind unless --keep-partial.  Files get the member's modification time.\n"
+    "Paths are the archive's, which is outside input: a leading '/' or drive\n"
+    "letter is removed (with a warning) and the path taken below DIR; a path\n"
+    "with a '..' component is refused (the member is skipped, status 1);\n"
+    "nothing is written outside DIR, also not through a symbolic link that is\n"
+    "there already.  A member that fails (damaged, cut short, a method the\n"
+    "filter does not read) leaves no file behind unless --keep-partial; an\n"
+    "archive that shrinks while it is read stops the extraction (status 2).\n"
+    "SIGINT, SIGTERM and SIGHUP remove the file being written and end\n"
+    "lzhview with that signal.  Files get the member's modification time.\n"
     "A progress bar is shown on standard error when it is a terminal.\n";
 
 bool NeedsValue(const std::string& arg)
@@ -105,6 +110,8 @@ bool ApplyOption(const std::string& name, const std::string& value, Options& o, 
         o.directory = value;
     } else if ((name == "-f" || name == "--force") && c == Command::Extract) {
         o.force = true;
+    } else if ((name == "-k" || name == "--keep-old") && c == Command::Extract) {
+        o.keepOld = true;
     } else if (name == "--keep-partial" && c == Command::Extract) {
         o.keepPartial = true;
     } else if ((name == "-v" || name == "--verbose") && c == Command::Extract) {

@@ -23,6 +23,7 @@ struct Options {
     ListFormat format = ListFormat::Table;
     std::string directory = ".";         // -C
     bool force = false;
+    bool keepOld = false;                // -k: existing files stay, their members are skipped
     bool keepPartial = false;
     bool verbose = false;
     bool help = false;                   // --help: the command's help

@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <regex>
 
 #include <gtest/gtest.h>
@@ -234,12 +235,12 @@ TEST_F(Lzhview, HostilePathsWriteNothingOutsideTheDirectory)
         std::string name;
         std::string why;
     } cases[] = {
-        {outside + "/abs.txt", "absolute path"},
-        {"\\abs2.txt", "absolute path"},
+        {outside + "/abs.txt", "leading '/' removed, written as '" + outside.substr(1) + "/abs.txt'"},
+        {"\\abs2.txt", "leading '/' removed, written as 'abs2.txt'"},
         {"..\\up.txt", "'..' component"},
         {"a\\..\\..\\up2.txt", "'..' component"},
-        {"C:\\drive.txt", "drive letter"},
-        {"c:drive2.txt", "drive letter"},
+        {"C:\\drive.txt", "leading 'C:/' removed, written as 'drive.txt'"},
+        {"c:drive2.txt", "leading 'c:' removed, written as 'drive2.txt'"},
         {"link\\escape.txt", "a symbolic link is in the way: 'link'"},
         {"victim", "'victim' exists"},
     };
@@ -251,6 +252,14 @@ TEST_F(Lzhview, HostilePathsWriteNothingOutsideTheDirectory)
     a.members.push_back(up3);
     a.members.push_back(lzhtools::StoredMember("ok\\fine.txt", ToBytes("fine\n"), 1));
     std::string path = Write("hostile.lzh", a);
+    // A leading separator or drive letter is taken off: those members land
+    // inside.
+    std::vector<std::string> inside = {"abs2.txt", "drive.txt", "drive2.txt", "link", "ok", "ok/fine.txt", "victim"};
+    for (size_t slash = outside.find('/', 1); slash != std::string::npos; slash = outside.find('/', slash + 1))
+        inside.push_back(outside.substr(1, slash - 1));
+    inside.push_back(outside.substr(1));
+    inside.push_back(outside.substr(1) + "/abs.txt");
+    std::sort(inside.begin(), inside.end());
 
     for (bool force : {false, true}) {
         std::vector<std::string> args = {"extract", path, "-C", out};
@@ -272,8 +281,9 @@ TEST_F(Lzhview, HostilePathsWriteNothingOutsideTheDirectory)
         EXPECT_EQ(top, (std::vector<std::string>{"hostile.lzh", "out", "outside"}));
         EXPECT_EQ(cli::Tree(outside), std::vector<std::string>{"victim.txt"});
         EXPECT_EQ(Text(cli::ReadFile(outside + "/victim.txt")), "original\n");
-        EXPECT_EQ(cli::Tree(out), (std::vector<std::string>{"link", "ok", "ok/fine.txt", "victim"}));
+        EXPECT_EQ(cli::Tree(out), inside);
         EXPECT_EQ(Text(cli::ReadFile(out + "/ok/fine.txt")), "fine\n");
+        EXPECT_EQ(cli::ReadFile(out + "/drive.txt"), evil);
         struct stat st;
         ASSERT_EQ(lstat((out + "/link").c_str(), &st), 0);
         EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -285,6 +295,9 @@ TEST_F(Lzhview, HostilePathsWriteNothingOutsideTheDirectory)
             EXPECT_EQ(cli::ReadFile(out + "/victim"), evil);
         if (force)
             unlink((out + "/ok/fine.txt").c_str());
+        for (const char* stripped : {"/abs2.txt", "/drive.txt", "/drive2.txt"})
+            unlink((out + stripped).c_str());
+        unlink((out + outside + "/abs.txt").c_str());
     }
 }
 
@@ -500,30 +513,37 @@ TEST_F(Lzhview, FilterIdByTheFilesStartOrForced)
     EXPECT_EQ(bytes.out, "int main(void) { return 0; }\n");
 }
 
-// Ctrl-C while a member is written to a pipe that the reader has stopped
-// draining: the next progress call answers "stop".
-TEST_F(Lzhview, InterruptStopsCatCleanly)
+const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// A signal while a member is written to a pipe that the reader has stopped
+// draining: the blocked write returns, the member stops there and lzhview
+// ends with the signal.
+TEST_F(Lzhview, ASignalStopsCatAndEndsWithThatSignal)
 {
     lzhtools::Archive a;
     Bytes big = Pattern(4 << 20, 11);
     a.members = {lzhtools::StoredMember("big.bin", big, 1)};
     std::string path = Write("big.lzh", a);
-    cli::Child child = cli::StartWithOutputPipe({"cat", path, "big.bin"}, dir / "err");
-    // The first bytes show that the listing is over and the handler set.
-    std::string got = cli::ReadSome(child.fd, 1);
-    ASSERT_EQ(got.size(), 1u);
-    kill(child.pid, SIGINT);
-    got += cli::ReadToEnd(child.fd);
-    EXPECT_EQ(cli::Wait(child), 1);
-    EXPECT_LT(got.size(), big.size());
-    EXPECT_EQ(got, Text(big).substr(0, got.size()));
-    EXPECT_NE(Text(cli::ReadFile(dir / "err")).find("row 0 (big.bin): interrupted"), std::string::npos);
+    for (int signo : kEndingSignals) {
+        cli::Child child = cli::StartWithOutputPipe({"cat", path, "big.bin"}, dir / "err");
+        // The first bytes show that the listing is over and the handler set.
+        std::string got = cli::ReadSome(child.fd, 1);
+        ASSERT_EQ(got.size(), 1u);
+        kill(child.pid, signo);
+        got += cli::ReadToEnd(child.fd);
+        EXPECT_EQ(cli::Wait(child), -1) << signo;
+        EXPECT_EQ(child.signal, signo);
+        EXPECT_LT(got.size(), big.size());
+        EXPECT_EQ(got, Text(big).substr(0, got.size()));
+        EXPECT_NE(Text(cli::ReadFile(dir / "err")).find("row 0 (big.bin): interrupted"), std::string::npos) << signo;
+    }
 }
 
-// Ctrl-C during an extraction with the progress bar on a terminal that is
-// not read for a while: whatever member is being written when the "stop"
-// is answered leaves no file behind, and nothing after it is extracted.
-TEST_F(Lzhview, InterruptDuringExtractionLeavesNoPartialFile)
+// A signal, once or twice, during an extraction with the progress bar on a
+// terminal that is not read for a while: whatever member is being written
+// leaves no file behind (the second signal removes it at once), nothing
+// after it is extracted, and lzhview ends with the signal.
+TEST_F(Lzhview, ASignalDuringExtractionLeavesNoPartialFile)
 {
     lzhtools::Archive a;
     const size_t memberSize = 100 * 8192;   // a hundred progress calls each
@@ -533,19 +553,27 @@ TEST_F(Lzhview, InterruptDuringExtractionLeavesNoPartialFile)
         a.members.push_back(lzhtools::StoredMember(name, Pattern(memberSize, i), 1));
     }
     std::string path = Write("many.lzh", a);
-    cli::Child child = cli::StartOnTerminal({"extract", path, "-C", dir / "out"}, dir / "out.txt", 250);
-    std::string shown = cli::ReadSome(child.fd, 1);
-    ASSERT_FALSE(shown.empty());
-    kill(child.pid, SIGINT);
-    shown += cli::ReadToEnd(child.fd);
-    EXPECT_EQ(cli::Wait(child), 1);
-    EXPECT_NE(shown.find("interrupted"), std::string::npos);
-    std::vector<std::string> files = cli::Tree(dir / "out");
-    EXPECT_LT(files.size(), static_cast<size_t>(members));
-    for (size_t i = 0; i < files.size(); ++i) {
-        // Only whole members, in order, and no temporary file.
-        EXPECT_EQ(files[i], std::string(150, 'n') + std::to_string(i));
-        EXPECT_EQ(cli::ReadFile(dir / ("out/" + files[i])), Pattern(memberSize, static_cast<uint32_t>(i)));
+    for (int signo : kEndingSignals) {
+        for (int times : {1, 2}) {
+            std::string out = dir / ("out" + std::to_string(signo) + "-" + std::to_string(times));
+            cli::Child child = cli::StartOnTerminal({"extract", path, "-C", out}, dir / "out.txt", 250);
+            std::string shown = cli::ReadSome(child.fd, 1);
+            ASSERT_FALSE(shown.empty());
+            for (int i = 0; i < times; ++i)
+                kill(child.pid, signo);
+            shown += cli::ReadToEnd(child.fd);
+            EXPECT_EQ(cli::Wait(child), -1);
+            EXPECT_EQ(child.signal, signo) << times;
+            if (times == 1)
+                EXPECT_NE(shown.find("interrupted"), std::string::npos);
+            std::vector<std::string> files = cli::Tree(out);
+            EXPECT_LT(files.size(), static_cast<size_t>(members));
+            for (size_t i = 0; i < files.size(); ++i) {
+                // Only whole members, in order, and no temporary file.
+                EXPECT_EQ(files[i], std::string(150, 'n') + std::to_string(i)) << signo << " " << times;
+                EXPECT_EQ(cli::ReadFile(out + "/" + files[i]), Pattern(memberSize, static_cast<uint32_t>(i)));
+            }
+        }
     }
 }
 
