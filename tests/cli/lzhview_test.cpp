@@ -4,6 +4,7 @@
 // failed or interrupted member leaves behind.
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -198,13 +199,16 @@ TEST_F(Lzhview, ExtractWritesEveryMemberUnderTheDirectoryWithItsTime)
     ASSERT_EQ(stat((dir / "out/docs/guide.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mtime, mktime(&tm));
 
-    // Selected members only; raw names write the archive's bytes.
-    Result some = Invoke({"extract", path, "3", "readme.txt", "--raw-names", "-C", dir / "raw"});
+    // Selected members only; raw names write the archive's bytes; -C
+    // creates the parents it names.
+    Result some = Invoke({"extract", path, "3", "readme.txt", "--raw-names", "-C", dir / "raw/a//b/"});
     EXPECT_EQ(some.status, 0) << some.err;
-    EXPECT_EQ(cli::Tree(dir / "raw"), (std::vector<std::string>{"readme.txt", kSjisName}));
+    EXPECT_EQ(cli::Tree(dir / "raw"), (std::vector<std::string>{"a", "a/b", "a/b/readme.txt", "a/b/" + std::string(kSjisName)}));
 }
 
-TEST_F(Lzhview, ExistingFilesAreReplacedOnlyWithForce)
+// An existing file stops its member (status 1), stays with -k (status 0,
+// the other members written) and is replaced with -f.
+TEST_F(Lzhview, ExistingFilesAreReplacedOnlyWithForceAndKeptWithKeepOld)
 {
     std::string path = Write("a.lzh", WriterArchive());
     mkdir((dir / "out").c_str(), 0777);
@@ -214,6 +218,11 @@ TEST_F(Lzhview, ExistingFilesAreReplacedOnlyWithForce)
     EXPECT_NE(kept.err.find("row 0 (readme.txt): 'readme.txt' exists (use -f to overwrite)"), std::string::npos)
         << kept.err;
     EXPECT_EQ(Text(cli::ReadFile(dir / "out/readme.txt")), "mine\n");
+    Result keepOld = Invoke({"extract", path, "readme.txt", "src/main.c", "-C", dir / "out", "-k"});
+    EXPECT_EQ(keepOld.status, 0) << keepOld.err;
+    EXPECT_EQ(keepOld.err, "");
+    EXPECT_EQ(Text(cli::ReadFile(dir / "out/readme.txt")), "mine\n");
+    EXPECT_EQ(Text(cli::ReadFile(dir / "out/src/main.c")), "int main(void) { return 0; }\n");
     Result forced = Invoke({"extract", path, "readme.txt", "-C", dir / "out", "-f"});
     EXPECT_EQ(forced.status, 0) << forced.err;
     EXPECT_EQ(Text(cli::ReadFile(dir / "out/readme.txt")), "Read me first.\n");
@@ -575,6 +584,94 @@ TEST_F(Lzhview, ASignalDuringExtractionLeavesNoPartialFile)
             }
         }
     }
+}
+
+// The archive cut short while a member is read from it: the extraction
+// stops with a message that says so (status 2), and no file stays, neither
+// of that member nor of the one after it.
+TEST_F(Lzhview, AnArchiveThatShrinksWhileReadStopsTheExtraction)
+{
+    lzhtools::Archive a;
+    a.members = {lzhtools::StoredMember("big.bin", Bytes(64 << 20, 7), 1),
+                 lzhtools::StoredMember("after.txt", ToBytes("after\n"), 1)};
+    std::string path = Write("big.lzh", a);
+    cli::Child child = cli::StartOnTerminal({"extract", path, "-C", dir / "out"}, dir / "out.txt", 100);
+    // The progress bar's first bytes: the member's file is being written.
+    std::string shown = cli::ReadSome(child.fd, 1);
+    ASSERT_FALSE(shown.empty());
+    ASSERT_EQ(truncate(path.c_str(), 1 << 20), 0);
+    shown += cli::ReadToEnd(child.fd);
+    EXPECT_EQ(cli::Wait(child), 2);
+    EXPECT_NE(shown.find("row 0 (big.bin): the archive shrank while it was read (1048576 bytes, were "),
+              std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find("extraction stopped"), std::string::npos) << shown;
+    EXPECT_EQ(cli::Tree(dir / "out"), std::vector<std::string>{});
+}
+
+// A stored member of `size` zero bytes whose packed data is not in the
+// returned bytes: the header alone, for a script to follow with the data
+// and the end mark.
+Bytes HeaderOfZeros(const std::string& name, uint64_t size)
+{
+    lzhtools::Member m = lzhtools::StoredMember(name, {}, 1);
+    m.originalSize = static_cast<uint32_t>(size);
+    m.packedSize = static_cast<uint32_t>(size);
+    m.crc = 0;
+    lzhtools::Archive a;
+    a.members = {m};
+    a.endMarker = false;
+    return lzhtools::WriteArchive(a);
+}
+
+// Standard input is copied to a temporary file in $TMPDIR, not held in
+// memory: a pipe of more than the address space lzhview is given works,
+// and a TMPDIR that cannot take the copy is named in the error.
+TEST_F(Lzhview, StandardInputIsSpooledToATemporaryFile)
+{
+    const uint64_t size = 96 << 20;
+    std::string header = Write("header", HeaderOfZeros("zeros.bin", size));
+    std::string feed = "{ cat \"$1\"; head -c " + std::to_string(size) + " /dev/zero; printf '\\0'; } | ";
+#ifndef __SANITIZE_ADDRESS__   // the sanitizer's shadow memory needs more address space
+    Result piped = cli::RunProgram("/bin/sh", {"-c", feed + "(ulimit -v 65536; \"$2\" cat - 0) | wc -c", "sh", header,
+                                               cli::Program()});
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, std::to_string(size) + "\n") << piped.err;
+#endif
+    Result noRoom = cli::RunProgram("/bin/sh", {"-c", feed + "TMPDIR=\"$3\" \"$2\" list -", "sh", header,
+                                                cli::Program(), dir / "missing"});
+    EXPECT_EQ(noRoom.status, 2);
+    EXPECT_NE(noRoom.err.find("cannot spool standard input: " + dir / "missing/lzhview-XXXXXX: No such file"),
+              std::string::npos)
+        << noRoom.err;
+}
+
+// A member of more than 2 GiB in a sparse archive of a temporary
+// directory: listed with its size, extracted into a file of that size
+// whose last bytes are the member's last bytes.
+TEST_F(Lzhview, MembersOver2GiB)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "2 GiB through the sanitized build take too long; the normal build runs this";
+#endif
+    const uint64_t size = (2ull << 30) + (1 << 20) + 8;
+    struct statvfs fs;
+    if (statvfs(dir.path.c_str(), &fs) != 0 || static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize < size + (256u << 20))
+        GTEST_SKIP() << dir.path << " cannot hold a file of " << size << " bytes";
+    std::string header = Write("header", HeaderOfZeros("big.bin", size));
+    // The data is a hole, then "lastbyte" at its end; then the end mark.
+    std::string make = "cp \"$1\" \"$2\" && truncate -s +" + std::to_string(size - 8) +
+                       " \"$2\" && printf 'lastbyte\\0' >> \"$2\"";
+    std::string archive = dir / "big.lzh";
+    Result made = cli::RunProgram("/bin/sh", {"-c", make, "sh", header, archive});
+    ASSERT_EQ(made.status, 0) << made.err;
+    Result listed = Invoke({"list", "--tsv", archive});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(listed.out.rfind("0\tbig.bin\t" + std::to_string(size) + "\t", 0), 0u) << listed.out;
+    Result extracted = Invoke({"extract", archive, "-C", dir / "out"});
+    EXPECT_EQ(extracted.status, 0) << extracted.err;
+    Result written = cli::RunProgram("/bin/sh", {"-c", "stat -c %s \"$1\"; tail -c 8 \"$1\"", "sh", dir / "out/big.bin"});
+    EXPECT_EQ(written.out, std::to_string(size) + "\nlastbyte");
 }
 
 TEST_F(Lzhview, ArchiveFromStandardInput)
