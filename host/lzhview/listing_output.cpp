@@ -107,6 +107,65 @@ void AppendSystem(std::string& out, const Member& m)
     AppendDisplayName(out, m.system, false);
 }
 
+// The fields of list -v.  A row without details shows "-" in each (JSON:
+// null); a header without a CRC or a system byte shows "-" there.
+constexpr std::string_view kNone = "-";
+
+const MemberDetails* DetailsOf(const ArchiveDetails* details, const Member& m)
+{
+    return details != nullptr ? details->ForRow(m.row) : nullptr;
+}
+
+void AppendMethod(std::string& out, const MemberDetails* d)
+{
+    if (d != nullptr)
+        out += DisplayComponent(d->method);
+    else
+        out += kNone;
+}
+
+// Packed size as a share of the original size, in tenths of a percent
+// ("36.1%"); none for an empty member.
+bool HasRatio(const MemberDetails* d)
+{
+    return d != nullptr && d->originalSize != 0;
+}
+
+// `part` as a percentage of `whole` (not 0), to a tenth.
+void AppendTenthsPercent(std::string& out, uint64_t part, uint64_t whole, bool percentSign)
+{
+    uint64_t tenths = (part * 1000 + whole / 2) / whole;
+    AppendNumber(out, tenths / 10);
+    out.push_back('.');
+    out.push_back(static_cast<char>('0' + tenths % 10));
+    if (percentSign)
+        out.push_back('%');
+}
+
+void AppendRatio(std::string& out, const MemberDetails* d, bool percentSign)
+{
+    if (HasRatio(d))
+        AppendTenthsPercent(out, d->packedSize, d->originalSize, percentSign);
+    else
+        out += kNone;
+}
+
+void AppendCrc(std::string& out, const MemberDetails* d)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    if (d == nullptr || !d->hasCrc) {
+        out += kNone;
+        return;
+    }
+    for (int shift = 12; shift >= 0; shift -= 4)
+        out.push_back(kDigits[(d->crc >> shift) & 15]);
+}
+
+const char* SystemNameOf(const MemberDetails* d)
+{
+    return d != nullptr && d->hasSystem ? SystemName(d->system) : nullptr;
+}
+
 // A JSON string: quotes, backslashes and control bytes escaped; the text is
 // UTF-8 already (decoded names escape every undecodable byte).
 void AppendJsonString(std::string& out, std::string_view text)
@@ -128,15 +187,62 @@ void AppendJsonString(std::string& out, std::string_view text)
     out.push_back('"');
 }
 
+// The fields of list -v in a JSON object: null where a row has no details,
+// or its header no CRC or system byte.
+void AppendJsonDetails(std::string& out, const MemberDetails* d)
+{
+    std::string field;
+    out += ", \"method\": ";
+    if (d != nullptr) {
+        AppendMethod(field, d);
+        AppendJsonString(out, field);
+    } else {
+        out += "null";
+    }
+    out += ", \"packed\": ";
+    if (d != nullptr)
+        AppendNumber(out, d->packedSize);
+    else
+        out += "null";
+    out += ", \"ratio\": ";
+    if (HasRatio(d))
+        AppendRatio(out, d, false);
+    else
+        out += "null";
+    out += ", \"crc\": ";
+    if (d != nullptr && d->hasCrc) {
+        out.push_back('"');
+        AppendCrc(out, d);
+        out.push_back('"');
+    } else {
+        out += "null";
+    }
+    out += ", \"level\": ";
+    if (d != nullptr)
+        AppendNumber(out, d->level);
+    else
+        out += "null";
+    out += ", \"os\": ";
+    const char* system = SystemNameOf(d);
+    if (system != nullptr)
+        AppendJsonString(out, system);
+    else
+        out += "null";
+}
+
 void WriteTable(ListingText& listing, const std::vector<Member>& members, const std::vector<Column>& columns,
-                bool raw, bool complete)
+                bool raw, bool complete, const ArchiveDetails* details)
 {
     // The columns in the filter's order (name, size, modified, system);
     // the name goes last here, where a long path does not push the others.
     std::string& out = listing.text;
     AppendRight(out, "Row", 5);
     out += "  ";
+    if (details != nullptr)
+        out += "Method      Packed  ";
     AppendRight(out, Caption(columns, 1, "Size"), 10);
+    if (details != nullptr)
+        out += "   Ratio   CRC  Lv";
     out += "  ";
     size_t start = out.size();
     out += Caption(columns, 2, "Modified");
@@ -144,21 +250,57 @@ void WriteTable(ListingText& listing, const std::vector<Member>& members, const 
     out += "  ";
     start = out.size();
     out += Caption(columns, 3, "System");
-    PadFrom(out, start, 8);
+    PadFrom(out, start, details != nullptr ? 10 : 8);
     out += "  ";
     out += Caption(columns, 0, "Name");
     listing.EndRow();
-    uint64_t total = 0;
+    uint64_t total = 0, totalPacked = 0, totalOfPacked = 0;
     for (const Member& m : members) {
+        const MemberDetails* d = DetailsOf(details, m);
         AppendNumber(out, m.row, 5);
         out += "  ";
+        if (details != nullptr) {
+            start = out.size();
+            AppendMethod(out, d);
+            PadFrom(out, start, 6);
+            out += "  ";
+            if (d != nullptr)
+                AppendNumber(out, d->packedSize, 10);
+            else
+                AppendRight(out, kNone, 10);
+            out += "  ";
+        }
         AppendNumber(out, m.size, 10);
         out += "  ";
+        if (details != nullptr) {
+            std::string field;
+            AppendRatio(field, d, true);
+            AppendRight(out, field, 6);
+            out += "  ";
+            field.clear();
+            AppendCrc(field, d);
+            AppendRight(out, field, 4);
+            out += "  ";
+            if (d != nullptr)
+                AppendNumber(out, d->level, 2);
+            else
+                AppendRight(out, kNone, 2);
+            out += "  ";
+            if (d != nullptr) {
+                totalPacked += d->packedSize;
+                totalOfPacked += m.size;
+            }
+        }
         AppendDosDateTime(out, m.dateTime);
         out += "  ";
         start = out.size();
-        AppendSystem(out, m);
-        PadFrom(out, start, 8);
+        if (details != nullptr) {
+            const char* system = SystemNameOf(d);
+            out += system != nullptr ? std::string_view(system) : kNone;
+        } else {
+            AppendSystem(out, m);
+        }
+        PadFrom(out, start, details != nullptr ? 10 : 8);
         out += "  ";
         if (m.hasName)
             AppendName(out, m, raw);
@@ -171,15 +313,23 @@ void WriteTable(ListingText& listing, const std::vector<Member>& members, const 
     out += members.size() == 1 ? " member, " : " members, ";
     AppendNumber(out, total);
     out += total == 1 ? " byte" : " bytes";
+    if (details != nullptr && totalOfPacked != 0) {
+        out += ", packed ";
+        AppendNumber(out, totalPacked);
+        out += " (";
+        AppendTenthsPercent(out, totalPacked, totalOfPacked, true);
+        out += ")";
+    }
     if (!complete)
         out += " (listing incomplete)";
     listing.EndRow();
 }
 
-void WriteTsv(ListingText& listing, const std::vector<Member>& members, bool raw)
+void WriteTsv(ListingText& listing, const std::vector<Member>& members, bool raw, const ArchiveDetails* details)
 {
     std::string& out = listing.text;
     for (const Member& m : members) {
+        const MemberDetails* d = DetailsOf(details, m);
         AppendNumber(out, m.row);
         out.push_back('\t');
         AppendName(out, m, raw);
@@ -189,11 +339,32 @@ void WriteTsv(ListingText& listing, const std::vector<Member>& members, bool raw
         AppendDosDateTime(out, m.dateTime);
         out.push_back('\t');
         AppendSystem(out, m);
+        if (details != nullptr) {
+            out.push_back('\t');
+            AppendMethod(out, d);
+            out.push_back('\t');
+            if (d != nullptr)
+                AppendNumber(out, d->packedSize);
+            else
+                out += kNone;
+            out.push_back('\t');
+            AppendRatio(out, d, true);
+            out.push_back('\t');
+            AppendCrc(out, d);
+            out.push_back('\t');
+            if (d != nullptr)
+                AppendNumber(out, d->level);
+            else
+                out += kNone;
+            out.push_back('\t');
+            const char* system = SystemNameOf(d);
+            out += system != nullptr ? std::string_view(system) : kNone;
+        }
         listing.EndRow();
     }
 }
 
-void WriteJson(ListingText& listing, const std::vector<Member>& members)
+void WriteJson(ListingText& listing, const std::vector<Member>& members, const ArchiveDetails* details)
 {
     std::string& out = listing.text;
     std::string field;   // a name or system decoded, before it is escaped
@@ -223,6 +394,8 @@ void WriteJson(ListingText& listing, const std::vector<Member>& members)
         field.clear();
         AppendSystem(field, m);
         AppendJsonString(out, field);
+        if (details != nullptr)
+            AppendJsonDetails(out, DetailsOf(details, m));
         out.push_back('}');
     }
     if (!members.empty())
@@ -247,13 +420,13 @@ void AppendDosDateTime(std::string& out, uint32_t dateTime)
 }
 
 void WriteListing(FILE* out, const std::vector<Member>& members, const std::vector<Column>& columns,
-                  ListFormat format, bool rawNames, bool complete)
+                  ListFormat format, bool rawNames, bool complete, const ArchiveDetails* details)
 {
     ListingText listing(out);
     switch (format) {
-    case ListFormat::Table: WriteTable(listing, members, columns, rawNames, complete); break;
-    case ListFormat::Tsv: WriteTsv(listing, members, rawNames); break;
-    case ListFormat::Json: WriteJson(listing, members); break;
+    case ListFormat::Table: WriteTable(listing, members, columns, rawNames, complete, details); break;
+    case ListFormat::Tsv: WriteTsv(listing, members, rawNames, details); break;
+    case ListFormat::Json: WriteJson(listing, members, details); break;
     }
 }
 

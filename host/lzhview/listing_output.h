@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "filter_session.h"
+#include "member_details.h"
 
 namespace lzhview {
 
@@ -24,8 +25,11 @@ void AppendDosDateTime(std::string& out, uint32_t dateTime);
 // Writes the members in `format`; `rawNames` prints names as the filter's
 // bytes (the table and TSV; JSON always carries both forms).  The table's
 // total line says so when the listing did not reach the section's end.
+// With `details` (list -v), each row also shows its method, packed size,
+// ratio, CRC-16, header level and originating system by name; a row
+// without details shows "-" there.
 void WriteListing(FILE* out, const std::vector<Member>& members, const std::vector<Column>& columns,
-                  ListFormat format, bool rawNames, bool complete);
+                  ListFormat format, bool rawNames, bool complete, const ArchiveDetails* details);
 
 }  // namespace lzhview
 

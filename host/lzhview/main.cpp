@@ -12,6 +12,7 @@
 #include "filter_session.h"
 #include "host_streams.h"
 #include "listing_output.h"
+#include "member_details.h"
 #include "options.h"
 #include "progress.h"
 #include "signals.h"
@@ -45,6 +46,7 @@ struct OpenArchive {
     Session session{filter};
     std::string name;
     bool listed = false;     // the section ended
+    ArchiveDetails details;  // what the four columns leave out, per row
 };
 
 std::string OpenFailure(int32_t result, uint16_t filterId, const ArchiveStream& archive)
@@ -110,6 +112,7 @@ int OpenAndList(const Options& o, OpenArchive& a)
         return kArchiveFailed;
     }
     a.listed = a.session.List([] { return !Interrupted(); });
+    ReadDetails(a.archive.stream(), a.session.firstHeaderPos(), a.session.members(), a.details);
     if (!a.listed) {
         Message(a.name + ": " + ListFailure(a.session, a.archive));
         return a.session.stoppedByHost() ? kMemberFailed : kArchiveFailed;
@@ -179,7 +182,8 @@ int RunList(const Options& o)
     int status = OpenAndList(o, a);
     if (status != kDone && a.session.members().empty())
         return status;
-    WriteListing(stdout, a.session.members(), a.session.columns(), o.format, o.rawNames, a.listed);
+    WriteListing(stdout, a.session.members(), a.session.columns(), o.format, o.rawNames, a.listed,
+                 o.verbose ? &a.details : nullptr);
     if (fflush(stdout) != 0 || ferror(stdout)) {
         Message(std::string("cannot write the listing: ") + strerror(errno));
         return kArchiveFailed;

@@ -102,6 +102,17 @@ void AppendDisplayComponent(std::string& out, const std::string& bytes)
 
 }  // namespace
 
+CharValues CharValuesOf(const std::string& bytes)
+{
+    CharValues chars;
+    for (size_t at = 0; at < bytes.size();) {
+        uint8_t first = static_cast<uint8_t>(bytes[at++]);
+        bool single = (first >= 0x20 && first <= 0x7F) || at == bytes.size();
+        chars.push_back(single ? first : static_cast<uint16_t>(first << 8 | static_cast<uint8_t>(bytes[at++])));
+    }
+    return chars;
+}
+
 void AppendBytes(std::string& out, const CharValues& chars)
 {
     for (uint16_t c : chars)

@@ -20,6 +20,9 @@ using CharValues = std::vector<uint16_t>;
 // Functions named Append... add their text to the end of `out`, so that a
 // listing assembles its rows without a string per field.
 
+// The character values of a text of bytes, as the filter makes them.
+CharValues CharValuesOf(const std::string& bytes);
+
 // The bytes the character values stand for, in order.
 void AppendBytes(std::string& out, const CharValues& chars);
 std::string BytesOf(const CharValues& chars);

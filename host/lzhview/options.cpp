@@ -114,7 +114,7 @@ bool ApplyOption(const std::string& name, const std::string& value, Options& o, 
         o.keepOld = true;
     } else if (name == "--keep-partial" && c == Command::Extract) {
         o.keepPartial = true;
-    } else if ((name == "-v" || name == "--verbose") && c == Command::Extract) {
+    } else if (name == "-v" || name == "--verbose") {
         o.verbose = true;
     } else {
         error = "unknown option " + name;

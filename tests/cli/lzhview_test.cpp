@@ -16,6 +16,7 @@
 #include "lib/archive_writer.h"
 #include "common/corpus.h"
 #include "lib/crc16.h"
+#include "lib/lh5_encoder.h"
 #include "harness/filter.h"
 #include "run.h"
 
@@ -134,6 +135,115 @@ TEST_F(Lzhview, JsonIsAnArrayWithNamesDecodedAndAsHex)
     Result none = Invoke({"list", "--json", Write("empty.lzh", Bytes{0})});
     EXPECT_EQ(none.status, 0) << none.err;
     EXPECT_EQ(none.out, "[]\n");
+}
+
+std::string Hex4(uint16_t v)
+{
+    char text[8];
+    snprintf(text, sizeof text, "%04x", v);
+    return text;
+}
+
+// list -v: each row's method, packed size, ratio, CRC-16, header level
+// and system by name, from the headers read again; a directory entry
+// between rows shifts nothing.
+TEST_F(Lzhview, VerboseListingShowsTheHeadersDetails)
+{
+    Bytes text;
+    for (int i = 0; i < 300; ++i)
+        text.insert(text.end(), {'a', 'b', 'c', static_cast<uint8_t>('0' + i % 10), '\n'});
+    Bytes packed = lzhtools::EncodeLh5(text);
+    lzhtools::Archive a;
+    lzhtools::Member bare = lzhtools::StoredMember("bare.txt", ToBytes("no tail\n"), 0);
+    bare.tail = lzhtools::kTailNone;
+    lzhtools::Member lh5 = lzhtools::PackedMember("-lh5-", "dir\\text.txt", packed, text, 1);
+    lh5.system = 'U';
+    lzhtools::Member mac = lzhtools::StoredMember("mac.txt", ToBytes("apple\n"), 2);
+    mac.system = 'm';
+    lzhtools::Member odd = lzhtools::StoredMember("odd.bin", ToBytes("x"), 1);
+    odd.system = 'Z';
+    lzhtools::Member unknown = lzhtools::StoredMember("seven.bin", ToBytes("seven"), 1);
+    unknown.method = "-lh7-";
+    unknown.system = 'W';
+    a.members = {bare, lzhtools::DirectoryMember("dir/", 1), lh5, mac, odd, unknown,
+                 lzhtools::StoredMember("empty", {}, 1)};
+    std::string path = Write("v.lzh", a);
+
+    auto crc = [](const Bytes& b) { return Hex4(lzhtools::Crc16(b.data(), b.size())); };
+    std::string ratio = std::to_string(packed.size() * 1000 / text.size() / 10) + "." +
+                        std::to_string((packed.size() * 1000 + text.size() / 2) / text.size() % 10) + "%";
+    struct Case {
+        std::string row, method, packedSize, ratio, crc, level, system;
+    } cases[] = {
+        {"0", "-lh0-", "8", "100.0%", "-", "0", "-"},
+        {"1", "-lh5-", std::to_string(packed.size()), ratio, crc(text), "1", "Unix"},
+        {"2", "-lh0-", "6", "100.0%", crc(ToBytes("apple\n")), "2", "Macintosh"},
+        {"3", "-lh0-", "1", "100.0%", crc(ToBytes("x")), "1", "unknown"},
+        {"4", "-lh7-", "5", "100.0%", crc(ToBytes("seven")), "1", "Windows NT"},
+        {"5", "-lh0-", "0", "-", "0000", "1", "MS-DOS"},
+    };
+    Result r = Invoke({"list", "-v", "--tsv", path});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < r.out.size();) {
+        size_t end = r.out.find('\n', at);
+        lines.push_back(r.out.substr(at, end - at));
+        at = end + 1;
+    }
+    ASSERT_EQ(lines.size(), std::size(cases)) << r.out;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        std::string tail = "\t" + c.method + "\t" + c.packedSize + "\t" + c.ratio + "\t" + c.crc + "\t" + c.level +
+                           "\t" + c.system;
+        EXPECT_EQ(lines[i].rfind(c.row + "\t", 0), 0u) << lines[i];
+        EXPECT_EQ(lines[i].substr(lines[i].size() - std::min(lines[i].size(), tail.size())), tail) << lines[i];
+    }
+
+    Result table = Invoke({"list", "-v", path});
+    EXPECT_NE(table.out.find("  Row  Method      Packed        Size   Ratio   CRC  Lv  Modified             System"
+                             "      Name\n"),
+              std::string::npos)
+        << table.out;
+    EXPECT_NE(table.out.find("    2  -lh0-            6           6  100.0%  " + crc(ToBytes("apple\n")) + "   2  "),
+              std::string::npos)
+        << table.out;
+    Result json = Invoke({"list", "-v", "--json", path});
+    EXPECT_NE(json.out.find("\"system\": \"UNIX\", \"method\": \"-lh5-\", \"packed\": " +
+                            std::to_string(packed.size()) + ", \"ratio\": " + ratio.substr(0, ratio.size() - 1) +
+                            ", \"crc\": \"" + crc(text) + "\", \"level\": 1, \"os\": \"Unix\"}"),
+              std::string::npos)
+        << json.out;
+    EXPECT_NE(json.out.find("\"crc\": null, \"level\": 0, \"os\": null}"), std::string::npos) << json.out;
+}
+
+// The details of the real archives agree with what their manifest says
+// of each row: method, packed size and the CRC-16 of the header.
+TEST_F(Lzhview, CorpusDetailsAgreeWithTheManifest)
+{
+    if (!corpus::Present())
+        GTEST_SKIP() << "no corpus at " << corpus::Dir();
+    for (const auto& [name, lines] : corpus::ByArchive()) {
+        if (!lines[0].IsRow())
+            continue;
+        Result r = Invoke({"list", "-v", "--tsv", lines[0].IsSfx() ? "--sfx" : "--plain", corpus::Dir() + "/" + name});
+        EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+        std::string expected;
+        for (const corpus::Line& l : lines)
+            expected += l.method + "\t" + std::to_string(l.packedSize) + "\t" + (l.HasCrc() ? l.crcHex : "-") + "\n";
+        std::string got;
+        for (size_t at = 0; at < r.out.size();) {
+            size_t end = r.out.find('\n', at);
+            std::vector<std::string> fields;
+            for (size_t f = at; f <= end;) {
+                size_t tab = std::min(r.out.find('\t', f), end);
+                fields.push_back(r.out.substr(f, tab - f));
+                f = tab + 1;
+            }
+            got += fields[5] + "\t" + fields[6] + "\t" + fields[8] + "\n";
+            at = end + 1;
+        }
+        EXPECT_EQ(got, expected) << name;
+    }
 }
 
 TEST_F(Lzhview, TableHasRowsAndATotalLine)
