@@ -229,49 +229,103 @@ bool Kept(const Options& o, const ExtractRoot& root, const MemberPath& path)
     return true;
 }
 
-// Extracts one member under `root`.  True when its file was written (or
-// kept, with -k).
-bool ExtractMember(const Options& o, OpenArchive& a, const ExtractRoot& root, const Member& m, ProgressBar& bar)
+// What an entry is written as: its path and kind, its attributes, and
+// how it is named in messages.
+struct Entry {
+    std::string label;
+    EntryKind kind = EntryKind::File;
+    MemberPath path;
+    EntryAttributes attributes;
+    std::string linkTarget;
+};
+
+// The entry of a name with its details (null when it has none): a link's
+// path is its own name before the '|'; the time and mode come from the
+// details when they have them, else from the DOS date-time listed.
+bool EntryOf(const Options& o, OpenArchive& a, const std::string& label, const CharValues& name,
+             uint32_t dosDateTime, const MemberDetails* d, Entry& e)
+{
+    e.label = label;
+    e.kind = d != nullptr ? d->kind : EntryKind::File;
+    std::string why;
+    if (!MemberPathOf(e.kind == EntryKind::Symlink ? d->LinkName() : name, o.rawNames, e.path, why,
+                      e.kind == EntryKind::Directory)) {
+        Message(a.name + ": " + label + ": refused: " + why);
+        return false;
+    }
+    if (!e.path.stripped.empty())
+        Message(a.name + ": " + label + ": leading '" + e.path.stripped + "' removed, written as '" + e.path.shown +
+                "'");
+    if (e.kind == EntryKind::Symlink)
+        e.linkTarget = LinkTargetOf(d->LinkTarget(), o.rawNames);
+    e.attributes = d != nullptr ? AttributesOf(dosDateTime, d->hasUnixTime, d->unixTime, d->hasUnixMode, d->unixMode)
+                                : AttributesOf(dosDateTime, false, 0, false, 0);
+    return true;
+}
+
+// A directory entry: created now, its time and mode set at the end.
+bool WriteDirectory(const Options& o, OpenArchive& a, const ExtractRoot& root, const Entry& e,
+                    DirectoryAttributes& directories)
 {
     std::string why;
-    MemberPath path;
+    if (!MakeDirectories(root, e.path, why)) {
+        Message(a.name + ": " + e.label + ": " + why);
+        return false;
+    }
+    directories.Add(e.path, e.attributes);
+    if (o.verbose)
+        printf("%s/%s/\n", root.name().c_str(), e.path.shown.c_str());
+    return true;
+}
+
+// Extracts one row under `root`: a file through the filter, a link or a
+// directory from its details.  True when it was written (or kept, with
+// -k).
+bool ExtractMember(const Options& o, OpenArchive& a, const ExtractRoot& root, const Member& m, ProgressBar& bar,
+                   DirectoryAttributes& directories)
+{
+    std::string why;
     if (!m.hasName) {
         Message(a.name + ": " + Label(m) + ": refused: the filter gave no name");
         return false;
     }
-    if (!MemberPathOf(m.name, o.rawNames, path, why)) {
-        Message(a.name + ": " + Label(m) + ": refused: " + why);
+    Entry e;
+    if (!EntryOf(o, a, Label(m), m.name, m.dateTime, a.details.ForRow(m.row), e))
         return false;
-    }
-    if (!path.stripped.empty())
-        Message(a.name + ": " + Label(m) + ": leading '" + path.stripped + "' removed, written as '" + path.shown +
-                "'");
+    if (e.kind == EntryKind::Directory)
+        return WriteDirectory(o, a, root, e, directories);
+    const MemberPath& path = e.path;
     MemberFile file;
     Existing existing = o.force ? Existing::Replace : o.keepOld ? Existing::Keep : Existing::Refuse;
-    if (!file.Create(root, path, existing, why)) {
+    bool created = e.kind == EntryKind::Symlink ? file.CreateLink(root, path, e.linkTarget, existing, why)
+                                                : file.Create(root, path, existing, why);
+    if (!created) {
         if (file.kept())
             return Kept(o, root, path);
         Message(a.name + ": " + Label(m) + ": " + why);
         return false;
     }
-    FdOutputStream out(file.fd());
-    bar.Start(path.shown);
-    Extraction x = a.session.Extract(m.row, out.stream(), [&bar](uint32_t percent) {
-        if (Interrupted())
-            return true;
-        bar.Update(percent);
-        return false;
-    });
-    bar.Finish();
-    bool whole = x.resultWord == ZE_EXTRACT_OK;
-    if (!whole)
-        Message(a.name + ": " + Label(m) + ": " + ExtractFailure(x, out, a.archive) +
-                (o.keepPartial ? " (partial file kept)" : ""));
-    if (!whole && !o.keepPartial) {
-        file.Discard();
-        return false;
+    bool whole = true;
+    if (e.kind == EntryKind::File) {
+        FdOutputStream out(file.fd());
+        bar.Start(path.shown);
+        Extraction x = a.session.Extract(m.row, out.stream(), [&bar](uint32_t percent) {
+            if (Interrupted())
+                return true;
+            bar.Update(percent);
+            return false;
+        });
+        bar.Finish();
+        whole = x.resultWord == ZE_EXTRACT_OK;
+        if (!whole)
+            Message(a.name + ": " + Label(m) + ": " + ExtractFailure(x, out, a.archive) +
+                    (o.keepPartial ? " (partial file kept)" : ""));
+        if (!whole && !o.keepPartial) {
+            file.Discard();
+            return false;
+        }
     }
-    if (!file.Commit(m.dateTime, existing, why)) {
+    if (!file.Commit(e.attributes, existing, why)) {
         if (file.kept())
             return Kept(o, root, path);
         Message(a.name + ": " + Label(m) + ": " + why);
@@ -280,6 +334,23 @@ bool ExtractMember(const Options& o, OpenArchive& a, const ExtractRoot& root, co
     if (o.verbose)
         printf("%s/%s\n", root.name().c_str(), path.shown.c_str());
     return whole;
+}
+
+// The directory entries, which are no rows: created before the rows when
+// every member is extracted.
+bool WriteDirectoryEntries(const Options& o, OpenArchive& a, const ExtractRoot& root,
+                           DirectoryAttributes& directories)
+{
+    bool all = true;
+    for (const MemberDetails& d : a.details.entries) {
+        if (d.row >= 0 || d.kind != EntryKind::Directory)
+            continue;
+        Entry e;
+        std::string label = "directory entry at offset " + std::to_string(d.headerPos) + " (" +
+                            MatchName(d.name, false) + ")";
+        all = EntryOf(o, a, label, d.name, d.dosDateTime, &d, e) && WriteDirectory(o, a, root, e, directories) && all;
+    }
+    return all;
 }
 
 int RunExtract(const Options& o)
@@ -307,24 +378,32 @@ int RunExtract(const Options& o)
     }
     ExtractRoot root;
     std::string why;
-    if (!rows.empty() && !root.Open(o.directory, why)) {
+    bool directoryEntries = o.operands.size() == 1 && !a.details.entries.empty();
+    if ((!rows.empty() || directoryEntries) && !root.Open(o.directory, why)) {
         Message(why);
         return kArchiveFailed;
     }
     ProgressBar bar(stderr);
     bool allWritten = allFound;
+    DirectoryAttributes directories;
+    if (directoryEntries)
+        allWritten = WriteDirectoryEntries(o, a, root, directories) && allWritten;
     for (uint32_t row : rows) {
         if (Interrupted()) {
             Message("interrupted: row " + std::to_string(row) + " and the rows after it are not extracted");
             allWritten = false;
             break;
         }
-        allWritten = ExtractMember(o, a, root, members[row], bar) && allWritten;
+        allWritten = ExtractMember(o, a, root, members[row], bar, directories) && allWritten;
         // An archive that shrank or cannot be read fails every member after.
         if (!ArchiveFault(a.archive).empty()) {
             Message(a.name + ": extraction stopped");
             return kArchiveFailed;
         }
+    }
+    if (!directories.Apply(root, why)) {
+        Message(a.name + ": " + why);
+        allWritten = false;
     }
     fflush(stdout);
     if (status != kDone)
@@ -364,6 +443,7 @@ int Run(int argc, char** argv)
         return o.command == Command::None && !o.help ? kArchiveFailed : kDone;
     }
     InstallInterruptHandler();
+    ReadUmask();
     switch (o.command) {
     case Command::List: return RunList(o);
     case Command::Cat: return RunCat(o);

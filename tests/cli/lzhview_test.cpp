@@ -916,6 +916,15 @@ TEST_F(Lzhview, CorpusListsAndExtractsAsTheManifestSays)
             size_t tab1 = shown.out.find('\t', lineStart), tab2 = shown.out.find('\t', tab1 + 1);
             std::string shownName = shown.out.substr(tab1 + 1, tab2 - tab1 - 1);
             lineStart = shown.out.find('\n', lineStart) + 1;
+            // A link entry (-lhd-, "name|target") becomes a link; it has no
+            // bytes for cat.
+            size_t bar = shownName.find('|');
+            if (l.method == "-lhd-" && bar != std::string::npos) {
+                char target[256] = {};
+                EXPECT_GT(readlink((out + "/" + shownName.substr(0, bar)).c_str(), target, sizeof target - 1), 0);
+                EXPECT_EQ(target, shownName.substr(bar + 1)) << name;
+                continue;
+            }
             bool comesOut = InMethodTable(l.method) &&
                             l.dataOffset + static_cast<uint64_t>(l.packedSize) <= corpus::Archive(name).size();
             allOut = allOut && comesOut;
