@@ -137,18 +137,12 @@ void EncodeLh1(ByteSource& in, const ByteSink& sink, AdaptiveStats* stats)
 
 std::vector<uint8_t> EncodeLh2(const uint8_t* data, size_t size, AdaptiveStats* stats)
 {
-    MemorySource in(data, size);
-    std::vector<uint8_t> packed;
-    EncodeLh2(in, AppendTo(packed), stats);
-    return packed;
+    return PackInMemory(data, size, [&](ByteSource& in, const ByteSink& out) { EncodeLh2(in, out, stats); });
 }
 
 std::vector<uint8_t> EncodeLh1(const uint8_t* data, size_t size, AdaptiveStats* stats)
 {
-    MemorySource in(data, size);
-    std::vector<uint8_t> packed;
-    EncodeLh1(in, AppendTo(packed), stats);
-    return packed;
+    return PackInMemory(data, size, [&](ByteSource& in, const ByteSink& out) { EncodeLh1(in, out, stats); });
 }
 
 }  // namespace lzhtools

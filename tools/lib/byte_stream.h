@@ -36,6 +36,17 @@ using ByteSink = std::function<void(const uint8_t* bytes, size_t count)>;
 // A sink that appends to `out`.
 ByteSink AppendTo(std::vector<uint8_t>& out);
 
+// The bytes `encode` (called with a source and a sink) packs `size` bytes
+// of `data` into: an encoder's in-memory form.
+template <typename Encode>
+std::vector<uint8_t> PackInMemory(const uint8_t* data, size_t size, Encode encode)
+{
+    MemorySource in(data, size);
+    std::vector<uint8_t> packed;
+    encode(in, AppendTo(packed));
+    return packed;
+}
+
 // Reads until `max` bytes arrived or the source ended; the count.
 size_t ReadFull(ByteSource& in, uint8_t* to, size_t max);
 

@@ -72,18 +72,12 @@ void EncodeLz5(ByteSource& in, const ByteSink& sink)
 
 std::vector<uint8_t> EncodeLzs(const uint8_t* data, size_t size)
 {
-    MemorySource in(data, size);
-    std::vector<uint8_t> packed;
-    EncodeLzs(in, AppendTo(packed));
-    return packed;
+    return PackInMemory(data, size, [&](ByteSource& in, const ByteSink& out) { EncodeLzs(in, out); });
 }
 
 std::vector<uint8_t> EncodeLz5(const uint8_t* data, size_t size)
 {
-    MemorySource in(data, size);
-    std::vector<uint8_t> packed;
-    EncodeLz5(in, AppendTo(packed));
-    return packed;
+    return PackInMemory(data, size, [&](ByteSource& in, const ByteSink& out) { EncodeLz5(in, out); });
 }
 
 }  // namespace lzhtools

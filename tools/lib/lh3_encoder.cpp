@@ -150,10 +150,7 @@ void EncodeLh3(ByteSource& in, const ByteSink& sink, const Lh3Options& options)
 
 std::vector<uint8_t> EncodeLh3(const uint8_t* data, size_t size, const Lh3Options& options)
 {
-    MemorySource in(data, size);
-    std::vector<uint8_t> packed;
-    EncodeLh3(in, AppendTo(packed), options);
-    return packed;
+    return PackInMemory(data, size, [&](ByteSource& in, const ByteSink& out) { EncodeLh3(in, out, options); });
 }
 
 }  // namespace lzhtools

@@ -236,10 +236,7 @@ void EncodeLh5(ByteSource& in, const ByteSink& sink, const Lh5Options& options)
 
 std::vector<uint8_t> EncodeLh5(const uint8_t* data, size_t size, const Lh5Options& options)
 {
-    MemorySource in(data, size);
-    std::vector<uint8_t> packed;
-    EncodeLh5(in, AppendTo(packed), options);
-    return packed;
+    return PackInMemory(data, size, [&](ByteSource& in, const ByteSink& out) { EncodeLh5(in, out, options); });
 }
 
 }  // namespace lzhtools
