@@ -787,7 +787,7 @@ TEST_F(Lzhview, MembersOver2GiB)
 TEST_F(Lzhview, ArchiveFromStandardInput)
 {
     std::string path = Write("a.lzh", WriterArchive());
-    // A pipe cannot be mapped: lzhview reads it into a buffer of its own.
+    // A pipe is copied to a temporary file first.
     Result piped = cli::RunProgram("/bin/sh", {"-c", "cat \"$1\" | \"$2\" list --tsv -", "sh", path, cli::Program()});
     EXPECT_EQ(piped.status, 0) << piped.err;
     EXPECT_EQ(piped.out, kWriterTsv);
