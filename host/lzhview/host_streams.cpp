@@ -2,7 +2,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <limits.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -134,25 +133,22 @@ std::string TooLarge(const std::string& path)
     return path + ": too large for an LZH archive (more than 4 GiB - 1 bytes)";
 }
 
-// A temporary file, already unlinked, in $TMPDIR (or /tmp).  -1 with
-// `error` when none can be made.
+// A temporary file without a name, in $TMPDIR (or /tmp): one made
+// unnamed where the file system can, else one unlinked as soon as it is
+// made.  -1 with `error` when none can be made.
 int AnonymousFile(std::string& error)
 {
-    const char* dir = getenv("TMPDIR");
-    std::string pattern = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/lzhview-XXXXXX";
-    if (pattern.size() >= PATH_MAX) {
-        error = "cannot spool standard input: TMPDIR is too long";
-        return -1;
+    const char* tmpdir = getenv("TMPDIR");
+    std::string dir = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
+    int fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != ENOENT && errno != ENOTDIR && errno != EACCES) {
+        std::string pattern = dir + "/lzhview-XXXXXX";
+        fd = mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd >= 0)
+            unlink(pattern.c_str());
     }
-    char name[PATH_MAX];
-    strcpy(name, pattern.c_str());
-    RegisterTemporaryFile(AT_FDCWD, name);
-    int fd = mkostemp(name, O_CLOEXEC);
     if (fd < 0)
-        error = "cannot spool standard input: " + Why(pattern, errno);
-    else
-        unlink(name);
-    ForgetTemporaryFile();
+        error = "cannot spool standard input in " + Why(dir, errno);
     return fd;
 }
 

@@ -751,7 +751,7 @@ TEST_F(Lzhview, StandardInputIsSpooledToATemporaryFile)
     Result noRoom = cli::RunProgram("/bin/sh", {"-c", feed + "TMPDIR=\"$3\" \"$2\" list -", "sh", header,
                                                 cli::Program(), dir / "missing"});
     EXPECT_EQ(noRoom.status, 2);
-    EXPECT_NE(noRoom.err.find("cannot spool standard input: " + dir / "missing/lzhview-XXXXXX: No such file"),
+    EXPECT_NE(noRoom.err.find("cannot spool standard input in " + dir / "missing: No such file"),
               std::string::npos)
         << noRoom.err;
 }
