@@ -1,7 +1,9 @@
 // lzhmake, run as a program: names that do not fit the chosen header
 // level are refused before anything is written, and inputs are read and
 // packed a piece at a time, so an input larger than the memory lzhmake may
-// use still goes into the archive whole.
+// use, or of more than 2 GiB, still goes into the archive whole.
+#include <sys/statvfs.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -83,6 +85,25 @@ TEST(Lzhmake, InputsAreStreamed)
                                                   "sh", cli::Program(), dir / "big.lzh", dir / "zeros"});
         EXPECT_EQ(back.out, "same\n") << row << ": " << back.err;
     }
+}
+
+// A sparse input of more than 2 GiB in a temporary directory: stored whole,
+// listed with its size, its last bytes where they belong.
+TEST(Lzhmake, AnInputOver2GiBBecomesAMemberOfItsSize)
+{
+    ScratchDir dir;
+    const uint64_t size = (2ull << 30) + (1 << 20) + 8;
+    struct statvfs fs;
+    if (statvfs(dir.path.c_str(), &fs) != 0 || static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize < size + (256u << 20))
+        GTEST_SKIP() << dir.path << " cannot hold a file of " << size << " bytes";
+    std::string script = "truncate -s " + std::to_string(size - 8) + " \"$1/big\" && printf 'lastbyte' >> \"$1/big\" && "
+                         "exec \"$2\" \"$1/big.lzh\" -m lh0 -n big.bin \"$1/big\"";
+    Result made = cli::RunProgram("/bin/sh", {"-c", script, "sh", dir.path, LZHMAKE_PATH});
+    ASSERT_EQ(made.status, 0) << made.err;
+    Result listed = cli::Invoke({"list", "--tsv", dir / "big.lzh"});
+    EXPECT_EQ(listed.out.rfind("0\tbig.bin\t" + std::to_string(size) + "\t", 0), 0u) << listed.out << listed.err;
+    Result tail = cli::RunProgram("/bin/sh", {"-c", "\"$1\" cat \"$2\" 0 | tail -c 8", "sh", cli::Program(), dir / "big.lzh"});
+    EXPECT_EQ(tail.out, "lastbyte") << tail.err;
 }
 #endif
 
