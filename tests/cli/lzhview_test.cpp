@@ -696,6 +696,31 @@ TEST_F(Lzhview, ASignalDuringExtractionLeavesNoPartialFile)
     }
 }
 
+// A second signal while the first is still pending ends lzhview at once,
+// with the second signal, and removes the temporary file of the member
+// being written: the program is stopped mid-member, both signals are sent,
+// and it continues (the lower-numbered SIGINT is delivered first).
+TEST_F(Lzhview, ASecondSignalEndsAtOnceAndRemovesTheTemporaryFile)
+{
+    lzhtools::Archive a;
+    a.members = {lzhtools::StoredMember("big.bin", Bytes(64 << 20, 1), 1)};
+    std::string path = Write("big.lzh", a), out = dir / "out";
+    cli::Child child = cli::StartOnTerminal({"extract", path, "-C", out}, dir / "out.txt", 100);
+    ASSERT_FALSE(cli::ReadSome(child.fd, 1).empty());
+    kill(child.pid, SIGSTOP);
+    std::vector<std::string> writing = cli::Tree(out);
+    ASSERT_EQ(writing.size(), 1u);
+    EXPECT_EQ(writing[0].rfind(".lzhview-", 0), 0u) << writing[0];
+    kill(child.pid, SIGINT);
+    kill(child.pid, SIGTERM);
+    kill(child.pid, SIGCONT);
+    std::string shown = cli::ReadToEnd(child.fd);
+    EXPECT_EQ(cli::Wait(child), -1);
+    EXPECT_EQ(child.signal, SIGTERM);
+    EXPECT_EQ(shown.find("interrupted"), std::string::npos) << shown;
+    EXPECT_EQ(cli::Tree(out), std::vector<std::string>{});
+}
+
 // The archive cut short while a member is read from it: the extraction
 // stops with a message that says so (status 2), and no file stays, neither
 // of that member nor of the one after it.
