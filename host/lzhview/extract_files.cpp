@@ -114,11 +114,14 @@ const char* const kExists = " exists (use -f to overwrite)";
 
 bool MemberPathOf(const CharValues& name, bool raw, MemberPath& path, std::string& why, bool directory)
 {
-    std::vector<std::string> parts = RawComponents(name);
+    // The components' bytes, for the checks, and as they are written (the
+    // same components, decoded): a drive letter is ASCII in both.
+    std::vector<std::string> parts = RawComponents(name), shown = ShownComponents(name, raw);
     std::string stripped;
     if (IsDriveLetter(parts.front())) {
         stripped = parts.front().substr(0, 2);
         parts.front().erase(0, 2);
+        shown.front().erase(0, 2);
     }
     // Leading separators: empty components before the first name.
     size_t first = 0;
@@ -126,6 +129,7 @@ bool MemberPathOf(const CharValues& name, bool raw, MemberPath& path, std::strin
         ++first;
     stripped.append(first, '/');
     parts.erase(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(first));
+    shown.erase(shown.begin(), shown.begin() + static_cast<std::ptrdiff_t>(first));
     for (const std::string& p : parts)
         if (p == "..") {
             why = "path with a '..' component";
@@ -136,8 +140,7 @@ bool MemberPathOf(const CharValues& name, bool raw, MemberPath& path, std::strin
         return false;
     }
     path = MemberPath();
-    for (const std::string& p : parts) {
-        std::string c = raw ? p : DisplayComponent(p);
+    for (const std::string& c : shown) {
         if (c.empty() || c == ".")
             continue;
         // Decoding never yields these; a raw byte string could not either,
@@ -159,18 +162,6 @@ bool MemberPathOf(const CharValues& name, bool raw, MemberPath& path, std::strin
         path.dirs.pop_back();
     }
     return true;
-}
-
-std::string LinkTargetOf(const CharValues& target, bool raw)
-{
-    std::string out;
-    std::vector<std::string> parts = RawComponents(target);
-    for (size_t i = 0; i < parts.size(); ++i) {
-        if (i != 0)
-            out += '/';
-        out += raw ? parts[i] : DisplayComponent(parts[i]);
-    }
-    return out;
 }
 
 EntryAttributes AttributesOf(uint32_t dosDateTime, bool hasUnixTime, uint32_t unixTime, bool hasUnixMode,

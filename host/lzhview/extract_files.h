@@ -36,10 +36,6 @@ struct MemberPath {
 // `directory` every component is a directory and `file` stays empty.
 bool MemberPathOf(const CharValues& name, bool raw, MemberPath& path, std::string& why, bool directory = false);
 
-// A symbolic link's stored target as it is written: its components
-// (decoded unless `raw`) joined with '/', a leading separator kept.
-std::string LinkTargetOf(const CharValues& target, bool raw);
-
 // What an entry gets besides its bytes.
 struct EntryAttributes {
     bool hasTime = false;

@@ -210,7 +210,8 @@ int32_t Session::Open(ArchiveStream& archive, uint16_t filterId)
     formatName_ = info.formatName;
     uint8_t save[ZE_SAVE_RECORD_SIZE] = {};
     filter_.getData(save, inst_);
-    firstHeaderPos_ = static_cast<uint32_t>(save[0] | save[1] << 8 | save[2] << 16) | static_cast<uint32_t>(save[3]) << 24;
+    firstHeaderPos_ =
+        static_cast<uint32_t>(save[0] | save[1] << 8 | save[2] << 16) | static_cast<uint32_t>(save[3]) << 24;
     filter_.streamSection(archive.stream(), inst_);
     return result;
 }

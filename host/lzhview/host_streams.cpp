@@ -106,6 +106,12 @@ int32_t PieceRead(VwStream* s, void* dst, uint32_t count, uint32_t* delivered)
 int32_t FdWrite(VwStream* s, const void* src, uint32_t count, uint32_t* accepted)
 {
     FdOutputStream& out = *OutputOf(s);
+    if (out.fd < 0) {
+        // Nowhere: the bytes are only counted.
+        out.written += count;
+        *accepted = count;
+        return 0;
+    }
     const uint8_t* p = static_cast<const uint8_t*>(src);
     uint32_t done = 0;
     while (done < count) {

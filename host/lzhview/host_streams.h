@@ -56,7 +56,8 @@ struct ArchiveStream : host::MemoryArchive {
 // An output stream that writes to a file descriptor.  A write that the
 // descriptor does not take in full reports the bytes it took, which tells
 // the filter the extraction failed; `writeErrno` keeps the reason.  A
-// write that a signal interrupts ends this way too.
+// write that a signal interrupts ends this way too.  With descriptor -1
+// it writes nowhere and only counts the bytes.
 struct FdOutputStream {
     VwStream ops;
     int fd = -1;

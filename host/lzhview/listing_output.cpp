@@ -119,7 +119,7 @@ const MemberDetails* DetailsOf(const ArchiveDetails* details, const Member& m)
 void AppendMethod(std::string& out, const MemberDetails* d)
 {
     if (d != nullptr)
-        out += DisplayComponent(d->method);
+        out += DisplayComponent(d->method, NameEncoding::Cp932);
     else
         out += kNone;
 }
@@ -166,8 +166,8 @@ const char* SystemNameOf(const MemberDetails* d)
     return d != nullptr && d->hasSystem ? SystemName(d->system) : nullptr;
 }
 
-// A JSON string: quotes, backslashes and control bytes escaped; the text is
-// UTF-8 already (decoded names escape every undecodable byte).
+}  // namespace
+
 void AppendJsonString(std::string& out, std::string_view text)
 {
     static const char kDigits[] = "0123456789abcdef";
@@ -187,51 +187,72 @@ void AppendJsonString(std::string& out, std::string_view text)
     out.push_back('"');
 }
 
+namespace {
+
+// `, "key": ` and, when the value is not `present`, null; the caller
+// appends a present value.
+bool JsonKey(std::string& out, const char* key, bool present)
+{
+    out += ", \"";
+    out += key;
+    out += "\": ";
+    if (!present)
+        out += "null";
+    return present;
+}
+
 // The fields of list -v in a JSON object: null where a row has no details,
-// or its header no CRC or system byte.
+// or its header no CRC, system byte, Unix time or mode.
 void AppendJsonDetails(std::string& out, const MemberDetails* d)
 {
     std::string field;
-    out += ", \"method\": ";
-    if (d != nullptr) {
+    if (JsonKey(out, "method", d != nullptr)) {
         AppendMethod(field, d);
         AppendJsonString(out, field);
-    } else {
-        out += "null";
     }
-    out += ", \"packed\": ";
-    if (d != nullptr)
+    if (JsonKey(out, "packed", d != nullptr))
         AppendNumber(out, d->packedSize);
-    else
-        out += "null";
-    out += ", \"ratio\": ";
-    if (HasRatio(d))
+    if (JsonKey(out, "ratio", HasRatio(d)))
         AppendRatio(out, d, false);
-    else
-        out += "null";
-    out += ", \"crc\": ";
-    if (d != nullptr && d->hasCrc) {
+    if (JsonKey(out, "crc", d != nullptr && d->hasCrc)) {
         out.push_back('"');
         AppendCrc(out, d);
         out.push_back('"');
-    } else {
-        out += "null";
     }
-    out += ", \"level\": ";
-    if (d != nullptr)
+    if (JsonKey(out, "level", d != nullptr))
         AppendNumber(out, d->level);
-    else
-        out += "null";
-    out += ", \"os\": ";
     const char* system = SystemNameOf(d);
-    if (system != nullptr)
+    if (JsonKey(out, "os", system != nullptr))
         AppendJsonString(out, system);
-    else
-        out += "null";
+    if (JsonKey(out, "type", d != nullptr))
+        out += d->kind == EntryKind::Symlink     ? "\"symlink\""
+               : d->kind == EntryKind::Directory ? "\"directory\""
+                                                 : "\"file\"";
+    if (JsonKey(out, "unix_time", d != nullptr && d->hasUnixTime))
+        AppendNumber(out, d->unixTime);
+    if (JsonKey(out, "mode", d != nullptr && d->hasUnixMode)) {
+        char octal[8] = "\"000000";
+        for (int i = 6, v = d->unixMode; i > 0; --i, v >>= 3)
+            octal[i] = static_cast<char>('0' + (v & 7));
+        out.append(octal, 7);
+        out.push_back('"');
+    }
+    if (d == nullptr)
+        return;
+    JsonKey(out, "header_offset", true);
+    AppendNumber(out, d->headerPos);
+    JsonKey(out, "data_offset", true);
+    AppendNumber(out, d->dataPos);
+    if (d->kind == EntryKind::Symlink) {
+        JsonKey(out, "link_target", true);
+        field.clear();
+        AppendMatchName(field, d->LinkTarget(), false);
+        AppendJsonString(out, field);
+    }
 }
 
 void WriteTable(ListingText& listing, const std::vector<Member>& members, const std::vector<Column>& columns,
-                bool raw, bool complete, const ArchiveDetails* details)
+                bool raw, bool complete, const ArchiveDetails* details, bool bare)
 {
     // The columns in the filter's order (name, size, modified, system);
     // the name goes last here, where a long path does not push the others.
@@ -253,7 +274,10 @@ void WriteTable(ListingText& listing, const std::vector<Member>& members, const 
     PadFrom(out, start, details != nullptr ? 10 : 8);
     out += "  ";
     out += Caption(columns, 0, "Name");
-    listing.EndRow();
+    if (bare)
+        out.clear();
+    else
+        listing.EndRow();
     uint64_t total = 0, totalPacked = 0, totalOfPacked = 0;
     for (const Member& m : members) {
         const MemberDetails* d = DetailsOf(details, m);
@@ -309,6 +333,8 @@ void WriteTable(ListingText& listing, const std::vector<Member>& members, const 
         listing.EndRow();
         total += m.size;
     }
+    if (bare)
+        return;
     AppendNumber(out, members.size());
     out += members.size() == 1 ? " member, " : " members, ";
     AppendNumber(out, total);
@@ -364,7 +390,9 @@ void WriteTsv(ListingText& listing, const std::vector<Member>& members, bool raw
     }
 }
 
-void WriteJson(ListingText& listing, const std::vector<Member>& members, const ArchiveDetails* details)
+// The members as a JSON array, the rows indented by `indent`.
+void AppendJsonMembers(ListingText& listing, const std::vector<Member>& members, const ArchiveDetails* details,
+                       const char* indent)
 {
     std::string& out = listing.text;
     std::string field;   // a name or system decoded, before it is escaped
@@ -373,7 +401,9 @@ void WriteJson(ListingText& listing, const std::vector<Member>& members, const A
         const Member& m = members[i];
         if (i != 0)
             out.push_back(',');
-        out += "\n  {\"row\": ";
+        out += "\n";
+        out += indent;
+        out += "{\"row\": ";
         AppendNumber(out, m.row);
         out += ", \"name\": ";
         field.clear();
@@ -397,14 +427,38 @@ void WriteJson(ListingText& listing, const std::vector<Member>& members, const A
         if (details != nullptr)
             AppendJsonDetails(out, DetailsOf(details, m));
         out.push_back('}');
+        if (out.size() >= kPieceSize)
+            listing.Write();
     }
     if (!members.empty())
         out.push_back('\n');
-    out.push_back(']');
+}
+
+void WriteJson(ListingText& listing, const std::vector<Member>& members, const ArchiveDetails* details)
+{
+    AppendJsonMembers(listing, members, details, "  ");
+    listing.text.push_back(']');
     listing.EndRow();
 }
 
 }  // namespace
+
+void WriteJsonFailure(FILE* out, const std::string& message, int status, const std::vector<Member>& members,
+                      const ArchiveDetails* details)
+{
+    ListingText listing(out);
+    std::string& text = listing.text;
+    text += "{\"error\": ";
+    AppendJsonString(text, message);
+    text += ", \"status\": ";
+    AppendNumber(text, static_cast<unsigned>(status));
+    text += ", \"members\": ";
+    AppendJsonMembers(listing, members, details, "    ");
+    if (!members.empty())
+        text += "  ";
+    text += "]}";
+    listing.EndRow();
+}
 
 void AppendDosDateTime(std::string& out, uint32_t dateTime)
 {
@@ -420,11 +474,11 @@ void AppendDosDateTime(std::string& out, uint32_t dateTime)
 }
 
 void WriteListing(FILE* out, const std::vector<Member>& members, const std::vector<Column>& columns,
-                  ListFormat format, bool rawNames, bool complete, const ArchiveDetails* details)
+                  ListFormat format, bool rawNames, bool complete, const ArchiveDetails* details, bool bare)
 {
     ListingText listing(out);
     switch (format) {
-    case ListFormat::Table: WriteTable(listing, members, columns, rawNames, complete, details); break;
+    case ListFormat::Table: WriteTable(listing, members, columns, rawNames, complete, details, bare); break;
     case ListFormat::Tsv: WriteTsv(listing, members, rawNames, details); break;
     case ListFormat::Json: WriteJson(listing, members, details); break;
     }

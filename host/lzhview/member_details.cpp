@@ -129,11 +129,12 @@ void ReadBaseExtras(const uint8_t* buf, MemberDetails& d, uint32_t& chainStart, 
         d.system = tail == kTailCrcUnixArea ? static_cast<uint8_t>('U') : buf[after + 2];
     }
     if (tail == kTailCrcUnixArea) {
-        // System byte, version, time, mode, user id, group id.
-        d.hasUnixTime = true;
+        // System byte, version, time, mode, user id, group id; an area
+        // of zeros names no time and no mode.
         d.unixTime = get_dword(buf, static_cast<uint16_t>(after + 4));
-        d.hasUnixMode = true;
+        d.hasUnixTime = d.unixTime != 0;
         d.unixMode = get_word(buf, static_cast<uint16_t>(after + 8));
+        d.hasUnixMode = d.unixMode != 0;
         d.hasOwner = true;
         d.uid = get_word(buf, static_cast<uint16_t>(after + 10));
         d.gid = get_word(buf, static_cast<uint16_t>(after + 12));
@@ -201,6 +202,9 @@ void ReadDetails(VwStream* archive, uint32_t start, const std::vector<Member>& r
         return;
     LzhInstance* inst = reader.inst;
     HostStream* s = inst->input;
+    // The filter may count on the stream standing where its last call
+    // left it.
+    uint32_t wasAt = VwBlockTell(s);
     LzhHeader hdr;
     uint32_t pos = start;
     size_t nextRow = 0;
@@ -239,6 +243,8 @@ void ReadDetails(VwStream* archive, uint32_t start, const std::vector<Member>& r
         pos = hdr.nextPos;
     }
     out.complete = matching && nextRow == rows.size();
+    if (wasAt != 0xFFFFFFFFu)
+        VwBlockSeek(s, static_cast<int32_t>(wasAt), kSeekFromStart);
 }
 
 const char* SystemName(uint8_t system)

@@ -56,7 +56,10 @@ size_t DisplayWidth(const std::string& utf8)
     return width;
 }
 
-ProgressBar::ProgressBar(FILE* terminal) : out_(terminal), enabled_(isatty(fileno(terminal)) != 0) {}
+ProgressBar::ProgressBar(FILE* terminal, bool wanted)
+    : out_(terminal), enabled_(wanted && isatty(fileno(terminal)) != 0)
+{
+}
 
 void ProgressBar::Start(const std::string& name)
 {

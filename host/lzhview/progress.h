@@ -17,7 +17,8 @@ size_t DisplayWidth(const std::string& utf8);
 
 class ProgressBar {
 public:
-    explicit ProgressBar(FILE* terminal);
+    // Drawn on `terminal` when it is one, unless not `wanted` (-q).
+    explicit ProgressBar(FILE* terminal, bool wanted = true);
     bool enabled() const { return enabled_; }
 
     void Start(const std::string& name);

@@ -210,10 +210,53 @@ TEST_F(Lzhview, VerboseListingShowsTheHeadersDetails)
     Result json = Invoke({"list", "-v", "--json", path});
     EXPECT_NE(json.out.find("\"system\": \"UNIX\", \"method\": \"-lh5-\", \"packed\": " +
                             std::to_string(packed.size()) + ", \"ratio\": " + ratio.substr(0, ratio.size() - 1) +
-                            ", \"crc\": \"" + crc(text) + "\", \"level\": 1, \"os\": \"Unix\"}"),
+                            ", \"crc\": \"" + crc(text) + "\", \"level\": 1, \"os\": \"Unix\", \"type\": \"file\""),
               std::string::npos)
         << json.out;
-    EXPECT_NE(json.out.find("\"crc\": null, \"level\": 0, \"os\": null}"), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"crc\": null, \"level\": 0, \"os\": null,"), std::string::npos) << json.out;
+}
+
+std::string Le(uint32_t v, int bytes)
+{
+    std::string out;
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<char>(v >> (8 * i)));
+    return out;
+}
+
+// The Unix fields of the headers: level 2's own time, the time and mode
+// extended headers of level 1, a symbolic link (-lhd-, name|target) and
+// a directory entry, which is no row.
+TEST_F(Lzhview, DetailsCarryUnixTimeModeAndLinks)
+{
+    lzhtools::Archive a;
+    lzhtools::Member l1 = lzhtools::StoredMember("tool.sh", ToBytes("#!/bin/sh\n"), 1);
+    l1.system = 'U';
+    l1.ext = {lzhtools::RawExt(0x54, Le(1234567890, 4)), lzhtools::RawExt(0x50, Le(0100755, 2))};
+    lzhtools::Member l2 = lzhtools::StoredMember("plain.txt", ToBytes("plain\n"), 2);
+    l2.unixTime = 1700000000;
+    lzhtools::Member link = lzhtools::StoredMember("latest|tool.sh", {}, 2);
+    link.method = "-lhd-";
+    link.system = 'U';
+    link.ext.push_back(lzhtools::RawExt(0x50, Le(0120777, 2)));
+    a.members = {lzhtools::DirectoryMember("bin/", 2), l1, l2, link};
+    Result r = Invoke({"list", "-v", "--json", Write("u.lzh", a)});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const char* expected[] = {
+        "\"row\": 0, \"name\": \"tool.sh\"",
+        "\"type\": \"file\", \"unix_time\": 1234567890, \"mode\": \"100755\",",
+        "\"row\": 1, \"name\": \"plain.txt\"",
+        "\"type\": \"file\", \"unix_time\": 1700000000, \"mode\": null,",
+        "\"row\": 2, \"name\": \"latest|tool.sh\"",
+        "\"type\": \"symlink\", \"unix_time\": 0, \"mode\": \"120777\",",
+        "\"link_target\": \"tool.sh\"}\n]",
+    };
+    size_t at = 0;
+    for (const char* e : expected) {
+        size_t found = r.out.find(e, at);
+        EXPECT_NE(found, std::string::npos) << e << "\n" << r.out;
+        at = found == std::string::npos ? at : found;
+    }
 }
 
 // The details of the real archives agree with what their manifest says
@@ -244,6 +287,269 @@ TEST_F(Lzhview, CorpusDetailsAgreeWithTheManifest)
         }
         EXPECT_EQ(got, expected) << name;
     }
+}
+
+// The first field (the row) of each TSV line.
+std::string RowsOf(const std::string& tsv)
+{
+    std::string rows;
+    for (size_t at = 0; at < tsv.size();) {
+        size_t end = tsv.find('\n', at);
+        rows += (rows.empty() ? "" : " ") + tsv.substr(at, tsv.find('\t', at) - at);
+        at = end + 1;
+    }
+    return rows;
+}
+
+// Members picked by name, wildcard pattern, directory or row number, the
+// same way by list, test, cat and extract, always in archive order.
+TEST_F(Lzhview, PatternsSelectMembersInArchiveOrder)
+{
+    std::string path = Write("a.lzh", WriterArchive());
+    struct Case {
+        std::vector<std::string> patterns;
+        const char* rows;
+        int status;
+    } cases[] = {
+        {{"*.txt"}, "0 1 3", 0},
+        {{"docs"}, "1", 0},
+        {{"docs/"}, "1", 0},
+        {{"s?c"}, "2", 0},
+        {{"src/*"}, "2", 0},
+        {{"*/*"}, "1 2", 0},
+        {{"empty", "readme.txt"}, "0 4", 0},
+        {{"\xE3\x82\xBD*"}, "3", 0},
+        {{"[be]*"}, "4 5", 0},
+        {{"5", "bad*"}, "5", 0},
+        {{"nothing*", "docs"}, "1", 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"list", "--tsv", path};
+        args.insert(args.end(), c.patterns.begin(), c.patterns.end());
+        Result r = Invoke(args);
+        EXPECT_EQ(r.status, c.status) << c.patterns[0] << ": " << r.err;
+        EXPECT_EQ(RowsOf(r.out), c.rows) << c.patterns[0];
+        args[0] = "test";
+        args.erase(args.begin() + 1);
+        Result t = Invoke(args);
+        EXPECT_EQ(t.status, c.status) << c.patterns[0] << ": " << t.err;
+        EXPECT_NE(t.out.find(std::string(c.rows).size() == 1 ? "1 member tested" : "members tested"), std::string::npos)
+            << t.out;
+    }
+    Result extracted = Invoke({"extract", path, "docs", "src/", "-C", dir / "out"});
+    EXPECT_EQ(extracted.status, 0) << extracted.err;
+    EXPECT_EQ(cli::Tree(dir / "out"), (std::vector<std::string>{"docs", "docs/guide.txt", "src", "src/main.c"}));
+}
+
+TEST_F(Lzhview, CatWritesEverySelectedMemberInArchiveOrder)
+{
+    std::string path = Write("a.lzh", WriterArchive());
+    Result r = Invoke({"cat", path, "src/main.c", "readme.txt"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Read me first.\nint main(void) { return 0; }\n");
+    Result one = Invoke({"cat", "-v", path, "d*"});
+    EXPECT_EQ(one.out, "A guide.\n");
+    EXPECT_EQ(one.err, "lzhview: row 1 (docs/guide.txt): 9 bytes\n");
+}
+
+// Short options combine (-fvC DIR); -q leaves out what is no error, -v
+// adds to every command.
+TEST_F(Lzhview, ShortOptionsCombineAndQuietSilences)
+{
+    std::string path = Write("a.lzh", WriterArchive());
+    Result first = Invoke({"extract", "-fvC", dir / "out", path, "readme.txt"});
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.out, dir / "out/readme.txt\n");
+    Result again = Invoke({"extract", path, "-fqv", "readme.txt", "-C", dir / "out"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out, "");
+    EXPECT_EQ(again.err, "");
+    Result quiet = Invoke({"list", "-q", path, "docs"});
+    EXPECT_EQ(quiet.out, "    1           9  2023-12-31 23:59:58  UNIX      docs/guide.txt\n");
+    Result tested = Invoke({"test", "-q", path});
+    EXPECT_EQ(tested.status, 0);
+    EXPECT_EQ(tested.out, "");
+    Result verbose = Invoke({"test", "-v", path, "docs"});
+    EXPECT_EQ(verbose.out, "row 1 (docs/guide.txt): ok (-lh0-, 9 bytes)\n1 member tested, all ok\n");
+    Result bad = Invoke({"extract", "-fx", path});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("unknown option -x"), std::string::npos) << bad.err;
+}
+
+// Names in UTF-8, Latin-1 and code page 932, under each --encoding: the
+// listing shows and extraction writes the same name.
+TEST_F(Lzhview, EncodingsReadNamesAndNameFiles)
+{
+    const std::string utf8 = "na\xC3\xAFve.txt", latin1 = "caf\xE9.txt";
+    // A three-byte character before a separator: the filter joins the
+    // character's last byte and the backslash into one character value.
+    const std::string utf8Path = "\xE3\x82\xBD\\a.txt";
+    lzhtools::Archive a;
+    a.members = {lzhtools::StoredMember(utf8, ToBytes("u\n"), 1), lzhtools::StoredMember(latin1, ToBytes("l\n"), 1),
+                 lzhtools::StoredMember(kSjisName, ToBytes("s\n"), 1),
+                 lzhtools::StoredMember(utf8Path, ToBytes("p\n"), 1)};
+    std::string path = Write("names.lzh", a);
+    const std::string sjisShown = "\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88.txt";
+    struct Case {
+        const char* option;
+        std::vector<std::string> names;   // as listed and as written, in row order
+    } cases[] = {
+        {"--encoding=auto", {utf8, "caf\\xE9.txt", sjisShown, "\xE3\x82\xBD/a.txt"}},
+        {"--encoding=latin1",
+         {"na\xC3\x83\xC2\xAFve.txt", "caf\xC3\xA9.txt", "\\x83/\\x83t\\x83g.txt", "\xC3\xA3\\x82\xC2\xBD/a.txt"}},
+        {"--encoding=utf-8", {utf8, "caf\\xE9.txt", "\\x83/\\x83t\\x83g.txt", "\xE3\x82\xBD/a.txt"}},
+        {"--encoding=cp932",
+         {"na\xEF\xBE\x83\xEF\xBD\xAFve.txt", "caf\\xE9.txt", sjisShown, "\xE7\xB9\xA7\xEF\xBD\xBD\\a.txt"}},
+    };
+    for (const Case& c : cases) {
+        Result r = Invoke({"list", "--tsv", c.option, path});
+        EXPECT_EQ(r.status, 0) << c.option << ": " << r.err;
+        std::string shown;
+        for (size_t at = 0; at < r.out.size();) {
+            size_t tab1 = r.out.find('\t', at), tab2 = r.out.find('\t', tab1 + 1);
+            shown += r.out.substr(tab1 + 1, tab2 - tab1 - 1) + "\n";
+            at = r.out.find('\n', at) + 1;
+        }
+        std::string expected;
+        for (const std::string& n : c.names)
+            expected += n + "\n";
+        EXPECT_EQ(shown, expected) << c.option;
+        std::string out = dir / (std::string("x") + (c.option + 11));
+        Result x = Invoke({"extract", c.option, path, "-C", out});
+        EXPECT_EQ(x.status, 0) << c.option << ": " << x.err;
+        for (const std::string& n : c.names)
+            EXPECT_TRUE(cli::Exists(out + "/" + n)) << c.option << " " << n;
+    }
+}
+
+// Two members, the second with a method field the header test refuses.
+lzhtools::Archive MalformedAfterRow0()
+{
+    lzhtools::Archive a;
+    a.members = {lzhtools::StoredMember("first.txt", ToBytes("1"), 1),
+                 lzhtools::StoredMember("second.txt", ToBytes("2"), 1)};
+    a.members[1].method = "-zz5-";
+    return a;
+}
+
+// With --json the output is one JSON document whatever happens.
+TEST_F(Lzhview, JsonIsOneDocumentAlsoWhenTheArchiveCannotBeListed)
+{
+    lzhtools::Archive malformed = MalformedAfterRow0();
+    std::string bad = Write("malformed.lzh", malformed);
+    std::string text = Write("text.txt", ToBytes("no archive\n"));
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"list", "--json", text},
+         "{\"error\": \"" + text + ": not an LZH archive (no member header in its first 4096 bytes)\", "
+         "\"status\": 2, \"members\": []}\n"},
+        {{"list", "--json", bad},
+         "{\"error\": \"" + bad + ": malformed member header: the listing stopped after row 0\", \"status\": 2, "
+         "\"members\": [\n    {\"row\": 0, \"name\": \"first.txt\", \"name_hex\": \"66697273742e747874\", \"size\": 1, "
+         "\"modified\": \"1996-09-02 07:00:02\", \"system\": \"MSDOS\"}\n  ]}\n"},
+        {{"list", "--json", dir / "missing"},
+         "{\"error\": \"" + dir / "missing" + ": No such file or directory\", \"status\": 2, \"members\": []}\n"},
+        {{"list", "--json", "--bogus", text},
+         "{\"error\": \"unknown option --bogus (see lzhview help list)\", \"status\": 2, \"members\": []}\n"},
+        {{"test", "--json", text},
+         "{\"error\": \"" + text + ": not an LZH archive (no member header in its first 4096 bytes)\", "
+         "\"status\": 2, \"members\": [], \"tested\": 0, \"failed\": 0}\n"},
+        {{"test", "--json", bad},
+         "{\"error\": \"" + bad + ": malformed member header: the listing stopped after row 0\", \"status\": 2, "
+         "\"members\": [\n  {\"row\": 0, \"name\": \"first.txt\", \"ok\": true, \"error\": null}\n], "
+         "\"tested\": 1, \"failed\": 0}\n"},
+    };
+    for (const Case& c : cases) {
+        Result r = Invoke(c.args);
+        EXPECT_EQ(r.status, 2) << c.args.back();
+        EXPECT_EQ(r.out, c.out) << c.args.back();
+    }
+}
+
+// test: one line per member, ok or why not, a summary, status 1 when one
+// failed.
+TEST_F(Lzhview, TestTellsEachMemberOkOrWhyNot)
+{
+    std::string sample = std::string(ZUZAD_SOURCE_DIR) + "/examples/sample.lzh";
+    Result sound = Invoke({"test", sample});
+    EXPECT_EQ(sound.status, 0) << sound.err;
+    EXPECT_NE(sound.out.find("row 0 (README.txt): ok\nrow 1 (docs/guide.txt): ok\n"), std::string::npos) << sound.out;
+    EXPECT_NE(sound.out.find("row 9 (notes/lz5.txt): ok\n10 members tested, all ok\n"), std::string::npos)
+        << sound.out;
+
+    // The sixth packed byte of README.txt (-lh5-) flipped: the block's
+    // code lengths no longer hold, and decoding stops part-way.
+    Result details = Invoke({"list", "-v", "--json", sample, "README.txt"});
+    std::smatch at;
+    ASSERT_TRUE(std::regex_search(details.out, at, std::regex("\"data_offset\": ([0-9]+)"))) << details.out;
+    Bytes damaged = cli::ReadFile(sample);
+    damaged[std::stoul(at[1]) + 5] ^= 0xFF;
+    std::string copy = Write("damaged.lzh", damaged);
+    Result r = Invoke({"test", copy});
+    EXPECT_EQ(r.status, 1);
+    std::smatch reached;
+    ASSERT_TRUE(std::regex_search(r.out, reached,
+                                  std::regex("^row 0 \\(README.txt\\): damaged or cut short: ([0-9]+) of its 903 "
+                                             "bytes came out\n")))
+        << r.out;
+    EXPECT_LT(std::stoul(reached[1]), 903u);
+    EXPECT_NE(r.out.find("row 1 (docs/guide.txt): ok\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n10 members tested, 1 failed\n"), std::string::npos) << r.out;
+    Result json = Invoke({"test", "--json", copy, "*.txt"});
+    EXPECT_EQ(json.status, 1);
+    EXPECT_EQ(json.out.rfind("{\"members\": [\n  {\"row\": 0, \"name\": \"README.txt\", \"ok\": false, \"error\": "
+                             "\"damaged or cut short: " + std::string(reached[1]) + " of its 903 bytes came out\"},\n"
+                             "  {\"row\": 1, \"name\": \"docs/guide.txt\", \"ok\": true, \"error\": null},\n",
+                             0),
+              0u)
+        << json.out;
+    EXPECT_NE(json.out.find("], \"tested\": 8, \"failed\": 1}\n"), std::string::npos) << json.out;
+    // cat and extract give the same reason.
+    Result cat = Invoke({"cat", copy, "README.txt"});
+    EXPECT_EQ(cat.status, 1);
+    EXPECT_NE(cat.err.find("row 0 (README.txt): damaged or cut short: " + std::string(reached[1]) + " of its 903"),
+              std::string::npos)
+        << cat.err;
+}
+
+TEST_F(Lzhview, TestOfTheCutCorpusArchive)
+{
+    if (!corpus::Present())
+        GTEST_SKIP() << "no corpus at " << corpus::Dir();
+    Result r = Invoke({"test", corpus::Dir() + "/real/truncated.lzh"});
+    EXPECT_EQ(r.status, 1);
+    // How many bytes a decoder makes of the missing packed bytes is its
+    // own affair; the line says how many came out.
+    EXPECT_TRUE(std::regex_match(r.out, std::regex("row 0 \\(GPL-2\\): damaged or cut short: the archive ends inside "
+                                                   "its packed data \\(2968 of 7004 bytes are there\\); [0-9]+ of "
+                                                   "its 18092 bytes came out\n1 member tested, 1 failed\n")))
+        << r.out;
+}
+
+// A member whose bytes come out whole but differ from its header's
+// CRC-16.  Enabled once the filter compares the CRC-16 (result word 1
+// for such a member); until then it gives result 0.
+TEST_F(Lzhview, DISABLED_DataThatDoNotMatchTheirCrcAreNamed)
+{
+    lzhtools::Archive a;
+    lzhtools::Member wrong = lzhtools::StoredMember("wrong.txt", ToBytes("not what the CRC says\n"), 1);
+    wrong.crc = 0x1234;
+    a.members = {lzhtools::StoredMember("right.txt", ToBytes("right\n"), 1), wrong};
+    std::string path = Write("crc.lzh", a);
+    const char kReason[] = "row 1 (wrong.txt): its data do not match its CRC-16";
+    Result t = Invoke({"test", path});
+    EXPECT_EQ(t.status, 1);
+    EXPECT_EQ(t.out, "row 0 (right.txt): ok\n" + std::string(kReason) + "\n2 members tested, 1 failed\n");
+    Result cat = Invoke({"cat", path, "wrong.txt"});
+    EXPECT_EQ(cat.status, 1);
+    EXPECT_EQ(cat.out, "not what the CRC says\n");
+    EXPECT_NE(cat.err.find(kReason), std::string::npos) << cat.err;
+    Result x = Invoke({"extract", path, "-C", dir / "out"});
+    EXPECT_EQ(x.status, 1);
+    EXPECT_NE(x.err.find(kReason), std::string::npos) << x.err;
+    EXPECT_EQ(cli::Tree(dir / "out"), std::vector<std::string>{"right.txt"});
 }
 
 TEST_F(Lzhview, TableHasRowsAndATotalLine)
@@ -479,10 +785,7 @@ TEST_F(Lzhview, ExitStatusesAndMessages)
     a.members.push_back(lzhtools::StoredMember("empty", ToBytes("again"), 1));
     std::string archive = Write("a.lzh", a);
 
-    lzhtools::Archive malformed;
-    malformed.members = {lzhtools::StoredMember("first.txt", ToBytes("1"), 1),
-                         lzhtools::StoredMember("second.txt", ToBytes("2"), 1)};
-    malformed.members[1].method = "-zz5-";
+    lzhtools::Archive malformed = MalformedAfterRow0();
     std::string malformedPath = Write("malformed.lzh", malformed);
     std::string text = Write("text.txt", ToBytes("just some text, no archive at all\n"));
     Bytes stub = ToBytes("MZ");
@@ -495,8 +798,9 @@ TEST_F(Lzhview, ExitStatusesAndMessages)
         {"unknown option", {"list", "--bogus", "@a"}, 2, "unknown option --bogus (see lzhview help list)"},
         {"option of another command", {"list", "-f", "@a"}, 2, "unknown option -f"},
         {"missing value", {"extract", "@a", "-C"}, 2, "option -C needs a value"},
-        {"list without archive", {"list"}, 2, "list takes one ARCHIVE"},
-        {"cat without member", {"cat", "@a"}, 2, "cat takes an ARCHIVE and one ROW or NAME"},
+        {"list without archive", {"list"}, 2, "list takes an ARCHIVE"},
+        {"cat without member", {"cat", "@a"}, 2, "cat takes an ARCHIVE and one or more members"},
+        {"unknown encoding", {"list", "--encoding=ebcdic", "@a"}, 2, "no encoding 'ebcdic'"},
         {"missing archive", {"list", "@missing"}, 2, "No such file or directory"},
         {"directory", {"list", "@dir"}, 2, "is a directory"},
         {"not an archive", {"list", "@text"}, 2, "not an LZH archive (no member header in its first 4096 bytes)"},
@@ -505,8 +809,8 @@ TEST_F(Lzhview, ExitStatusesAndMessages)
         {"malformed, extracting", {"extract", "@malformed", "-C", "@out"}, 2, "stopped after row 0"},
         {"no such member", {"cat", "@a", "nosuch"}, 1, "no member 'nosuch'"},
         {"row out of range", {"cat", "@a", "99"}, 1, "no member '99'"},
-        {"ambiguous name", {"cat", "@a", "empty"}, 2, "'empty' names rows 4, 7; give a row number"},
-        {"unknown method", {"cat", "@a", "seven.bin"}, 1, "row 6 (seven.bin): not extracted: its method is not one"},
+        {"unknown method", {"cat", "@a", "seven.bin"}, 1,
+         "row 6 (seven.bin): not extracted: method -lh7- is not one this filter reads"},
         {"unknown method, extracting", {"extract", "@a", "seven.bin", "-C", "@out"}, 1, "row 6 (seven.bin)"},
         {"missing member, extracting", {"extract", "@a", "nosuch", "-C", "@out"}, 1, "no member 'nosuch'"},
         {"library missing", {"list", "--filter", "@missing", "@a"}, 2, "missing"},
@@ -591,10 +895,11 @@ TEST_F(Lzhview, HelpOfEachCommand)
     } cases[] = {
         {{"--help"}, "Usage: lzhview COMMAND"},
         {{"help"}, "Usage: lzhview COMMAND"},
-        {{"help", "list"}, "Usage: lzhview list [--tsv | --json] ARCHIVE"},
+        {{"help", "list"}, "Usage: lzhview list [--tsv | --json] [-v] ARCHIVE [MEMBER...]"},
         {{"list", "--help"}, "Usage: lzhview list"},
-        {{"cat", "-h"}, "Usage: lzhview cat ARCHIVE ROW|NAME"},
-        {{"extract", "--help"}, "Usage: lzhview extract ARCHIVE [ROW|NAME...] [-C DIR] [-f]"},
+        {{"cat", "-h"}, "Usage: lzhview cat ARCHIVE MEMBER..."},
+        {{"extract", "--help"}, "Usage: lzhview extract ARCHIVE [MEMBER...] [-C DIR] [-f]"},
+        {{"help", "test"}, "Usage: lzhview test [--json] [-v | -q] ARCHIVE [MEMBER...]"},
     };
     for (const Case& c : cases) {
         Result r = Invoke(c.args);
