@@ -182,6 +182,14 @@ TEST_F(ExtractAttributes, DirectoryEntriesAreMadeAndTheirTimesSetAfterTheirConte
     EXPECT_TRUE(S_ISDIR(Lstat(out + "/bare").st_mode));
     EXPECT_EQ(Lstat(out + "/bare").st_mtime, UtcSeconds(2003, 1, 1, 0, 0, 0));
     chmod((out + "/docs").c_str(), 0755);   // so that the scratch directory can go
+
+    // A pattern selects directory entries as it selects rows.
+    std::string some = dir / "some";
+    Result selected = Extract({dir / "a.lzh", "docs", "-C", some});
+    ASSERT_EQ(selected.status, 0) << selected.err;
+    EXPECT_EQ(cli::Tree(some), (std::vector<std::string>{"docs", "docs/guide.txt"}));
+    EXPECT_EQ(Lstat(some + "/docs").st_mtime, 1500000000);
+    chmod((some + "/docs").c_str(), 0755);
 }
 
 // "name|target" entries become links to their stored targets, whatever
