@@ -154,8 +154,8 @@ uint16_t ChooseFilterId(const ArchiveStream& archive, FilterChoice choice)
         return ZE_FILTER_PLAIN;
     if (choice == FilterChoice::Sfx)
         return ZE_FILTER_SFX;
-    const uint8_t* b = archive.bytes;
-    uint32_t n = archive.size;
+    const uint8_t* b = archive.start;
+    uint32_t n = archive.startSize;
     bool executable = n >= 2 && b[0] == 'M' && b[1] == 'Z';
     bool emptyArchive = n == 0 || b[0] == 0;
     if (executable || (!emptyArchive && !StartsWithHeader(b, n)))

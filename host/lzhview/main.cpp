@@ -18,6 +18,7 @@
 #include "member_details.h"
 #include "options.h"
 #include "progress.h"
+#include "signals.h"
 
 #ifndef LZHVIEW_VERSION
 #define LZHVIEW_VERSION "0"
@@ -56,7 +57,7 @@ std::string OpenFailure(int32_t result, uint16_t filterId, const ArchiveStream& 
 {
     switch (result) {
     case ZE_OPEN_NO_ARCHIVE:
-        if (archive.size >= 2 && archive.bytes[0] == 'M' && archive.bytes[1] == 'Z')
+        if (archive.startSize >= 2 && archive.start[0] == 'M' && archive.start[1] == 'Z')
             return "no LZH archive in the first 4096 bytes of this self-extracting file";
         return "not an LZH archive (no member header in its first 4096 bytes)";
     case ZE_OPEN_NO_MEMORY: return "the filter ran out of memory opening it";
@@ -65,11 +66,27 @@ std::string OpenFailure(int32_t result, uint16_t filterId, const ArchiveStream& 
     }
 }
 
-std::string ListFailure(const Session& s)
+// Why the archive could not be read to the end: it shrank since it was
+// opened, or a read failed.  Empty when neither.
+std::string ArchiveFault(const ArchiveStream& archive)
+{
+    uint64_t now = 0;
+    if (archive.Shrank(now))
+        return "the archive shrank while it was read (" + std::to_string(now) + " bytes, were " +
+               std::to_string(archive.size) + ")";
+    if (archive.readErrno != 0)
+        return std::string("cannot read the archive: ") + strerror(archive.readErrno);
+    return "";
+}
+
+std::string ListFailure(const Session& s, const ArchiveStream& archive)
 {
     const std::vector<Member>& m = s.members();
+    std::string fault = ArchiveFault(archive);
     if (s.stoppedByHost())
         return "interrupted";
+    if (!fault.empty())
+        return fault + "; the listing stopped after " + std::to_string(m.size()) + " rows";
     if (m.size() >= 32768)
         return "the filter lists at most 32768 members; it stopped after row 32767";
     if (m.empty())
@@ -102,7 +119,8 @@ int OpenAndList(const Options& o, OpenArchive& a)
     if (o.command != Command::List || o.verbose)
         ReadDetails(a.archive.stream(), a.session.firstHeaderPos(), a.session.members(), a.details);
     if (!a.listed)
-        return fail(a.name + ": " + ListFailure(a.session), a.session.stoppedByHost() ? kMemberFailed : kArchiveFailed);
+        return fail(a.name + ": " + ListFailure(a.session, a.archive),
+                    a.session.stoppedByHost() ? kMemberFailed : kArchiveFailed);
     return kDone;
 }
 
@@ -125,12 +143,15 @@ bool FilterReadsMethod(const host::Filter& filter, const char* method)
 std::string ExtractFailure(const OpenArchive& a, const Member& m, const Extraction& x, const FdOutputStream& out)
 {
     const MemberDetails* d = a.details.ForRow(m.row);
+    std::string fault = ArchiveFault(a.archive);
     if (x.aborted)
         return "the filter could not find its row";
+    if (x.stopped || Interrupted())
+        return "interrupted";
     if (out.writeErrno != 0)
         return std::string("write failed: ") + strerror(out.writeErrno);
-    if (x.stopped)
-        return "interrupted";
+    if (!fault.empty())
+        return fault;
     if (x.progressCalls == 0 && d != nullptr && !FilterReadsMethod(a.filter, d->method))
         return "not extracted: method " + DisplayComponent(d->method, NameEncoding::Cp932) +
                " is not one this filter reads";
@@ -293,54 +314,151 @@ int RunCat(const Options& o)
         allWhole = allWhole && whole;
         if (out.writeErrno != 0)
             break;
+        // An archive that shrank or cannot be read fails every member after.
+        if (!ArchiveFault(a.archive).empty())
+            return kArchiveFailed;
     }
     if (status != kDone)
         return status;
     return allWhole ? kDone : kMemberFailed;
 }
 
-// Extracts one member under `root`.  True when its file was written.
-bool ExtractMember(const Options& o, OpenArchive& a, const ExtractRoot& root, const Member& m, ProgressBar& bar)
+// A member skipped for a file of its name (-k): no failure.
+bool Kept(const Options& o, const ExtractRoot& root, const MemberPath& path)
+{
+    if (o.verbose && !o.quiet)
+        printf("%s/%s (exists, kept)\n", root.name().c_str(), path.shown.c_str());
+    return true;
+}
+
+// What an entry is written as: its path and kind, its attributes, and
+// how it is named in messages.
+struct Entry {
+    std::string label;
+    EntryKind kind = EntryKind::File;
+    MemberPath path;
+    EntryAttributes attributes;
+    std::string linkTarget;
+};
+
+// The entry of a name with its details (null when it has none): a link's
+// path is its own name before the '|'; the time and mode come from the
+// details when they have them, else from the DOS date-time listed.
+bool EntryOf(const Options& o, OpenArchive& a, const std::string& label, const CharValues& name,
+             uint32_t dosDateTime, const MemberDetails* d, Entry& e)
+{
+    e.label = label;
+    e.kind = d != nullptr ? d->kind : EntryKind::File;
+    std::string why;
+    if (!MemberPathOf(e.kind == EntryKind::Symlink ? d->LinkName() : name, o.rawNames, e.path, why,
+                      e.kind == EntryKind::Directory)) {
+        Message(a.name + ": " + label + ": refused: " + why);
+        return false;
+    }
+    if (!e.path.stripped.empty() && !o.quiet)
+        Message(a.name + ": " + label + ": leading '" + e.path.stripped + "' removed, written as '" + e.path.shown +
+                "'");
+    if (e.kind == EntryKind::Symlink)
+        e.linkTarget = MatchName(d->LinkTarget(), o.rawNames);   // a leading separator kept
+    e.attributes = d != nullptr ? AttributesOf(dosDateTime, d->hasUnixTime, d->unixTime, d->hasUnixMode, d->unixMode)
+                                : AttributesOf(dosDateTime, false, 0, false, 0);
+    return true;
+}
+
+// A directory entry: created now, its time and mode set at the end.
+bool WriteDirectory(const Options& o, OpenArchive& a, const ExtractRoot& root, const Entry& e,
+                    DirectoryAttributes& directories)
 {
     std::string why;
-    MemberPath path;
+    if (!MakeDirectories(root, e.path, why)) {
+        Message(a.name + ": " + e.label + ": " + why);
+        return false;
+    }
+    directories.Add(e.path, e.attributes);
+    if (o.verbose && !o.quiet)
+        printf("%s/%s/\n", root.name().c_str(), e.path.shown.c_str());
+    return true;
+}
+
+// Extracts one row under `root`: a file through the filter, a link or a
+// directory from its details.  True when it was written (or kept, with
+// -k).
+bool ExtractMember(const Options& o, OpenArchive& a, const ExtractRoot& root, const Member& m, ProgressBar& bar,
+                   DirectoryAttributes& directories)
+{
+    std::string why;
     if (!m.hasName) {
         Message(a.name + ": " + Label(m) + ": refused: the filter gave no name");
         return false;
     }
-    if (!MemberPathOf(m.name, o.rawNames, path, why)) {
-        Message(a.name + ": " + Label(m) + ": refused: " + why);
+    Entry e;
+    if (!EntryOf(o, a, Label(m), m.name, m.dateTime, a.details.ForRow(m.row), e))
         return false;
-    }
+    if (e.kind == EntryKind::Directory)
+        return WriteDirectory(o, a, root, e, directories);
+    const MemberPath& path = e.path;
     MemberFile file;
-    if (!file.Create(root, path, o.force, why)) {
+    Existing existing = o.force ? Existing::Replace : o.keepOld ? Existing::Keep : Existing::Refuse;
+    bool created = e.kind == EntryKind::Symlink ? file.CreateLink(root, path, e.linkTarget, existing, why)
+                                                : file.Create(root, path, existing, why);
+    if (!created) {
+        if (file.kept())
+            return Kept(o, root, path);
         Message(a.name + ": " + Label(m) + ": " + why);
         return false;
     }
-    FdOutputStream out(file.fd());
-    bar.Start(path.shown);
-    Extraction x = a.session.Extract(m.row, out.stream(), [&bar](uint32_t percent) {
-        if (Interrupted())
-            return true;
-        bar.Update(percent);
-        return false;
-    });
-    bar.Finish();
-    bool whole = x.resultWord == ZE_EXTRACT_OK;
-    if (!whole)
-        Message(a.name + ": " + Label(m) + ": " + ExtractFailure(a, m, x, out) +
-                (o.keepPartial ? " (partial file kept)" : ""));
-    if (!whole && !o.keepPartial) {
-        file.Discard();
-        return false;
+    bool whole = true;
+    if (e.kind == EntryKind::File) {
+        FdOutputStream out(file.fd());
+        bar.Start(path.shown);
+        Extraction x = a.session.Extract(m.row, out.stream(), [&bar](uint32_t percent) {
+            if (Interrupted())
+                return true;
+            bar.Update(percent);
+            return false;
+        });
+        bar.Finish();
+        whole = x.resultWord == ZE_EXTRACT_OK;
+        if (!whole)
+            Message(a.name + ": " + Label(m) + ": " + ExtractFailure(a, m, x, out) +
+                    (o.keepPartial ? " (partial file kept)" : ""));
+        if (!whole && !o.keepPartial) {
+            file.Discard();
+            return false;
+        }
     }
-    if (!file.Commit(m.dateTime, o.force, why)) {
+    if (!file.Commit(e.attributes, existing, why)) {
+        if (file.kept())
+            return Kept(o, root, path);
         Message(a.name + ": " + Label(m) + ": " + why);
         return false;
     }
     if (o.verbose && !o.quiet)
         printf("%s/%s\n", root.name().c_str(), path.shown.c_str());
     return whole;
+}
+
+// The directory entries, which are no rows: those the patterns select (all
+// when there is none), created before the rows.
+bool WriteDirectoryEntries(const Options& o, OpenArchive& a, const ExtractRoot& root,
+                           DirectoryAttributes& directories)
+{
+    bool all = true;
+    for (const MemberDetails& d : a.details.entries) {
+        if (d.row >= 0 || d.kind != EntryKind::Directory)
+            continue;
+        std::string shown = MatchName(d.name, false), raw = MatchName(d.name, true);
+        bool selected = o.operands.size() == 1;
+        for (size_t i = 1; i < o.operands.size() && !selected; ++i)
+            selected = PathSelected(o.operands[i], shown) || PathSelected(o.operands[i], raw);
+        if (!selected)
+            continue;
+        Entry e;
+        std::string label = "directory entry at offset " + std::to_string(d.headerPos) + " (" +
+                            MatchName(d.name, false) + ")";
+        all = EntryOf(o, a, label, d.name, d.dosDateTime, &d, e) && WriteDirectory(o, a, root, e, directories) && all;
+    }
+    return all;
 }
 
 int RunExtract(const Options& o)
@@ -356,19 +474,32 @@ int RunExtract(const Options& o)
     std::vector<uint32_t> rows = SelectedRows(o, a, allFound);
     ExtractRoot root;
     std::string why;
-    if (!rows.empty() && !root.Open(o.directory, why)) {
+    bool directoryEntries = !a.details.entries.empty();
+    if ((!rows.empty() || directoryEntries) && !root.Open(o.directory, why)) {
         Message(why);
         return kArchiveFailed;
     }
     ProgressBar bar(stderr, !o.quiet);
     bool allWritten = allFound;
+    DirectoryAttributes directories;
+    if (directoryEntries)
+        allWritten = WriteDirectoryEntries(o, a, root, directories) && allWritten;
     for (uint32_t row : rows) {
         if (Interrupted()) {
             Message("interrupted: row " + std::to_string(row) + " and the rows after it are not extracted");
             allWritten = false;
             break;
         }
-        allWritten = ExtractMember(o, a, root, members[row], bar) && allWritten;
+        allWritten = ExtractMember(o, a, root, members[row], bar, directories) && allWritten;
+        // An archive that shrank or cannot be read fails every member after.
+        if (!ArchiveFault(a.archive).empty()) {
+            Message(a.name + ": extraction stopped");
+            return kArchiveFailed;
+        }
+    }
+    if (!directories.Apply(root, why)) {
+        Message(a.name + ": " + why);
+        allWritten = false;
     }
     fflush(stdout);
     if (status != kDone)
@@ -507,6 +638,7 @@ int Run(int argc, char** argv)
         return o.command == Command::None && !o.help ? kArchiveFailed : kDone;
     }
     InstallInterruptHandler();
+    ReadUmask();
     SetNameEncoding(o.encoding);
     switch (o.command) {
     case Command::List: return RunList(o);
@@ -521,5 +653,8 @@ int Run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    return lzhview::Run(argc, argv);
+    int status = lzhview::Run(argc, argv);
+    fflush(stdout);
+    lzhview::EndLikeTheSignal();
+    return status;
 }

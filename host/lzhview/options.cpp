@@ -43,8 +43,9 @@ const char kOverview[] =
     "\n"
     "ARCHIVE may be - for standard input.  Rows are counted from 0, as the\n"
     "filter counts them.  Exit status: 0 all done; 1 a member failed, was\n"
-    "refused or matched nothing; 2 the archive could not be opened or listed,\n"
-    "or a usage error.\n";
+    "refused or matched nothing; 2 the archive could not be opened, listed or\n"
+    "read, or a usage error.  SIGINT, SIGTERM and SIGHUP end lzhview with that\n"
+    "signal, leaving no temporary file.\n";
 
 const char kListHelp[] =
     "Usage: lzhview list [--tsv | --json] [-v] ARCHIVE [MEMBER...]\n"
@@ -80,29 +81,34 @@ const char kCatHelp[] =
     "list` shows it (or with --raw-names, its bytes), a wildcard pattern or\n"
     "a directory.  A member that does not come out whole is named on\n"
     "standard error (its bytes so far are written) and the next one\n"
-    "follows; the status is then 1, as on Ctrl-C.  -v names each member and\n"
-    "its byte count on standard error once it is written.\n";
+    "follows; the status is then 1.  -v names each member and its byte count\n"
+    "on standard error once it is written.\n";
 
 const char kExtractHelp[] =
-    "Usage: lzhview extract ARCHIVE [MEMBER...] [-C DIR] [-f] [--keep-partial] [-v | -q]\n"
+    "Usage: lzhview extract ARCHIVE [MEMBER...] [-C DIR] [-f] [-k] [--keep-partial] [-v | -q]\n"
     "Writes members (all of them when none is named) to files under DIR,\n"
     "creating the directories their paths name.\n"
     "\n"
     "  -C, --directory DIR  extract under DIR (default: the current directory;\n"
-    "                       created when missing, its parent must exist)\n"
+    "                       created with its parents when missing)\n"
     "  -f, --force          replace files that exist\n"
+    "  -k, --keep-old       keep files that exist and skip their members\n"
     "  --keep-partial       keep what a failed or interrupted member wrote\n"
     "  -v, --verbose        print each file written\n"
     "  -q, --quiet          no progress bar\n"
     "  --raw-names          file names as the archive's bytes, not decoded\n"
     "\n"
-    "Paths are the archive's, which is outside input: a path that is absolute,\n"
-    "has a drive letter or a '..' component is refused (the member is\n"
-    "skipped, status 1); nothing is written outside DIR, also not through a\n"
-    "symbolic link that is there already.  A member that fails (damaged,\n"
-    "cut short, data that do not match its CRC-16, a method the filter does\n"
-    "not read, Ctrl-C) leaves no file behind unless --keep-partial.  Files\n"
-    "get the member's modification time.  A progress bar is shown on\n"
+    "Paths are the archive's, which is outside input: a leading '/' or drive\n"
+    "letter is removed (with a warning) and the path taken below DIR; a path\n"
+    "with a '..' component is refused (the member is skipped, status 1);\n"
+    "nothing is written outside DIR, also not through a symbolic link that is\n"
+    "there already.  A member that fails (damaged, cut short, data that do\n"
+    "not match its CRC-16, a method the filter does not read) leaves no file\n"
+    "behind unless --keep-partial; an archive that shrinks while it is read\n"
+    "stops the extraction (status 2).  SIGINT, SIGTERM and SIGHUP remove the\n"
+    "file being written and end lzhview with that signal.  Files, links and\n"
+    "directory entries get the header's UNIX time (else its DOS date-time as\n"
+    "local time) and its mode under the umask.  A progress bar is shown on\n"
     "standard error when it is a terminal.\n";
 
 const char kTestHelp[] =
@@ -184,6 +190,8 @@ bool ApplyOption(const std::string& name, const std::string& value, Options& o, 
         o.directory = value;
     } else if ((name == "-f" || name == "--force") && c == Command::Extract) {
         o.force = true;
+    } else if ((name == "-k" || name == "--keep-old") && c == Command::Extract) {
+        o.keepOld = true;
     } else if (name == "--keep-partial" && c == Command::Extract) {
         o.keepPartial = true;
     } else if (name == "-v" || name == "--verbose") {

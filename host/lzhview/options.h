@@ -24,6 +24,7 @@ struct Options {
     ListFormat format = ListFormat::Table;
     std::string directory = ".";         // -C
     bool force = false;
+    bool keepOld = false;                // -k: existing files stay, their members are skipped
     bool keepPartial = false;
     bool verbose = false;
     bool quiet = false;                  // -q: nothing that is not an error

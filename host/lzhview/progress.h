@@ -1,8 +1,6 @@
-// Progress while extracting, and Ctrl-C.  The bar is drawn on standard
-// error only when that is a terminal, one line per member with its name;
-// otherwise extraction is silent.  The first SIGINT only sets a flag: the
-// next progress call answers "stop" and lzhview ends cleanly; a second one
-// ends the program at once, the default way.
+// Progress while extracting.  The bar is drawn on standard error only when
+// that is a terminal, one line per member with its name; otherwise
+// extraction is silent.
 #ifndef LZHVIEW_PROGRESS_H
 #define LZHVIEW_PROGRESS_H
 
@@ -12,9 +10,6 @@
 #include <string>
 
 namespace lzhview {
-
-void InstallInterruptHandler();
-bool Interrupted();
 
 // Columns a UTF-8 text takes on a terminal (East Asian wide characters
 // take two).

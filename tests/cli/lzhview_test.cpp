@@ -4,9 +4,11 @@
 // failed or interrupted member leaves behind.
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <regex>
 
 #include <gtest/gtest.h>
@@ -614,13 +616,16 @@ TEST_F(Lzhview, ExtractWritesEveryMemberUnderTheDirectoryWithItsTime)
     ASSERT_EQ(stat((dir / "out/docs/guide.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mtime, mktime(&tm));
 
-    // Selected members only; raw names write the archive's bytes.
-    Result some = Invoke({"extract", path, "3", "readme.txt", "--raw-names", "-C", dir / "raw"});
+    // Selected members only; raw names write the archive's bytes; -C
+    // creates the parents it names.
+    Result some = Invoke({"extract", path, "3", "readme.txt", "--raw-names", "-C", dir / "raw/a//b/"});
     EXPECT_EQ(some.status, 0) << some.err;
-    EXPECT_EQ(cli::Tree(dir / "raw"), (std::vector<std::string>{"readme.txt", kSjisName}));
+    EXPECT_EQ(cli::Tree(dir / "raw"), (std::vector<std::string>{"a", "a/b", "a/b/readme.txt", "a/b/" + std::string(kSjisName)}));
 }
 
-TEST_F(Lzhview, ExistingFilesAreReplacedOnlyWithForce)
+// An existing file stops its member (status 1), stays with -k (status 0,
+// the other members written) and is replaced with -f.
+TEST_F(Lzhview, ExistingFilesAreReplacedOnlyWithForceAndKeptWithKeepOld)
 {
     std::string path = Write("a.lzh", WriterArchive());
     mkdir((dir / "out").c_str(), 0777);
@@ -630,6 +635,11 @@ TEST_F(Lzhview, ExistingFilesAreReplacedOnlyWithForce)
     EXPECT_NE(kept.err.find("row 0 (readme.txt): 'readme.txt' exists (use -f to overwrite)"), std::string::npos)
         << kept.err;
     EXPECT_EQ(Text(cli::ReadFile(dir / "out/readme.txt")), "mine\n");
+    Result keepOld = Invoke({"extract", path, "readme.txt", "src/main.c", "-C", dir / "out", "-k"});
+    EXPECT_EQ(keepOld.status, 0) << keepOld.err;
+    EXPECT_EQ(keepOld.err, "");
+    EXPECT_EQ(Text(cli::ReadFile(dir / "out/readme.txt")), "mine\n");
+    EXPECT_EQ(Text(cli::ReadFile(dir / "out/src/main.c")), "int main(void) { return 0; }\n");
     Result forced = Invoke({"extract", path, "readme.txt", "-C", dir / "out", "-f"});
     EXPECT_EQ(forced.status, 0) << forced.err;
     EXPECT_EQ(Text(cli::ReadFile(dir / "out/readme.txt")), "Read me first.\n");
@@ -651,12 +661,12 @@ TEST_F(Lzhview, HostilePathsWriteNothingOutsideTheDirectory)
         std::string name;
         std::string why;
     } cases[] = {
-        {outside + "/abs.txt", "absolute path"},
-        {"\\abs2.txt", "absolute path"},
+        {outside + "/abs.txt", "leading '/' removed, written as '" + outside.substr(1) + "/abs.txt'"},
+        {"\\abs2.txt", "leading '/' removed, written as 'abs2.txt'"},
         {"..\\up.txt", "'..' component"},
         {"a\\..\\..\\up2.txt", "'..' component"},
-        {"C:\\drive.txt", "drive letter"},
-        {"c:drive2.txt", "drive letter"},
+        {"C:\\drive.txt", "leading 'C:/' removed, written as 'drive.txt'"},
+        {"c:drive2.txt", "leading 'c:' removed, written as 'drive2.txt'"},
         {"link\\escape.txt", "a symbolic link is in the way: 'link'"},
         {"victim", "'victim' exists"},
     };
@@ -668,6 +678,14 @@ TEST_F(Lzhview, HostilePathsWriteNothingOutsideTheDirectory)
     a.members.push_back(up3);
     a.members.push_back(lzhtools::StoredMember("ok\\fine.txt", ToBytes("fine\n"), 1));
     std::string path = Write("hostile.lzh", a);
+    // A leading separator or drive letter is taken off: those members land
+    // inside.
+    std::vector<std::string> inside = {"abs2.txt", "drive.txt", "drive2.txt", "link", "ok", "ok/fine.txt", "victim"};
+    for (size_t slash = outside.find('/', 1); slash != std::string::npos; slash = outside.find('/', slash + 1))
+        inside.push_back(outside.substr(1, slash - 1));
+    inside.push_back(outside.substr(1));
+    inside.push_back(outside.substr(1) + "/abs.txt");
+    std::sort(inside.begin(), inside.end());
 
     for (bool force : {false, true}) {
         std::vector<std::string> args = {"extract", path, "-C", out};
@@ -689,8 +707,9 @@ TEST_F(Lzhview, HostilePathsWriteNothingOutsideTheDirectory)
         EXPECT_EQ(top, (std::vector<std::string>{"hostile.lzh", "out", "outside"}));
         EXPECT_EQ(cli::Tree(outside), std::vector<std::string>{"victim.txt"});
         EXPECT_EQ(Text(cli::ReadFile(outside + "/victim.txt")), "original\n");
-        EXPECT_EQ(cli::Tree(out), (std::vector<std::string>{"link", "ok", "ok/fine.txt", "victim"}));
+        EXPECT_EQ(cli::Tree(out), inside);
         EXPECT_EQ(Text(cli::ReadFile(out + "/ok/fine.txt")), "fine\n");
+        EXPECT_EQ(cli::ReadFile(out + "/drive.txt"), evil);
         struct stat st;
         ASSERT_EQ(lstat((out + "/link").c_str(), &st), 0);
         EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -702,6 +721,9 @@ TEST_F(Lzhview, HostilePathsWriteNothingOutsideTheDirectory)
             EXPECT_EQ(cli::ReadFile(out + "/victim"), evil);
         if (force)
             unlink((out + "/ok/fine.txt").c_str());
+        for (const char* stripped : {"/abs2.txt", "/drive.txt", "/drive2.txt"})
+            unlink((out + stripped).c_str());
+        unlink((out + outside + "/abs.txt").c_str());
     }
 }
 
@@ -916,30 +938,37 @@ TEST_F(Lzhview, FilterIdByTheFilesStartOrForced)
     EXPECT_EQ(bytes.out, "int main(void) { return 0; }\n");
 }
 
-// Ctrl-C while a member is written to a pipe that the reader has stopped
-// draining: the next progress call answers "stop".
-TEST_F(Lzhview, InterruptStopsCatCleanly)
+const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// A signal while a member is written to a pipe that the reader has stopped
+// draining: the blocked write returns, the member stops there and lzhview
+// ends with the signal.
+TEST_F(Lzhview, ASignalStopsCatAndEndsWithThatSignal)
 {
     lzhtools::Archive a;
     Bytes big = Pattern(4 << 20, 11);
     a.members = {lzhtools::StoredMember("big.bin", big, 1)};
     std::string path = Write("big.lzh", a);
-    cli::Child child = cli::StartWithOutputPipe({"cat", path, "big.bin"}, dir / "err");
-    // The first bytes show that the listing is over and the handler set.
-    std::string got = cli::ReadSome(child.fd, 1);
-    ASSERT_EQ(got.size(), 1u);
-    kill(child.pid, SIGINT);
-    got += cli::ReadToEnd(child.fd);
-    EXPECT_EQ(cli::Wait(child), 1);
-    EXPECT_LT(got.size(), big.size());
-    EXPECT_EQ(got, Text(big).substr(0, got.size()));
-    EXPECT_NE(Text(cli::ReadFile(dir / "err")).find("row 0 (big.bin): interrupted"), std::string::npos);
+    for (int signo : kEndingSignals) {
+        cli::Child child = cli::StartWithOutputPipe({"cat", path, "big.bin"}, dir / "err");
+        // The first bytes show that the listing is over and the handler set.
+        std::string got = cli::ReadSome(child.fd, 1);
+        ASSERT_EQ(got.size(), 1u);
+        kill(child.pid, signo);
+        got += cli::ReadToEnd(child.fd);
+        EXPECT_EQ(cli::Wait(child), -1) << signo;
+        EXPECT_EQ(child.signal, signo);
+        EXPECT_LT(got.size(), big.size());
+        EXPECT_EQ(got, Text(big).substr(0, got.size()));
+        EXPECT_NE(Text(cli::ReadFile(dir / "err")).find("row 0 (big.bin): interrupted"), std::string::npos) << signo;
+    }
 }
 
-// Ctrl-C during an extraction with the progress bar on a terminal that is
-// not read for a while: whatever member is being written when the "stop"
-// is answered leaves no file behind, and nothing after it is extracted.
-TEST_F(Lzhview, InterruptDuringExtractionLeavesNoPartialFile)
+// A signal, once or twice, during an extraction with the progress bar on a
+// terminal that is not read for a while: whatever member is being written
+// leaves no file behind (the second signal removes it at once), nothing
+// after it is extracted, and lzhview ends with the signal.
+TEST_F(Lzhview, ASignalDuringExtractionLeavesNoPartialFile)
 {
     lzhtools::Archive a;
     const size_t memberSize = 100 * 8192;   // a hundred progress calls each
@@ -949,26 +978,147 @@ TEST_F(Lzhview, InterruptDuringExtractionLeavesNoPartialFile)
         a.members.push_back(lzhtools::StoredMember(name, Pattern(memberSize, i), 1));
     }
     std::string path = Write("many.lzh", a);
-    cli::Child child = cli::StartOnTerminal({"extract", path, "-C", dir / "out"}, dir / "out.txt", 250);
+    for (int signo : kEndingSignals) {
+        for (int times : {1, 2}) {
+            std::string out = dir / ("out" + std::to_string(signo) + "-" + std::to_string(times));
+            cli::Child child = cli::StartOnTerminal({"extract", path, "-C", out}, dir / "out.txt", 250);
+            std::string shown = cli::ReadSome(child.fd, 1);
+            ASSERT_FALSE(shown.empty());
+            for (int i = 0; i < times; ++i)
+                kill(child.pid, signo);
+            shown += cli::ReadToEnd(child.fd);
+            EXPECT_EQ(cli::Wait(child), -1);
+            EXPECT_EQ(child.signal, signo) << times;
+            if (times == 1)
+                EXPECT_NE(shown.find("interrupted"), std::string::npos);
+            std::vector<std::string> files = cli::Tree(out);
+            EXPECT_LT(files.size(), static_cast<size_t>(members));
+            for (size_t i = 0; i < files.size(); ++i) {
+                // Only whole members, in order, and no temporary file.
+                EXPECT_EQ(files[i], std::string(150, 'n') + std::to_string(i)) << signo << " " << times;
+                EXPECT_EQ(cli::ReadFile(out + "/" + files[i]), Pattern(memberSize, static_cast<uint32_t>(i)));
+            }
+        }
+    }
+}
+
+// A second signal while the first is still pending ends lzhview at once,
+// with the second signal, and removes the temporary file of the member
+// being written: the program is stopped mid-member, both signals are sent,
+// and it continues (the lower-numbered SIGINT is delivered first).
+TEST_F(Lzhview, ASecondSignalEndsAtOnceAndRemovesTheTemporaryFile)
+{
+    lzhtools::Archive a;
+    a.members = {lzhtools::StoredMember("big.bin", Bytes(64 << 20, 1), 1)};
+    std::string path = Write("big.lzh", a), out = dir / "out";
+    cli::Child child = cli::StartOnTerminal({"extract", path, "-C", out}, dir / "out.txt", 100);
+    ASSERT_FALSE(cli::ReadSome(child.fd, 1).empty());
+    kill(child.pid, SIGSTOP);
+    std::vector<std::string> writing = cli::Tree(out);
+    ASSERT_EQ(writing.size(), 1u);
+    EXPECT_EQ(writing[0].rfind(".lzhview-", 0), 0u) << writing[0];
+    kill(child.pid, SIGINT);
+    kill(child.pid, SIGTERM);
+    kill(child.pid, SIGCONT);
+    std::string shown = cli::ReadToEnd(child.fd);
+    EXPECT_EQ(cli::Wait(child), -1);
+    EXPECT_EQ(child.signal, SIGTERM);
+    EXPECT_EQ(shown.find("interrupted"), std::string::npos) << shown;
+    EXPECT_EQ(cli::Tree(out), std::vector<std::string>{});
+}
+
+// The archive cut short while a member is read from it: the extraction
+// stops with a message that says so (status 2), and no file stays, neither
+// of that member nor of the one after it.
+TEST_F(Lzhview, AnArchiveThatShrinksWhileReadStopsTheExtraction)
+{
+    lzhtools::Archive a;
+    a.members = {lzhtools::StoredMember("big.bin", Bytes(64 << 20, 7), 1),
+                 lzhtools::StoredMember("after.txt", ToBytes("after\n"), 1)};
+    std::string path = Write("big.lzh", a);
+    cli::Child child = cli::StartOnTerminal({"extract", path, "-C", dir / "out"}, dir / "out.txt", 100);
+    // The progress bar's first bytes: the member's file is being written.
     std::string shown = cli::ReadSome(child.fd, 1);
     ASSERT_FALSE(shown.empty());
-    kill(child.pid, SIGINT);
+    ASSERT_EQ(truncate(path.c_str(), 1 << 20), 0);
     shown += cli::ReadToEnd(child.fd);
-    EXPECT_EQ(cli::Wait(child), 1);
-    EXPECT_NE(shown.find("interrupted"), std::string::npos);
-    std::vector<std::string> files = cli::Tree(dir / "out");
-    EXPECT_LT(files.size(), static_cast<size_t>(members));
-    for (size_t i = 0; i < files.size(); ++i) {
-        // Only whole members, in order, and no temporary file.
-        EXPECT_EQ(files[i], std::string(150, 'n') + std::to_string(i));
-        EXPECT_EQ(cli::ReadFile(dir / ("out/" + files[i])), Pattern(memberSize, static_cast<uint32_t>(i)));
-    }
+    EXPECT_EQ(cli::Wait(child), 2);
+    EXPECT_NE(shown.find("row 0 (big.bin): the archive shrank while it was read (1048576 bytes, were "),
+              std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find("extraction stopped"), std::string::npos) << shown;
+    EXPECT_EQ(cli::Tree(dir / "out"), std::vector<std::string>{});
+}
+
+// A stored member of `size` zero bytes whose packed data is not in the
+// returned bytes: the header alone, for a script to follow with the data
+// and the end mark.
+Bytes HeaderOfZeros(const std::string& name, uint64_t size)
+{
+    lzhtools::Member m = lzhtools::StoredMember(name, {}, 1);
+    m.originalSize = static_cast<uint32_t>(size);
+    m.packedSize = static_cast<uint32_t>(size);
+    m.crc = 0;
+    lzhtools::Archive a;
+    a.members = {m};
+    a.endMarker = false;
+    return lzhtools::WriteArchive(a);
+}
+
+// Standard input is copied to a temporary file in $TMPDIR, not held in
+// memory: a pipe of more than the address space lzhview is given works,
+// and a TMPDIR that cannot take the copy is named in the error.
+TEST_F(Lzhview, StandardInputIsSpooledToATemporaryFile)
+{
+    const uint64_t size = 96 << 20;
+    std::string header = Write("header", HeaderOfZeros("zeros.bin", size));
+    std::string feed = "{ cat \"$1\"; head -c " + std::to_string(size) + " /dev/zero; printf '\\0'; } | ";
+#ifndef __SANITIZE_ADDRESS__   // the sanitizer's shadow memory needs more address space
+    Result piped = cli::RunProgram("/bin/sh", {"-c", feed + "(ulimit -v 65536; \"$2\" cat - 0) | wc -c", "sh", header,
+                                               cli::Program()});
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, std::to_string(size) + "\n") << piped.err;
+#endif
+    Result noRoom = cli::RunProgram("/bin/sh", {"-c", feed + "TMPDIR=\"$3\" \"$2\" list -", "sh", header,
+                                                cli::Program(), dir / "missing"});
+    EXPECT_EQ(noRoom.status, 2);
+    EXPECT_NE(noRoom.err.find("cannot spool standard input in " + dir / "missing: No such file"),
+              std::string::npos)
+        << noRoom.err;
+}
+
+// A member of more than 2 GiB in a sparse archive of a temporary
+// directory: listed with its size, extracted into a file of that size
+// whose last bytes are the member's last bytes.
+TEST_F(Lzhview, MembersOver2GiB)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "2 GiB through the sanitized build take too long; the normal build runs this";
+#endif
+    const uint64_t size = (2ull << 30) + (1 << 20) + 8;
+    struct statvfs fs;
+    if (statvfs(dir.path.c_str(), &fs) != 0 || static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize < size + (256u << 20))
+        GTEST_SKIP() << dir.path << " cannot hold a file of " << size << " bytes";
+    std::string header = Write("header", HeaderOfZeros("big.bin", size));
+    // The data is a hole, then "lastbyte" at its end; then the end mark.
+    std::string make = "cp \"$1\" \"$2\" && truncate -s +" + std::to_string(size - 8) +
+                       " \"$2\" && printf 'lastbyte\\0' >> \"$2\"";
+    std::string archive = dir / "big.lzh";
+    Result made = cli::RunProgram("/bin/sh", {"-c", make, "sh", header, archive});
+    ASSERT_EQ(made.status, 0) << made.err;
+    Result listed = Invoke({"list", "--tsv", archive});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(listed.out.rfind("0\tbig.bin\t" + std::to_string(size) + "\t", 0), 0u) << listed.out;
+    Result extracted = Invoke({"extract", archive, "-C", dir / "out"});
+    EXPECT_EQ(extracted.status, 0) << extracted.err;
+    Result written = cli::RunProgram("/bin/sh", {"-c", "stat -c %s \"$1\"; tail -c 8 \"$1\"", "sh", dir / "out/big.bin"});
+    EXPECT_EQ(written.out, std::to_string(size) + "\nlastbyte");
 }
 
 TEST_F(Lzhview, ArchiveFromStandardInput)
 {
     std::string path = Write("a.lzh", WriterArchive());
-    // A pipe cannot be mapped: lzhview reads it into a buffer of its own.
+    // A pipe is copied to a temporary file first.
     Result piped = cli::RunProgram("/bin/sh", {"-c", "cat \"$1\" | \"$2\" list --tsv -", "sh", path, cli::Program()});
     EXPECT_EQ(piped.status, 0) << piped.err;
     EXPECT_EQ(piped.out, kWriterTsv);
@@ -1095,6 +1245,15 @@ TEST_F(Lzhview, CorpusListsAndExtractsAsTheManifestSays)
             size_t tab1 = shown.out.find('\t', lineStart), tab2 = shown.out.find('\t', tab1 + 1);
             std::string shownName = shown.out.substr(tab1 + 1, tab2 - tab1 - 1);
             lineStart = shown.out.find('\n', lineStart) + 1;
+            // A link entry (-lhd-, "name|target") becomes a link; it has no
+            // bytes for cat.
+            size_t bar = shownName.find('|');
+            if (l.method == "-lhd-" && bar != std::string::npos) {
+                char target[256] = {};
+                EXPECT_GT(readlink((out + "/" + shownName.substr(0, bar)).c_str(), target, sizeof target - 1), 0);
+                EXPECT_EQ(target, shownName.substr(bar + 1)) << name;
+                continue;
+            }
             bool comesOut = InMethodTable(l.method) &&
                             l.dataOffset + static_cast<uint64_t>(l.packedSize) <= corpus::Archive(name).size();
             allOut = allOut && comesOut;

@@ -218,7 +218,7 @@ std::vector<uint8_t> EncodeLh5Tokens(const std::vector<LzToken>& tokens, const L
     return out.Finish();
 }
 
-std::vector<uint8_t> EncodeLh5(const uint8_t* data, size_t size, const Lh5Options& options)
+void EncodeLh5(ByteSource& in, const ByteSink& sink, const Lh5Options& options)
 {
     LzParams lz;
     lz.windowSize = 1u << options.dictBits;
@@ -226,7 +226,17 @@ std::vector<uint8_t> EncodeLh5(const uint8_t* data, size_t size, const Lh5Option
     lz.maxMatch = kMaxMatch;
     lz.maxChain = options.maxChain;
     lz.lazy = options.lazy;
-    return EncodeLh5Tokens(LzParse(data, size, lz), options);
+    BitWriter out;
+    LzParseBlocks(in, lz, std::clamp<size_t>(options.codesPerBlock, 1, 65536), [&](const LzToken* t, size_t n) {
+        PutBlock(out, t, n);
+        out.Drain(sink);
+    });
+    out.Drain(sink, true);
+}
+
+std::vector<uint8_t> EncodeLh5(const uint8_t* data, size_t size, const Lh5Options& options)
+{
+    return PackInMemory(data, size, [&](ByteSource& in, const ByteSink& out) { EncodeLh5(in, out, options); });
 }
 
 }  // namespace lzhtools

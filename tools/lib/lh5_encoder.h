@@ -34,6 +34,9 @@ inline Lh5Options Lh4Options()
     return o;
 }
 
+// Packs what `in` delivers into `sink`, a piece at a time.
+void EncodeLh5(ByteSource& in, const ByteSink& sink, const Lh5Options& options = {});
+
 // Packed data of `size` bytes.
 std::vector<uint8_t> EncodeLh5(const uint8_t* data, size_t size, const Lh5Options& options = {});
 inline std::vector<uint8_t> EncodeLh5(const std::vector<uint8_t>& data, const Lh5Options& options = {})
