@@ -61,6 +61,12 @@ void SetOsFromByte(LzhHeader* hdr, uint8_t system)
     SetOsName(hdr, system == 'M' ? kMsdos : system == 'U' ? kUnix : kUnknown);
 }
 
+void SetDataCrc(LzhHeader* hdr, uint16_t crc)
+{
+    hdr->dataCrc = crc;
+    hdr->hasDataCrc = 1;
+}
+
 int32_t FormatError(LzhInstance* inst)
 {
     inst->errorFlag = 1;
@@ -146,7 +152,7 @@ void ReadCommonFields(LzhHeader* hdr, const uint8_t* buf)
 }
 
 // Levels 0 and 1 after the common fields: the name, then a tail chosen by
-// D = byte 0 - N:
+// D = byte 0 - N (the CRC-16 is that of the member's bytes):
 //   20  nothing
 //   22  CRC-16
 //   23  CRC-16, system byte
@@ -160,19 +166,26 @@ int32_t ReadNameAndTail(LzhHeader* hdr, LzhInstance* inst)
     memcpy(hdr->name, buf + 22, nameLength);
     hdr->name[nameLength] = 0;
     int32_t tail = static_cast<int32_t>(buf[0]) - nameLength;
+    uint16_t crc = get_word(buf, static_cast<uint16_t>(22 + nameLength));
     switch (tail) {
     case kTailNone:
+        SetOsName(hdr, kUnknown);
+        break;
     case kTailCrc:
+        SetDataCrc(hdr, crc);
         SetOsName(hdr, kUnknown);
         break;
     case kTailCrcSystem:
+        SetDataCrc(hdr, crc);
         SetOsFromByte(hdr, buf[24 + nameLength]);
         break;
     case kTailCrcSystemExt:
+        SetDataCrc(hdr, crc);
         SetOsFromByte(hdr, buf[24 + nameLength]);
         hdr->extSize = get_word(buf, static_cast<uint16_t>(25 + nameLength));
         break;
     case kTailCrcUnixArea:
+        SetDataCrc(hdr, crc);
         SetOsName(hdr, kUnix);
         break;
     default:
@@ -238,6 +251,7 @@ int32_t ReadLevel2(LzhHeader* hdr, LzhInstance* inst, uint32_t start)
     SecToDateTime(get_dword(buf, 15), &dateTime);
     hdr->dosDate = static_cast<uint16_t>(dateTime >> 16);
     hdr->dosTime = static_cast<uint16_t>(dateTime);
+    SetDataCrc(hdr, get_word(buf, 21));
     SetOsFromByte(hdr, buf[23]);
     hdr->extSize = get_word(buf, 24);
 
