@@ -24,6 +24,7 @@
 
 #include "../extract/buffers.h"
 #include "dos_time.h"
+#include "listing.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ enum {
     kSizeBytes = 2,              // bytes 0-1, read first
     kCommonBytes = 22,           // what every header has: up to the level byte and one more
     kLevel2FixedBytes = 26,      // level 2 through the size of the first extended header
-    kExtBufferBytes = 100,       // largest extended header that is acted on
+    kExtBufferBytes = 100,       // largest extended header read whole
     kNameChars = 256,
 };
 
@@ -100,42 +101,64 @@ void AppendToName(char* name, const uint8_t* text, uint32_t length)
     name[used] = 0;
 }
 
-// A directory text (0xFF separating directories) goes in front of the
-// name; the result is cut at 256 characters.
+// A directory text (0xFF or "/" separating directories, up to a NUL) goes
+// in front of the name, with a backslash between the two unless the text
+// already ends in a separator character; the result is cut at 256
+// characters.
 void PrependDirectory(LzhHeader* hdr, const uint8_t* text, uint32_t length)
 {
     char path[kNameChars + 1];
     uint32_t used = 0;
     for (uint32_t i = 0; i < length && text[i] != 0 && used < kNameChars; ++i)
-        path[used++] = text[i] == 0xFF ? '\\' : static_cast<char>(text[i]);
+        path[used++] = text[i] == 0xFF || text[i] == '/' ? '\\' : static_cast<char>(text[i]);
     path[used] = 0;
+    if (used != 0 && !EndsInBackslash(path))
+        AppendToName(path, reinterpret_cast<const uint8_t*>("\\"), 1);
     AppendToName(path, reinterpret_cast<const uint8_t*>(hdr->name), kNameChars);
     memcpy(hdr->name, path, sizeof path);
 }
 
+// The data of a file-name or directory extended header: the name or path
+// it carries joins hdr->name.
+void ActOnExtHeader(LzhHeader* hdr, uint8_t type, const uint8_t* data, uint32_t length)
+{
+    if (type == kExtFileName)
+        AppendToName(hdr->name, data, length);
+    else if (type == kExtDirName)
+        PrependDirectory(hdr, data, length);
+}
+
 // One extended header of `size` bytes at the current input position: acts
-// on its type and returns the size of the next one.  A header too long
-// for the buffer is skipped past in full and only its next-size field is
-// read; one shorter than a type byte and a size field ends the chain.
+// on its type and returns the size of the next one.  One of up to 100
+// bytes is read whole.  A longer one is read in parts: its type byte;
+// for a file name or a directory the first 256 bytes of its data, as much
+// as a name holds, and any other type is not acted on; the rest is
+// skipped, then its next-size field is read.  One shorter than a type
+// byte and a size field ends the chain.
 uint16_t ReadOneExtHeader(LzhHeader* hdr, LzhInstance* inst, uint16_t size)
 {
-    uint8_t ext[kExtBufferBytes];
+    uint8_t ext[1 + kNameChars];
     uint16_t delivered = 0;
     memset(ext, 0, sizeof ext);
-    if (size > kExtBufferBytes) {
-        SkipInput(inst, size - 2);
-        VwBlockRead(inst->input, ext, 2, &delivered);
-        return get_word(ext, 0);
+    if (size <= kExtBufferBytes) {
+        VwBlockRead(inst->input, ext, size, &delivered);
+        if (size < 3)
+            return 0;
+        ActOnExtHeader(hdr, ext[0], ext + 1, size - 3u);
+        return get_word(ext, static_cast<uint16_t>(size - 2));
     }
-    VwBlockRead(inst->input, ext, size, &delivered);
-    if (size < 3)
-        return 0;
+    VwBlockRead(inst->input, ext, 1, &delivered);
     uint32_t dataBytes = size - 3u;
-    if (ext[0] == kExtFileName)
-        AppendToName(hdr->name, ext + 1, dataBytes);
-    else if (ext[0] == kExtDirName)
-        PrependDirectory(hdr, ext + 1, dataBytes);
-    return get_word(ext, static_cast<uint16_t>(size - 2));
+    uint32_t kept = 0;
+    if (ext[0] == kExtFileName || ext[0] == kExtDirName) {
+        kept = dataBytes < kNameChars ? dataBytes : static_cast<uint32_t>(kNameChars);
+        VwBlockRead(inst->input, ext + 1, static_cast<uint16_t>(kept), &delivered);
+        ActOnExtHeader(hdr, ext[0], ext + 1, kept);
+    }
+    SkipInput(inst, static_cast<int32_t>(dataBytes - kept));
+    uint8_t nextSize[2] = {0, 0};
+    VwBlockRead(inst->input, nextSize, 2, &delivered);
+    return get_word(nextSize, 0);
 }
 
 // Bytes 2-20, the same in every level.

@@ -36,18 +36,6 @@ uint16_t NextCharacter(const uint8_t* text, uint32_t length, uint32_t* at)
     return static_cast<uint16_t>(first << 8 | text[(*at)++]);
 }
 
-// A directory entry's name ends with a backslash character; a 0x5C that
-// is the second byte of a two-byte character does not count.
-bool IsDirectoryName(const char* name)
-{
-    const uint8_t* text = reinterpret_cast<const uint8_t*>(name);
-    uint32_t length = static_cast<uint32_t>(strlen(name));
-    uint16_t last = 0;
-    for (uint32_t at = 0; at < length;)
-        last = NextCharacter(text, length, &at);
-    return last == '\\';
-}
-
 // Makes room for entry `row`: doubles the table until it holds the row,
 // 32768 entries at most.  False, with the table left as it was, when it
 // cannot grow.
@@ -78,6 +66,16 @@ int32_t Fail(LzhInstance* inst)
 }
 
 }  // namespace
+
+bool EndsInBackslash(const char* name)
+{
+    const uint8_t* text = reinterpret_cast<const uint8_t*>(name);
+    uint32_t length = static_cast<uint32_t>(strlen(name));
+    uint16_t last = 0;
+    for (uint32_t at = 0; at < length;)
+        last = NextCharacter(text, length, &at);
+    return last == '\\';
+}
 
 // Emits one text field; a text above 256 bytes emits nothing at all.
 void HandleVarField(const char* text, uint32_t length, LzhInstance* inst)
@@ -157,7 +155,7 @@ VW_EXPORT int32_t VwStreamRead(HostStream* stream, LzhInstance* inst)
         inst->curPos = VwBlockTell(stream);
 
         // Directory entries give no row, no table entry and no break.
-        if (IsDirectoryName(inst->hdr.name))
+        if (EndsInBackslash(inst->hdr.name))
             continue;
         PutReadInfo(&inst->hdr, inst);
         inst->resumePos = inst->curPos;
