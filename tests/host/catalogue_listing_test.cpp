@@ -455,4 +455,51 @@ TEST(Listing, LevelTwoHeadersPaddedOrShortFindTheNextMember)
         ExpectExtracts(s, row, members[row]);
 }
 
+// 2,000 level-1 headers of 32 bytes, each with no packed data of its own,
+// whose first extended-header sizes all lead to one run of 3-byte extended
+// headers after the last header; the run is the packed data of the last
+// member.  Followed without bound, every header's chain would run through
+// the whole run.  Listing and extracting every member reads each byte of
+// the archive a few times, not once per header.
+TEST(Listing, ExtendedHeaderChainsEndAtThePackedSize)
+{
+    const uint32_t kHeaders = 2000, kHeaderBytes = 32, kRunHeaders = 20000;
+    const uint32_t runStart = kHeaders * kHeaderBytes;
+    Bytes run;
+    for (uint32_t j = 0; j < kRunHeaders; ++j) {
+        uint16_t next = j + 1 < kRunHeaders ? 3 : 0;
+        run.insert(run.end(), {0x40, static_cast<uint8_t>(next), static_cast<uint8_t>(next >> 8)});
+    }
+    std::vector<Member> members;
+    for (uint32_t i = 0; i < kHeaders; ++i) {
+        char name[8];
+        snprintf(name, sizeof name, "f%04u", i);
+        Member m = StoredMember(name, {}, 1);
+        // Each chain starts right after its own header and its first
+        // extended header ends 3 bytes into the run, with the run's first
+        // next-size field.
+        m.firstExtSize = static_cast<uint16_t>(runStart + 3 - (i + 1) * kHeaderBytes);
+        if (i + 1 == kHeaders)
+            m.packed = run;
+        members.push_back(m);
+    }
+    lzhtools::Layout layout;
+    Bytes bytes = lzhtools::WriteArchive({{}, members, true}, &layout);
+    ASSERT_EQ(layout.headerPos[kHeaders - 1], runStart - kHeaderBytes);
+    ASSERT_EQ(layout.dataPos[kHeaders - 1], runStart);
+
+    host::Session s(LoadedFilter(), bytes);
+    ASSERT_EQ(s.Open(), ZE_OPEN_OK);
+    ASSERT_EQ(s.ListAll(), ZE_READ_OK);
+    std::vector<host::Row> rows = s.Rows();
+    ASSERT_EQ(rows.size(), kHeaders);
+    EXPECT_EQ(rows[kHeaders - 1].NameBytes(), "f1999");
+    for (uint32_t row = 0; row < kHeaders; ++row) {
+        host::Extraction x = s.Extract(row);
+        ASSERT_EQ(x.resultWord, ZE_EXTRACT_OK) << row;
+        ASSERT_TRUE(x.bytes.empty()) << row;
+    }
+    EXPECT_LE(s.archive.bytesDelivered, 4u * bytes.size());
+}
+
 }  // namespace

@@ -46,6 +46,8 @@ uint16_t AnnouncedExtSize(const ExtHeader& e)
 // The first extended-header size field of a header.
 uint16_t FirstExtSize(const Member& m)
 {
+    if (m.firstExtSize)
+        return *m.firstExtSize;
     return m.ext.empty() ? 0 : AnnouncedExtSize(m.ext[0]);
 }
 

@@ -74,6 +74,7 @@ struct Member {
     std::vector<ExtHeader> ext;
     Bytes padding;                  // level 2: bytes inside the header after the chain
     std::optional<uint16_t> headerSize;   // byte 0 (levels 0/1) or bytes 0-1 (level 2) instead of the true size
+    std::optional<uint16_t> firstExtSize; // the first extended-header size field instead of the first's size
     std::optional<uint8_t> checksum;      // levels 0/1: byte 1 instead of the true checksum
 };
 

@@ -320,21 +320,35 @@ int32_t bad_header(LzhInstance* inst)
 }
 
 // Reads the chain that starts with an extended header of hdr->extSize
-// bytes.  For level 1, extSize ends as the bytes of the whole chain; for
-// level 2 it ends as 0.  hdr->dataPos advances past every extended header.
+// bytes.  For levels 0 and 1, extSize ends as the bytes of the chain (for
+// level 1 the packed size counts them); for level 2 it ends as 0.  hdr->dataPos advances
+// past every extended header read.
+//
+// A level-0/1 chain lies inside the member's packed size (the next header
+// follows it), so it is read only as far as that reaches: an extended
+// header that would end past it is not read, the chain ends there, and it
+// claims the whole packed size, leaving the member no data.  Headers of
+// many members could otherwise all lead into one long chain, read again
+// for each.  A level-2 chain moves the member's data, and with it the next
+// header, past its own end.
+//
 // Short reads are not detected: the buffer was cleared, so missing bytes
 // read as zeros and a zero next size ends the chain.
 int32_t ReadLzhExtHeader(LzhHeader* hdr, LzhInstance* inst)
 {
-    uint16_t size = hdr->extSize;
-    while (size != 0) {
+    const uint32_t room = hdr->level == 2 ? UINT32_MAX : hdr->packedSize;
+    uint32_t chainBytes = 0;
+    uint16_t size = static_cast<uint16_t>(hdr->extSize);
+    while (size != 0 && size <= room - chainBytes) {
         uint16_t next = ReadOneExtHeader(hdr, inst, size);
         hdr->dataPos += size;
-        hdr->extSize = static_cast<uint16_t>(hdr->extSize + next);
+        chainBytes += size;
         size = next;
     }
     if (hdr->level == 2)
         hdr->extSize = 0;
+    else
+        hdr->extSize = size == 0 ? chainBytes : hdr->packedSize;
     return 0;
 }
 
