@@ -580,7 +580,7 @@ TEST_F(Lzhview, SampleArchiveListsAndExtracts)
     EXPECT_EQ(Text(cli::ReadFile(dir / "demo/notes/old.txt")), "A member stored the LArc way, under a DOS path.\n");
     EXPECT_EQ(cli::ReadFile(dir / "demo/\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88.txt"),
               ToBytes("\x83\x5c\x83\x74\x83\x67\x83\x45\x83\x46\x83\x41\n"));
-    // The filter checks no CRC; the sample's own CRC-16s do.
+    // The CRC-16s the sample's headers carry, which the filter checks too.
     const uint16_t crcs[] = {0x438e, 0x7ec8, 0x153a, 0x2650, 0x0000, 0x4bd9, 0x5760, 0xa561, 0xc062, 0x227c};
     for (int row = 0; row < 10; ++row) {
         Result cat = Invoke({"cat", sample, std::to_string(row)});
