@@ -170,8 +170,7 @@ TEST_F(Reader, LevelTwoFields)
     m.crc = 0x5A36;
     m.unixTime = 951914096;   // 2000-03-01 12:34:56 UTC
     m.system = 'U';
-    m.ext = {RawExt(lzhtools::kExtHeaderCrc, "\x12\x34"), FileNameExt("b.txt"), RawExt(0x40, "\x20\x00"),
-             RawExt(0x54, "owner")};
+    m.ext = {FileNameExt("b.txt"), RawExt(0x40, "\x20\x00"), RawExt(0x54, "owner")};
     Layout layout;
     ASSERT_EQ(ReadMember(m, &layout), kHeaderRead);
     const LzhHeader& h = inst.hdr;
