@@ -23,6 +23,7 @@
 #include <string.h>
 
 #include "../extract/buffers.h"
+#include "../extract/crc16.h"
 #include "dos_time.h"
 #include "listing.h"
 
@@ -45,7 +46,7 @@ enum {
     kTailCrcUnixArea = 34,
 };
 
-enum { kExtFileName = 0x01, kExtDirName = 0x02 };
+enum { kExtHeaderCrc = 0x00, kExtFileName = 0x01, kExtDirName = 0x02 };
 
 const char kMsdos[] = "MSDOS";
 const char kUnix[] = "UNIX";
@@ -312,6 +313,61 @@ uint32_t get_dword(const uint8_t* buffer, uint16_t offset)
 bool LooksLikeHeader(const uint8_t* bytes)
 {
     return bytes[2] == '-' && bytes[3] == 'l' && bytes[6] == '-' && bytes[20] <= 2;
+}
+
+uint32_t HeaderLength(const uint8_t* bytes)
+{
+    if (bytes[20] != 2) {
+        uint32_t bodyBytes = bytes[0];
+        return bodyBytes >= kCommonBytes - kSizeBytes ? kSizeBytes + bodyBytes : 0;
+    }
+    uint32_t size = get_word(bytes, 0);
+    return size >= kLevel2FixedBytes && size <= kIoBufferSize ? size : 0;
+}
+
+// Levels 0 and 1: byte 1 is the sum of the header bytes from offset 2 on,
+// modulo 256.
+bool ChecksumIsRight(const uint8_t* header, uint32_t length)
+{
+    uint8_t sum = 0;
+    for (uint32_t i = kSizeBytes; i < length; ++i)
+        sum = static_cast<uint8_t>(sum + header[i]);
+    return sum == header[1];
+}
+
+// Level 2: the first header-CRC extended header (type 0x00, its data the
+// CRC-16) in the chain inside the header, or 0 when there is none.
+uint32_t HeaderCrcOffset(const uint8_t* header, uint32_t length)
+{
+    uint32_t at = kLevel2FixedBytes;
+    uint32_t size = get_word(header, kLevel2FixedBytes - 2);
+    while (size >= 3 && at + size <= length) {
+        if (header[at] == kExtHeaderCrc && size >= 5)
+            return at + 1;
+        uint32_t next = get_word(header, static_cast<uint16_t>(at + size - 2));
+        at += size;
+        size = next;
+    }
+    return 0;
+}
+
+// The CRC-16 of the whole header with the field at crcAt as zeros equals
+// that field.
+bool HeaderCrcIsRight(const uint8_t* header, uint32_t length, uint32_t crcAt)
+{
+    static const uint8_t kZeroField[2] = {0, 0};
+    uint16_t crc = UpdateCrc16(0, header, crcAt);
+    crc = UpdateCrc16(crc, kZeroField, 2);
+    crc = UpdateCrc16(crc, header + crcAt + 2, length - crcAt - 2);
+    return crc == get_word(header, static_cast<uint16_t>(crcAt));
+}
+
+bool HeaderChecksOut(const uint8_t* header, uint32_t length)
+{
+    if (header[20] != 2)
+        return ChecksumIsRight(header, length);
+    uint32_t crcAt = HeaderCrcOffset(header, length);
+    return crcAt != 0 && HeaderCrcIsRight(header, length, crcAt);
 }
 
 int32_t bad_header(LzhInstance* inst)

@@ -28,6 +28,19 @@ int32_t bad_header(LzhInstance* inst);
 // offset 20.
 bool LooksLikeHeader(const uint8_t* bytes);
 
+// The length of the header whose first 21 bytes are at `bytes` and pass
+// the plausibility test, by its size field: 2 + byte 0 for levels 0 and 1,
+// bytes 0-1 for level 2.  0 for a size that no readable header has (a
+// level-0/1 header ending before its level byte, a level-2 header shorter
+// than its fixed part or longer than the I/O buffer).
+uint32_t HeaderLength(const uint8_t* bytes);
+
+// The stronger test of a whole header of `length` bytes (HeaderLength):
+// for levels 0 and 1 its checksum in byte 1 is right; a level-2 header
+// carries a header-CRC extended header whose CRC-16 of the header, with
+// that field as zeros, is right.
+bool HeaderChecksOut(const uint8_t* header, uint32_t length);
+
 // Reads the chain of extended headers that starts with hdr->extSize.
 int32_t ReadLzhExtHeader(LzhHeader* hdr, LzhInstance* inst);
 

@@ -7,8 +7,8 @@
 
 #include "../interface/instance.h"
 
-// Searches the first 4096 bytes of `input` for a header: 1 with sfxOffset
-// set, or 0.
+// Searches the first 4096 bytes of `input` for a header, then, checking
+// candidates harder, the file up to 256 KiB: 1 with sfxOffset set, or 0.
 int32_t GetSfxSize(LzhInstance* inst);
 
 #endif
