@@ -217,6 +217,49 @@ TEST(Listing, DirectoryEntriesAreDroppedButTwoByteNamesEndingIn5CAreNot)
         ExpectExtracts(s, static_cast<uint32_t>(row), *listed[row]);
 }
 
+// Names from extended headers over 100 bytes, and directory texts with and
+// without their closing separator; a directory entry whose text has none
+// still ends in one and is dropped.
+TEST(Listing, LongNamesAndDirectoriesJoinWhole)
+{
+    auto withExt = [](const std::string& base, uint8_t level, std::vector<lzhtools::ExtHeader> ext) {
+        Member m = StoredMember(base, Bytes{'x'}, level);
+        m.ext = ext;
+        return m;
+    };
+    Member dirEntry = lzhtools::DirectoryMember("docs/", 2);
+    dirEntry.ext = {lzhtools::FileNameExt(""), lzhtools::DirectoryExt("docs")};
+    struct JoinCase {
+        Member member;
+        std::string name;   // "" for a member that is not listed
+    };
+    const JoinCase cases[] = {
+        {withExt("", 2, {lzhtools::FileNameExt(std::string(200, 'n'))}), std::string(200, 'n')},
+        {withExt("", 2, {lzhtools::DirectoryExt(std::string(150, 'd')), lzhtools::FileNameExt("f.txt")}),
+         std::string(150, 'd') + "\\f.txt"},
+        {withExt("hello.txt", 1, {lzhtools::DirectoryExt("subdir")}), "subdir\\hello.txt"},
+        {withExt("", 2, {lzhtools::DirectoryExt("subdir\xFF"), lzhtools::FileNameExt("hello.txt")}), "subdir\\hello.txt"},
+        {withExt("a", 1, {lzhtools::DirectoryExt("\x95\x5C")}), "\x95\x5C\\a"},
+        {dirEntry, ""},
+    };
+    std::vector<Member> members;
+    std::vector<const JoinCase*> listed;
+    for (const JoinCase& c : cases) {
+        members.push_back(c.member);
+        if (!c.name.empty())
+            listed.push_back(&c);
+    }
+    host::Session s(LoadedFilter(), ArchiveOf(members));
+    ASSERT_EQ(s.Open(), ZE_OPEN_OK);
+    ASSERT_EQ(s.ListAll(), ZE_READ_OK);
+    std::vector<host::Row> rows = s.Rows();
+    ASSERT_EQ(rows.size(), listed.size());
+    for (size_t row = 0; row < listed.size(); ++row) {
+        EXPECT_EQ(rows[row].NameBytes(), listed[row]->name) << row;
+        ExpectExtracts(s, static_cast<uint32_t>(row), listed[row]->member);
+    }
+}
+
 TEST(Listing, PausedAtEveryRowResumedRestoredAndReplayed)
 {
     std::vector<Member> members = NumberedMembers(10);
