@@ -238,7 +238,8 @@ TEST(Listing, LongNamesAndDirectoriesJoinWhole)
         {withExt("", 2, {lzhtools::DirectoryExt(std::string(150, 'd')), lzhtools::FileNameExt("f.txt")}),
          std::string(150, 'd') + "\\f.txt"},
         {withExt("hello.txt", 1, {lzhtools::DirectoryExt("subdir")}), "subdir\\hello.txt"},
-        {withExt("", 2, {lzhtools::DirectoryExt("subdir\xFF"), lzhtools::FileNameExt("hello.txt")}), "subdir\\hello.txt"},
+        {withExt("", 2, {lzhtools::DirectoryExt("subdir\xFF"), lzhtools::FileNameExt("hello.txt")}),
+         "subdir\\hello.txt"},
         {withExt("a", 1, {lzhtools::DirectoryExt("\x95\x5C")}), "\x95\x5C\\a"},
         {dirEntry, ""},
     };

@@ -235,7 +235,8 @@ TEST_P(WideSfxSearch, FindsTheArchiveAfterALargeProgram)
 {
     const WideSfxCase& c = GetParam();
     const Bytes data = lzhtools::ToBytes("inside a large self-extracting file\n");
-    Bytes file = lzhtools::WriteArchive({ProgramStub(c.stubLength, true), {lzhtools::StoredMember("inside.txt", data, c.level)}, true});
+    Bytes file = lzhtools::WriteArchive(
+        {ProgramStub(c.stubLength, true), {lzhtools::StoredMember("inside.txt", data, c.level)}, true});
     host::Session s(LoadedFilter(), file);
     s.archive.faults.maxDelivered = 3000;   // pieces that do not line up with the buffer
     ASSERT_EQ(s.Open(ZE_FILTER_SFX), ZE_OPEN_OK);

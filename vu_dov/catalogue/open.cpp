@@ -51,7 +51,8 @@ struct SearchWindow {
 };
 
 // Makes the bytes at offsets [at, at + count) of the file present in the
-// window, count at most the buffer's size: when they run past its end,
+// window, `at` inside it or at its end and count at most the buffer's
+// size: when they run past its end,
 // the bytes from `at` on move to the front of the buffer and reads fill
 // the rest.  False when the file ends first.
 bool WindowHolds(LzhInstance* inst, SearchWindow* w, uint32_t at, uint32_t count)
