@@ -28,6 +28,13 @@ int32_t bad_header(LzhInstance* inst);
 // offset 20.
 bool LooksLikeHeader(const uint8_t* bytes);
 
+// Reads the chain of extended headers that starts with hdr->extSize.
+int32_t ReadLzhExtHeader(LzhHeader* hdr, LzhInstance* inst);
+
+uint8_t get_byte(const uint8_t* buffer, uint16_t offset);
+uint16_t get_word(const uint8_t* buffer, uint16_t offset);
+uint32_t get_dword(const uint8_t* buffer, uint16_t offset);
+
 // The length of the header whose first 21 bytes are at `bytes` and pass
 // the plausibility test, by its size field: 2 + byte 0 for levels 0 and 1,
 // bytes 0-1 for level 2.  0 for a size that no readable header has (a
@@ -40,12 +47,5 @@ uint32_t HeaderLength(const uint8_t* bytes);
 // carries a header-CRC extended header whose CRC-16 of the header, with
 // that field as zeros, is right.
 bool HeaderChecksOut(const uint8_t* header, uint32_t length);
-
-// Reads the chain of extended headers that starts with hdr->extSize.
-int32_t ReadLzhExtHeader(LzhHeader* hdr, LzhInstance* inst);
-
-uint8_t get_byte(const uint8_t* buffer, uint16_t offset);
-uint16_t get_word(const uint8_t* buffer, uint16_t offset);
-uint32_t get_dword(const uint8_t* buffer, uint16_t offset);
 
 #endif

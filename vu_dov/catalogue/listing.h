@@ -10,13 +10,13 @@
 // (a restored save record skipped it): such a row cannot be extracted.
 enum : uint32_t { kLocEntryUnknown = 0xFFFFFFFFu };
 
+void PutReadInfo(LzhHeader* hdr, LzhInstance* inst);
+void HandleVarField(const char* text, uint32_t length, LzhInstance* inst);
+int32_t AddLocEntry(uint32_t headerOffset, LzhInstance* inst);
+
 // True when the last character of `name`, read as the listing reads a
 // text field, is a backslash; a 0x5C that is the second byte of a
 // two-byte character does not count.  A directory entry's name ends so.
 bool EndsInBackslash(const char* name);
-
-void PutReadInfo(LzhHeader* hdr, LzhInstance* inst);
-void HandleVarField(const char* text, uint32_t length, LzhInstance* inst);
-int32_t AddLocEntry(uint32_t headerOffset, LzhInstance* inst);
 
 #endif
