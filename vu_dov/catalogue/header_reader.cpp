@@ -3,7 +3,7 @@
 // Every header begins with the same 21 bytes (little-endian throughout):
 //
 //   0     levels 0, 1: header bytes after offset 1; level 2: size, low byte
-//   1     levels 0, 1: checksum (not verified);     level 2: size, high byte
+//   1     levels 0, 1: checksum (not verified here); level 2: size, high byte
 //   2-6   method, such as "-lh5-"
 //   7-10  packed size (level 1: including the extended headers)
 //   11-14 original size
