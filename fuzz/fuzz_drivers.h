@@ -101,13 +101,15 @@ inline bool Unlocked(VwInstance* inst)
     return true;
 }
 
-// A level-0 member header (no CRC tail variant: D = 22) for `method`.
+// A level-0 member header for `method` with the tail that ends with the
+// name (D = 20): it carries no CRC-16, so an extraction's result word is
+// the decoder's own and not a CRC mismatch of the fuzzed bytes.
 inline std::vector<uint8_t> Level0Header(const char* method, uint32_t packed, uint32_t original,
                                          const char* name)
 {
     size_t n = strlen(name);
-    std::vector<uint8_t> h(24 + n, 0);
-    h[0] = static_cast<uint8_t>(22 + n);
+    std::vector<uint8_t> h(22 + n, 0);
+    h[0] = static_cast<uint8_t>(20 + n);
     memcpy(&h[2], method, 5);
     for (int i = 0; i < 4; ++i) {
         h[7 + i] = static_cast<uint8_t>(packed >> (8 * i));

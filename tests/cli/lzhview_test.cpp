@@ -532,7 +532,7 @@ TEST_F(Lzhview, TestOfTheCutCorpusArchive)
 // A member whose bytes come out whole but differ from its header's
 // CRC-16.  Enabled once the filter compares the CRC-16 (result word 1
 // for such a member); until then it gives result 0.
-TEST_F(Lzhview, DISABLED_DataThatDoNotMatchTheirCrcAreNamed)
+TEST_F(Lzhview, DataThatDoNotMatchTheirCrcAreNamed)
 {
     lzhtools::Archive a;
     lzhtools::Member wrong = lzhtools::StoredMember("wrong.txt", ToBytes("not what the CRC says\n"), 1);
@@ -1050,15 +1050,16 @@ TEST_F(Lzhview, AnArchiveThatShrinksWhileReadStopsTheExtraction)
     EXPECT_EQ(cli::Tree(dir / "out"), std::vector<std::string>{});
 }
 
-// A stored member of `size` zero bytes whose packed data is not in the
+// A stored member of `size` bytes, zeros and then `tail`, whose packed data is not in the
 // returned bytes: the header alone, for a script to follow with the data
 // and the end mark.
-Bytes HeaderOfZeros(const std::string& name, uint64_t size)
+Bytes HeaderOfZeros(const std::string& name, uint64_t size, const std::string& tail = "")
 {
     lzhtools::Member m = lzhtools::StoredMember(name, {}, 1);
     m.originalSize = static_cast<uint32_t>(size);
     m.packedSize = static_cast<uint32_t>(size);
-    m.crc = 0;
+    // Zero bytes leave a CRC-16 that starts at 0 as it is.
+    m.crc = lzhtools::Crc16(reinterpret_cast<const uint8_t*>(tail.data()), tail.size());
     lzhtools::Archive a;
     a.members = {m};
     a.endMarker = false;
@@ -1099,7 +1100,7 @@ TEST_F(Lzhview, MembersOver2GiB)
     struct statvfs fs;
     if (statvfs(dir.path.c_str(), &fs) != 0 || static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize < size + (256u << 20))
         GTEST_SKIP() << dir.path << " cannot hold a file of " << size << " bytes";
-    std::string header = Write("header", HeaderOfZeros("big.bin", size));
+    std::string header = Write("header", HeaderOfZeros("big.bin", size, "lastbyte"));
     // The data is a hole, then "lastbyte" at its end; then the end mark.
     std::string make = "cp \"$1\" \"$2\" && truncate -s +" + std::to_string(size - 8) +
                        " \"$2\" && printf 'lastbyte\\0' >> \"$2\"";
@@ -1146,7 +1147,7 @@ TEST_F(Lzhview, SampleArchiveListsAndExtracts)
     EXPECT_EQ(Text(cli::ReadFile(dir / "demo/notes/old.txt")), "A member stored the LArc way, under a DOS path.\n");
     EXPECT_EQ(cli::ReadFile(dir / "demo/\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88.txt"),
               ToBytes("\x83\x5c\x83\x74\x83\x67\x83\x45\x83\x46\x83\x41\n"));
-    // The filter checks no CRC; the sample's own CRC-16s do.
+    // The CRC-16s the sample's headers carry, which the filter checks too.
     const uint16_t crcs[] = {0x438e, 0x7ec8, 0x153a, 0x2650, 0x0000, 0x4bd9, 0x5760, 0xa561, 0xc062, 0x227c};
     for (int row = 0; row < 10; ++row) {
         Result cat = Invoke({"cat", sample, std::to_string(row)});

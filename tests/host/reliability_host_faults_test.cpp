@@ -258,10 +258,12 @@ TEST_P(ExtendedHeaderReads, EndTheArchiveOnlyInTheFixedPart)
         size_t member = 0;
         while (member < layout.headerPos.size() && readAt[k] >= layout.dataPos[member])
             ++member;
-        // The chain: a file-name header (type, name, next size) and one of
-        // 5 bytes, right before the packed data.
+        // The chain: for level 2 the 5-byte header CRC, then a file-name
+        // header (type, name, next size) and one of 5 bytes, right before
+        // the packed data.
         bool inChain = member < layout.headerPos.size() &&
-                       readAt[k] >= layout.dataPos[member] - (extNames[member].size() + 3) - 5;
+                       readAt[k] >= layout.dataPos[member] - (extNames[member].size() + 3) - 5 -
+                                        (c.level == 2 ? 5 : 0);
         if (!inChain) {
             EXPECT_EQ(got, std::vector<std::string>(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(member)))
                 << what;

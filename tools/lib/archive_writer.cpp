@@ -46,6 +46,8 @@ uint16_t AnnouncedExtSize(const ExtHeader& e)
 // The first extended-header size field of a header.
 uint16_t FirstExtSize(const Member& m)
 {
+    if (m.firstExtSize)
+        return *m.firstExtSize;
     return m.ext.empty() ? 0 : AnnouncedExtSize(m.ext[0]);
 }
 
@@ -131,8 +133,12 @@ Bytes Level01Header(const Member& m, uint32_t packedBytes)
     return out;
 }
 
-Bytes Level2Header(const Member& m, uint32_t packedBytes)
+Bytes Level2Header(const Member& described, uint32_t packedBytes)
 {
+    enum { kHeaderCrcAt = 27 };   // the data of the first extended header
+    Member m = described;
+    if (m.headerCrc)
+        m.ext.insert(m.ext.begin(), RawExt(kExtHeaderCrc, std::string(2, '\0')));
     uint32_t packedSize = m.packedSize ? *m.packedSize : packedBytes;
     Bytes out;
     Put16(out, 0);   // size, below
@@ -146,6 +152,11 @@ Bytes Level2Header(const Member& m, uint32_t packedBytes)
     uint16_t size = m.headerSize ? *m.headerSize : static_cast<uint16_t>(out.size());
     out[0] = static_cast<uint8_t>(size);
     out[1] = static_cast<uint8_t>(size >> 8);
+    if (m.headerCrc) {
+        uint16_t headerCrc = Crc16(out.data(), out.size());
+        out[kHeaderCrcAt] = static_cast<uint8_t>(headerCrc);
+        out[kHeaderCrcAt + 1] = static_cast<uint8_t>(headerCrc >> 8);
+    }
     return out;
 }
 

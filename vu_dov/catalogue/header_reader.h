@@ -38,4 +38,17 @@ uint8_t get_byte(const uint8_t* buffer, uint16_t offset);
 uint16_t get_word(const uint8_t* buffer, uint16_t offset);
 uint32_t get_dword(const uint8_t* buffer, uint16_t offset);
 
+// The length of the header whose first 21 bytes are at `bytes` and pass
+// the plausibility test, by its size field: 2 + byte 0 for levels 0 and 1,
+// bytes 0-1 for level 2.  0 for a size that no readable header has (a
+// level-0/1 header ending before its level byte, a level-2 header shorter
+// than its fixed part or longer than the I/O buffer).
+uint32_t HeaderLength(const uint8_t* bytes);
+
+// The stronger test of a whole header of `length` bytes (HeaderLength):
+// for levels 0 and 1 its checksum in byte 1 is right; a level-2 header
+// carries a header-CRC extended header whose CRC-16 of the header, with
+// that field as zeros, is right.
+bool HeaderChecksOut(const uint8_t* header, uint32_t length);
+
 #endif

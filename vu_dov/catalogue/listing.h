@@ -18,4 +18,5 @@ void HandleVarField(const char* text, uint32_t length, LzhInstance* inst);
 // when the location table cannot grow.
 int32_t AddLocEntry(uint32_t headerOffset, LzhInstance* inst);
 
+
 #endif

@@ -8,7 +8,8 @@
 #include "../interface/instance.h"
 
 // Not a size but a verdict: 1 when a header lies in the first 4096 bytes of
-// `input` (its offset, the size of the program before it, in sfxOffset), or 0.
+// `input`, or, checked harder, further on up to 256 KiB (its offset, the size
+// of the program before it, in sfxOffset), or 0.
 int32_t GetSfxSize(LzhInstance* inst);
 
 #endif

@@ -14,6 +14,7 @@
 #include "../interface/exports.h"
 #include "../interface/output_routines.h"
 #include "buffers.h"
+#include "../catalogue/crc16.h"
 #include "decode.h"
 #include "method_table.h"
 
@@ -59,6 +60,8 @@ bool WriteOutput(LzhInstance* inst, const uint8_t* bytes, uint32_t count)
 {
     uint32_t accepted = 0;
     inst->output->write(inst->output, bytes, count, &accepted);
+    // A host that claims more than it was offered took no more.
+    inst->outputCrc = UpdateCrc16(inst->outputCrc, bytes, accepted < count ? accepted : count);
     return accepted == count;
 }
 
@@ -102,11 +105,16 @@ int32_t ExtractFile(LzhInstance* inst)
     if (method == kNoMethod)
         return 1;
     inst->hdr.methodIndex = static_cast<uint16_t>(method);
+    inst->outputCrc = 0;
     if (kMethodTable[method].stored)
         CopyStored(inst);
     else
         decode(inst);
-    return inst->errorFlag != 0 ? 1 : 0;
+    if (inst->errorFlag != 0)
+        return 1;
+    // The bytes came out whole; they are the member's only if they match
+    // the CRC-16 its header carries.
+    return inst->hdr.hasDataCrc != 0 && inst->outputCrc != inst->hdr.dataCrc ? 1 : 0;
 }
 
 VW_EXPORT uint32_t VwDoSpecial(HostStream* input, const VwExtractRequest* request, ProgressFn progress,

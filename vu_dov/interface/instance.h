@@ -24,7 +24,9 @@ struct LzhHeader {
     uint8_t level;             // byte 20
     char name[257];            // member path, separators as backslashes
     char osName[8];            // "MSDOS", "UNIX" or "Unknown"
-    uint16_t extSize;          // level 1: bytes of all extended headers
+    uint32_t extSize;          // level 1: bytes of all extended headers
+    uint16_t dataCrc;          // CRC-16 of the member's bytes, where hasDataCrc
+    uint8_t hasDataCrc;        // 0 for a level-0/1 header that ends with its name
 
     // Where the member's packed data begins in the archive stream, and
     // where the next header is looked for.  Filled by the header reader.
@@ -86,6 +88,8 @@ struct LzhInstance {
     uint32_t openInfoWord;
     HostStream* input;
     uint16_t eofFlag;
+    // CRC-16 of the bytes the output has accepted for the current member.
+    uint16_t outputCrc;
 
     // Adaptive Huffman state (-lh1-, -lh2-).
     int32_t charCodeCount;
