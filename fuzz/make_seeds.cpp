@@ -59,7 +59,7 @@ const FamilyDir kFamilies[] = {{fuzzing::Family::St1, "st1"}, {fuzzing::Family::
 
 int MethodIndexOf(const std::string& method)
 {
-    for (int i = 0; i <= 8; ++i)
+    for (int i = 0; i < kMethodCount; ++i)
         if (method == fuzzing::MethodName(i))
             return i;
     return -1;
@@ -71,7 +71,7 @@ void MemberSeeds(const std::string& out, const std::string& name, int method, ui
     size_t n = size < kSeedPackedBytes ? size : kSeedPackedBytes;
     uint32_t capped = original < fuzzing::kMemberSizeMask ? original : fuzzing::kMemberSizeMask;
     for (const FamilyDir& fd : kFamilies)
-        for (uint8_t selector = 0; selector < 2; ++selector)
+        for (uint8_t selector = 0; selector < 4; ++selector)
             if (fuzzing::MethodOf(fd.family, selector) == method)
                 Write(out + "/" + fd.dir, name,
                       fuzzing::MemberInput(fd.family, method, capped, packed, n));
@@ -118,7 +118,7 @@ void OwnSeeds(const std::string& out)
     // Members whose packed bytes are nothing, or a few zero bytes.
     std::vector<uint8_t> zeros(16, 0);
     for (const FamilyDir& fd : kFamilies)
-        for (uint8_t selector = 0; selector < 2; ++selector) {
+        for (uint8_t selector = 0; selector < 4; ++selector) {
             int method = fuzzing::MethodOf(fd.family, selector);
             Write(out + "/" + fd.dir, "own_empty_" + std::to_string(method),
                   fuzzing::MemberInput(fd.family, method, 0, nullptr, 0));
@@ -154,8 +154,9 @@ void ToolSeeds(const std::string& out)
     std::vector<lzhtools::Bytes> inputs = SampleInputs();
     lzhtools::Archive levels;
     for (size_t i = 0; i < inputs.size(); ++i) {
-        for (int method : {4, 5}) {
-            lzhtools::Lh5Options options = method == 4 ? lzhtools::Lh4Options() : lzhtools::Lh5Options{};
+        for (int method : {kMethodLh4, kMethodLh5, kMethodLh6, kMethodLh7}) {
+            lzhtools::Lh5Options options;
+            options.dictBits = kMethodTable[method].windowBits;
             options.codesPerBlock = i % 2 ? 16384 : 200;
             lzhtools::Bytes packed = lzhtools::EncodeLh5(inputs[i], options);
             MemberSeeds(out, "tool_" + std::to_string(method) + "_" + std::to_string(i), method,

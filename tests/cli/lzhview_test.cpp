@@ -342,7 +342,7 @@ TEST_F(Lzhview, ExitStatusesAndMessages)
 {
     lzhtools::Archive a = WriterArchive();
     lzhtools::Member unknown = lzhtools::StoredMember("seven.bin", ToBytes("seven"), 1);
-    unknown.method = "-lh7-";
+    unknown.method = "-lh8-";
     a.members.push_back(unknown);
     a.members.push_back(lzhtools::StoredMember("empty", ToBytes("again"), 1));
     std::string archive = Write("a.lzh", a);
@@ -638,7 +638,8 @@ std::string DosText(uint32_t v)
 
 bool InMethodTable(const std::string& method)
 {
-    for (const char* m : {"-lh0-", "-lh1-", "-lh2-", "-lh3-", "-lh4-", "-lh5-", "-lzs-", "-lz5-", "-lz4-"})
+    for (const char* m : {"-lh0-", "-lh1-", "-lh2-", "-lh3-", "-lh4-", "-lh5-", "-lh6-", "-lh7-", "-lzs-", "-lz5-",
+                          "-lz4-"})
         if (method == m)
             return true;
     return false;

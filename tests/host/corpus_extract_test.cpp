@@ -13,21 +13,23 @@
 #include "lib/archive_writer.h"
 #include "lib/crc16.h"
 #include "lib/lh5_encoder.h"
+#include "vu_dov/extract/method_table.h"
 
 namespace {
 
-// The methods of the filter's method table; any other method groups
-// under kOutside.
-const std::vector<std::string> kTableMethods = {"-lh0-", "-lh1-", "-lh2-", "-lh3-", "-lh4-",
-                                                "-lh5-", "-lzs-", "-lz5-", "-lz4-"};
 const std::string kOutside = "outside";
 
 // The archive whose member the stream cuts short.
 const std::string kTruncated = "real/truncated.lzh";
 
+// The method itself when the filter's method table names it; any other
+// method groups under kOutside.
 std::string GroupOf(const std::string& method)
 {
-    return std::find(kTableMethods.begin(), kTableMethods.end(), method) != kTableMethods.end() ? method : kOutside;
+    for (const MethodRecord& m : kMethodTable)
+        if (m.name[0] != 0 && method == m.name)
+            return method;
+    return kOutside;
 }
 
 class CorpusExtract : public ::testing::TestWithParam<std::string> {};
@@ -82,8 +84,8 @@ TEST_P(CorpusExtract, EveryMemberOfTheMethodComesOutExactly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, CorpusExtract,
-                         ::testing::Values("-lh0-", "-lz4-", "-lh1-", "-lh2-", "-lh3-", "-lh4-", "-lh5-", "-lzs-",
-                                           "-lz5-", kOutside),
+                         ::testing::Values("-lh0-", "-lz4-", "-lh1-", "-lh2-", "-lh3-", "-lh4-", "-lh5-", "-lh6-",
+                                           "-lh7-", "-lzs-", "-lz5-", kOutside),
                          [](const ::testing::TestParamInfo<std::string>& info) {
                              std::string name = info.param;
                              name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
