@@ -22,14 +22,20 @@ const std::string kOutside = "outside";
 // The archive whose member the stream cuts short.
 const std::string kTruncated = "real/truncated.lzh";
 
+// The row of the method table that names `method`.
+int FindMethodRow(const std::string& method)
+{
+    for (int index = 0; index < kMethodCount; ++index)
+        if (method == kMethodTable[index].name)
+            return index;
+    return -1;
+}
+
 // The method itself when the filter's method table names it; any other
 // method groups under kOutside.
 std::string GroupOf(const std::string& method)
 {
-    for (const MethodRecord& m : kMethodTable)
-        if (m.name[0] != 0 && method == m.name)
-            return method;
-    return kOutside;
+    return FindMethodRow(method) >= 0 && !method.empty() ? method : kOutside;
 }
 
 class CorpusExtract : public ::testing::TestWithParam<std::string> {};
@@ -92,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(Methods, CorpusExtract,
                              return name;
                          });
 
-// The project's -lh5-/-lh4- encoder packs the inputs of the generated
+// The project's -lh4- to -lh7- encoder packs the inputs of the generated
 // archives about as small as the archiver that made them (within 2%), and
 // what it packs extracts exactly.
 TEST(CorpusExtract, OwnEncoderPacksAboutAsWellAsTheCorpus)
@@ -101,12 +107,14 @@ TEST(CorpusExtract, OwnEncoderPacksAboutAsWellAsTheCorpus)
         GTEST_SKIP() << "no corpus at " << corpus::Dir();
     int compared = 0;
     for (const corpus::Line& l : corpus::Manifest()) {
-        if (l.archive.rfind("archives/", 0) != 0 || (l.method != "-lh5-" && l.method != "-lh4-"))
+        if (l.archive.rfind("archives/", 0) != 0 ||
+            (l.method != "-lh4-" && l.method != "-lh5-" && l.method != "-lh6-" && l.method != "-lh7-"))
             continue;
         SCOPED_TRACE(l.archive + " " + l.NameBytes());
         std::vector<uint8_t> input = corpus::ReadFile(corpus::Dir() + "/inputs/" + l.NameBytes());
-        std::vector<uint8_t> packed =
-            lzhtools::EncodeLh5(input, l.method == "-lh4-" ? lzhtools::Lh4Options() : lzhtools::Lh5Options());
+        lzhtools::Lh5Options options;
+        options.dictBits = kMethodTable[FindMethodRow(l.method)].windowBits;
+        std::vector<uint8_t> packed = lzhtools::EncodeLh5(input, options);
         EXPECT_LE(packed.size() * 100, static_cast<size_t>(l.packedSize) * 102)
             << packed.size() << " bytes against " << l.packedSize;
         lzhtools::Archive a;
