@@ -62,7 +62,10 @@ inline const char* MethodName(int methodIndex)
 inline int MethodOf(Family family, uint8_t selector)
 {
     switch (family) {
-    case Family::St1: return (selector & 1) ? kMethodLh4 : kMethodLh5;
+    case Family::St1: {
+        static const int kBlockMethods[] = {kMethodLh5, kMethodLh4, kMethodLh6, kMethodLh7};
+        return kBlockMethods[selector & 3];
+    }
     case Family::St0: return (selector & 1) ? kMethodLh1 : kMethodLh3;
     case Family::Dyn: return (selector & 1) ? kMethodLh1 : kMethodLh2;
     case Family::Lzs: return kMethodLzs;
@@ -130,7 +133,9 @@ inline std::vector<uint8_t> Level0Header(const char* method, uint32_t packed, ui
 inline std::vector<uint8_t> MemberInput(Family family, int methodIndex, uint32_t originalSize,
                                         const uint8_t* packed, size_t size)
 {
-    uint8_t selector = MethodOf(family, 1) == methodIndex ? 1 : 0;
+    uint8_t selector = 0;
+    while (selector < 3 && MethodOf(family, selector) != methodIndex)
+        ++selector;
     std::vector<uint8_t> in = {selector, static_cast<uint8_t>(originalSize),
                                static_cast<uint8_t>(originalSize >> 8),
                                static_cast<uint8_t>((originalSize >> 16) & 1)};

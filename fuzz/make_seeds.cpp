@@ -59,7 +59,7 @@ void MemberSeeds(const std::string& out, const std::string& name, int method, ui
     size_t n = size < kSeedPackedBytes ? size : kSeedPackedBytes;
     uint32_t capped = original < fuzzing::kMemberSizeMask ? original : fuzzing::kMemberSizeMask;
     for (const fuzzing::Target& t : fuzzing::kTargets)
-        for (uint8_t selector = 0; selector < 2; ++selector)
+        for (uint8_t selector = 0; selector < 4; ++selector)
             if (!t.archive && fuzzing::MethodOf(t.family, selector) == method)
                 Write(out + "/" + t.name, name, fuzzing::MemberInput(t.family, method, capped, packed, n));
 }
@@ -87,7 +87,7 @@ void OwnSeeds(const std::string& out)
     // Members whose packed bytes are nothing, or a few zero bytes.
     std::vector<uint8_t> zeros(16, 0);
     for (const fuzzing::Target& t : fuzzing::kTargets)
-        for (uint8_t selector = 0; selector < 2 && !t.archive; ++selector) {
+        for (uint8_t selector = 0; selector < 4 && !t.archive; ++selector) {
             int method = fuzzing::MethodOf(t.family, selector);
             Write(out + "/" + t.name, "own_empty_" + std::to_string(method),
                   fuzzing::MemberInput(t.family, method, 0, nullptr, 0));
@@ -131,7 +131,10 @@ lzhtools::Bytes Encode(const char* method, const lzhtools::Bytes& input, size_t 
         return lzhtools::EncodeLzs(input);
     if (m == "-lz5-")
         return lzhtools::EncodeLz5(input);
-    lzhtools::Lh5Options options = m == "-lh4-" ? lzhtools::Lh4Options() : lzhtools::Lh5Options{};
+    lzhtools::Lh5Options options = m == "-lh4-"   ? lzhtools::Lh4Options()
+                                   : m == "-lh6-" ? lzhtools::Lh6Options()
+                                   : m == "-lh7-" ? lzhtools::Lh7Options()
+                                                  : lzhtools::Lh5Options{};
     options.codesPerBlock = variant % 2 ? 16384 : 200;
     return lzhtools::EncodeLh5(input, options);
 }
@@ -143,7 +146,7 @@ void ToolSeeds(const std::string& out)
     std::vector<lzhtools::Bytes> inputs = SampleInputs();
     lzhtools::Archive levels;
     for (size_t i = 0; i < inputs.size(); ++i) {
-        for (const char* method : {"-lh1-", "-lh2-", "-lh3-", "-lh4-", "-lh5-", "-lzs-", "-lz5-"}) {
+        for (const char* method : {"-lh1-", "-lh2-", "-lh3-", "-lh4-", "-lh5-", "-lh6-", "-lh7-", "-lzs-", "-lz5-"}) {
             lzhtools::Bytes packed = Encode(method, inputs[i], i);
             std::string name = "tool_" + std::string(method + 1, 3) + "_" + std::to_string(i);
             MemberSeeds(out, name, MethodIndexOf(method), static_cast<uint32_t>(inputs[i].size()),

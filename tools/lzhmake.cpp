@@ -37,8 +37,8 @@ const char kUsage[] =
     "Usage: lzhmake ARCHIVE [OPTIONS] FILE [[OPTIONS] FILE...]\n"
     "Writes an LZH archive of the FILEs with the project's archive writer and\n"
     "encoders.  Options hold for every FILE after them until changed:\n"
-    "  -m, --method M   lh0 or lz4 (stored), lh1, lh2, lh3, lh4, lh5, lzs, lz5\n"
-    "                   (default lh5)\n"
+    "  -m, --method M   lh0 or lz4 (stored), lh1, lh2, lh3, lh4, lh5, lh6, lh7,\n"
+    "                   lzs, lz5 (default lh5)\n"
     "  -l, --level N    header level 0, 1 or 2 (default 1)\n"
     "  -s, --system C   originating system byte of levels 1 and 2: M (MS-DOS),\n"
     "                   U (UNIX) or any other character (default M)\n"
@@ -69,6 +69,16 @@ void Stored(lzhtools::ByteSource& in, const lzhtools::ByteSink& out)
 void PackLh5(lzhtools::ByteSource& in, const lzhtools::ByteSink& out)
 {
     lzhtools::EncodeLh5(in, out);
+}
+
+void PackLh6(lzhtools::ByteSource& in, const lzhtools::ByteSink& out)
+{
+    lzhtools::EncodeLh5(in, out, lzhtools::Lh6Options());
+}
+
+void PackLh7(lzhtools::ByteSource& in, const lzhtools::ByteSink& out)
+{
+    lzhtools::EncodeLh5(in, out, lzhtools::Lh7Options());
 }
 
 void PackLh4(lzhtools::ByteSource& in, const lzhtools::ByteSink& out)
@@ -109,6 +119,8 @@ const Method kMethods[] = {
     {"lh3", "-lh3-", PackLh3},
     {"lh4", "-lh4-", PackLh4},
     {"lh5", "-lh5-", PackLh5},
+    {"lh6", "-lh6-", PackLh6},
+    {"lh7", "-lh7-", PackLh7},
     {"lzs", "-lzs-", PackLzs},
     {"lz5", "-lz5-", PackLz5},
 };
@@ -317,7 +329,7 @@ const Method* MethodNamed(const std::string& option)
     for (const Method& m : kMethods)
         if (option == m.option)
             return &m;
-    Fail("no method '" + option + "' (lh0, lz4, lh1, lh2, lh3, lh4, lh5, lzs, lz5)");
+    Fail("no method '" + option + "' (lh0, lz4, lh1, lh2, lh3, lh4, lh5, lh6, lh7, lzs, lz5)");
 }
 
 }  // namespace

@@ -164,7 +164,7 @@ TEST_F(Lzhview, VerboseListingShowsTheHeadersDetails)
     lzhtools::Member odd = lzhtools::StoredMember("odd.bin", ToBytes("x"), 1);
     odd.system = 'Z';
     lzhtools::Member unknown = lzhtools::StoredMember("seven.bin", ToBytes("seven"), 1);
-    unknown.method = "-lh7-";
+    unknown.method = "-lh8-";
     unknown.system = 'W';
     a.members = {bare, lzhtools::DirectoryMember("dir/", 1), lh5, mac, odd, unknown,
                  lzhtools::StoredMember("empty", {}, 1)};
@@ -180,7 +180,7 @@ TEST_F(Lzhview, VerboseListingShowsTheHeadersDetails)
         {"1", "-lh5-", std::to_string(packed.size()), ratio, crc(text), "1", "Unix"},
         {"2", "-lh0-", "6", "100.0%", crc(ToBytes("apple\n")), "2", "Macintosh"},
         {"3", "-lh0-", "1", "100.0%", crc(ToBytes("x")), "1", "unknown"},
-        {"4", "-lh7-", "5", "100.0%", crc(ToBytes("seven")), "1", "Windows NT"},
+        {"4", "-lh8-", "5", "100.0%", crc(ToBytes("seven")), "1", "Windows NT"},
         {"5", "-lh0-", "0", "-", "0000", "1", "MS-DOS"},
     };
     Result r = Invoke({"list", "-v", "--tsv", path});
@@ -781,7 +781,7 @@ TEST_F(Lzhview, ExitStatusesAndMessages)
 {
     lzhtools::Archive a = WriterArchive();
     lzhtools::Member unknown = lzhtools::StoredMember("seven.bin", ToBytes("seven"), 1);
-    unknown.method = "-lh7-";
+    unknown.method = "-lh8-";
     a.members.push_back(unknown);
     a.members.push_back(lzhtools::StoredMember("empty", ToBytes("again"), 1));
     std::string archive = Write("a.lzh", a);
@@ -811,7 +811,7 @@ TEST_F(Lzhview, ExitStatusesAndMessages)
         {"no such member", {"cat", "@a", "nosuch"}, 1, "no member 'nosuch'"},
         {"row out of range", {"cat", "@a", "99"}, 1, "no member '99'"},
         {"unknown method", {"cat", "@a", "seven.bin"}, 1,
-         "row 6 (seven.bin): not extracted: method -lh7- is not one this filter reads"},
+         "row 6 (seven.bin): not extracted: method -lh8- is not one this filter reads"},
         {"unknown method, extracting", {"extract", "@a", "seven.bin", "-C", "@out"}, 1, "row 6 (seven.bin)"},
         {"missing member, extracting", {"extract", "@a", "nosuch", "-C", "@out"}, 1, "no member 'nosuch'"},
         {"library missing", {"list", "--filter", "@missing", "@a"}, 2, "missing"},
@@ -1203,7 +1203,8 @@ std::string DosText(uint32_t v)
 
 bool InMethodTable(const std::string& method)
 {
-    for (const char* m : {"-lh0-", "-lh1-", "-lh2-", "-lh3-", "-lh4-", "-lh5-", "-lzs-", "-lz5-", "-lz4-"})
+    for (const char* m : {"-lh0-", "-lh1-", "-lh2-", "-lh3-", "-lh4-", "-lh5-", "-lh6-", "-lh7-", "-lzs-", "-lz5-",
+                          "-lz4-"})
         if (method == m)
             return true;
     return false;

@@ -113,8 +113,8 @@ struct LzhInstance {
     int16_t maxMatch;
     uint32_t decodedCount;
     uint32_t nextPosCount;
-    uint16_t windowPos;
-    uint16_t dictSize;
+    uint16_t windowPos;        // below dictSize between codes: at most 65535
+    uint32_t dictSize;         // up to 65536 (-lh7-)
     int16_t posCodeCount;
     uint16_t bitBuf;
     uint8_t subBitBuf;
@@ -141,7 +141,10 @@ struct LzhInstance {
     // Decoder buffers: allocation handles, then working pointers that are
     // valid only while the buffers are locked.
     void* decoderHandle[kDecoderBufferCount];
-    uint8_t* window;
+    // The 64 KiB window of -lh6- and -lh7-: allocated when the instance
+    // first extracts such a member, released at close; null until then.
+    void* largeWindowHandle;
+    uint8_t* window;           // the 8192-byte window, or the 64 KiB one
     int16_t* child;
     int16_t* parent;
     int16_t* freqClass;
