@@ -9,27 +9,6 @@
 namespace lzhview {
 namespace {
 
-// Level-0/1 tail lengths D (bytes after the name, plus 20) that carry a
-// CRC, a system byte, the 12-byte Unix area.
-enum {
-    kTailCrc = 22,
-    kTailCrcSystem = 23,
-    kTailCrcSystemExt = 25,
-    kTailCrcUnixArea = 34,
-};
-
-// Extended headers that carry what the reader skips.
-enum : uint8_t {
-    kExtUnixMode = 0x50,    // 16-bit mode
-    kExtUnixOwner = 0x51,   // 16-bit group id, 16-bit user id
-    kExtUnixTime = 0x54,    // 32-bit seconds since 1970
-};
-
-// The longest extended-header data looked at (the fields above), and the
-// longest chain walked: more than any archiver writes, and a bound on a
-// chain of lying sizes.
-enum { kExtDataLooked = 8, kMaxExtHeaders = 1024 };
-
 constexpr uint16_t kModeTypeMask = 0170000, kModeSymlink = 0120000;
 
 // The header reader's instance: the archive stream, the I/O buffer and
@@ -57,90 +36,20 @@ struct ReaderState {
     bool ok() const { return inst != nullptr && ioBuffer != nullptr; }
 };
 
-// Reads `count` bytes at stream offset `pos`; true when all arrived.
-bool ReadAt(HostStream* s, uint32_t pos, uint8_t* to, uint16_t count)
+// What the header record holds beyond the filter's columns.
+void TakeHeaderExtras(const LzhHeader& hdr, MemberDetails& d)
 {
-    uint16_t got = 0;
-    return VwBlockSeek(s, static_cast<int32_t>(pos), kSeekFromStart) == 0 &&
-           VwBlockRead(s, to, count, &got) == 0 && got == count;
-}
-
-// One extended header of `size` bytes at `pos`: the fields it carries, if
-// it is one of the types above.  The size of the next one, or 0 when it
-// cannot be read.
-uint16_t ReadOneExt(HostStream* s, uint32_t pos, uint16_t size, MemberDetails& d)
-{
-    uint8_t head[1 + kExtDataLooked] = {};
-    uint8_t next[2];
-    uint16_t looked = size - 2u < sizeof head ? static_cast<uint16_t>(size - 2u) : sizeof head;
-    if (!ReadAt(s, pos, head, looked) || !ReadAt(s, pos + size - 2u, next, 2))
-        return 0;
-    uint16_t dataBytes = static_cast<uint16_t>(size - 3u);
-    if (head[0] == kExtUnixMode && dataBytes >= 2) {
-        d.hasUnixMode = true;
-        d.unixMode = get_word(head, 1);
-    } else if (head[0] == kExtUnixOwner && dataBytes >= 4) {
-        d.hasOwner = true;
-        d.gid = get_word(head, 1);
-        d.uid = get_word(head, 3);
-    } else if (head[0] == kExtUnixTime && dataBytes >= 4) {
-        d.hasUnixTime = true;
-        d.unixTime = get_dword(head, 1);
-    }
-    return get_word(next, 0);
-}
-
-// The chain of extended headers that starts at `pos` with one of `size`
-// bytes; it lies before the packed data, where the reader placed dataPos.
-void ReadExtChain(HostStream* s, uint32_t pos, uint16_t size, MemberDetails& d)
-{
-    for (int n = 0; n < kMaxExtHeaders && size >= 3 && pos + size <= d.dataPos && pos + size > pos; ++n) {
-        uint16_t next = ReadOneExt(s, pos, size, d);
-        pos += size;
-        size = next;
-    }
-}
-
-// The fields of the base header (still in the reader's I/O buffer) that
-// the header record does not keep; `chainStart` and `firstExt` receive
-// where the extended headers begin and the size of the first.
-void ReadBaseExtras(const uint8_t* buf, MemberDetails& d, uint32_t& chainStart, uint16_t& firstExt)
-{
-    if (d.level == 2) {
-        d.hasCrc = true;
-        d.crc = get_word(buf, 21);
-        d.hasSystem = true;
-        d.system = buf[23];
-        d.hasUnixTime = true;
-        d.unixTime = get_dword(buf, 15);
-        chainStart = d.headerPos + 26;
-        firstExt = get_word(buf, 24);
-        return;
-    }
-    uint8_t n = buf[21];
-    int32_t tail = static_cast<int32_t>(buf[0]) - n;
-    uint16_t after = static_cast<uint16_t>(22 + n);
-    d.hasCrc = tail == kTailCrc || tail == kTailCrcSystem || tail == kTailCrcSystemExt || tail == kTailCrcUnixArea;
-    if (d.hasCrc)
-        d.crc = get_word(buf, after);
-    if (tail == kTailCrcSystem || tail == kTailCrcSystemExt || tail == kTailCrcUnixArea) {
-        d.hasSystem = true;
-        // The Unix area begins with its system byte, "U".
-        d.system = tail == kTailCrcUnixArea ? static_cast<uint8_t>('U') : buf[after + 2];
-    }
-    if (tail == kTailCrcUnixArea) {
-        // System byte, version, time, mode, user id, group id; an area
-        // of zeros names no time and no mode.
-        d.unixTime = get_dword(buf, static_cast<uint16_t>(after + 4));
-        d.hasUnixTime = d.unixTime != 0;
-        d.unixMode = get_word(buf, static_cast<uint16_t>(after + 8));
-        d.hasUnixMode = d.unixMode != 0;
-        d.hasOwner = true;
-        d.uid = get_word(buf, static_cast<uint16_t>(after + 10));
-        d.gid = get_word(buf, static_cast<uint16_t>(after + 12));
-    }
-    chainStart = d.headerPos + 2 + buf[0];
-    firstExt = tail == kTailCrcSystemExt ? get_word(buf, static_cast<uint16_t>(after + 3)) : 0;
+    d.hasCrc = hdr.hasDataCrc != 0;
+    d.crc = hdr.dataCrc;
+    d.hasSystem = hdr.hasOsByte != 0;
+    d.system = hdr.osByte;
+    d.hasUnixTime = hdr.hasUnixTime != 0;
+    d.unixTime = hdr.unixTime;
+    d.hasUnixMode = hdr.hasUnixMode != 0;
+    d.unixMode = hdr.unixMode;
+    d.hasOwner = hdr.hasUnixOwner != 0;
+    d.uid = hdr.unixUid;
+    d.gid = hdr.unixGid;
 }
 
 // The filter's rule for a directory entry, which gives no row: its name's
@@ -223,10 +132,7 @@ void ReadDetails(VwStream* archive, uint32_t start, const std::vector<Member>& r
         d.originalSize = hdr.originalSize;
         d.level = hdr.level;
         d.dosDateTime = static_cast<uint32_t>(hdr.dosDate) << 16 | hdr.dosTime;
-        uint32_t chainStart = 0;
-        uint16_t firstExt = 0;
-        ReadBaseExtras(reader.ioBuffer, d, chainStart, firstExt);
-        ReadExtChain(s, chainStart, firstExt, d);
+        TakeHeaderExtras(hdr, d);
         Classify(hdr.name, d);
 
         if (!IsDirectoryEntryName(d.name) && matching && nextRow < rows.size()) {

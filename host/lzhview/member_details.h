@@ -6,9 +6,8 @@
 // lzhview), from the position where the filter's listing started, and
 // matched to the filter's rows in order: a header whose name ends in a
 // backslash character is a directory entry and no row, as in the filter's
-// listing; every other header is the next row.  The fields the reader has
-// no place for are taken from the header bytes it read (CRC, system byte,
-// level-0 Unix area) and from the extended headers that carry them.
+// listing; every other header is the next row.  Every field comes from the
+// header record the reader fills; nothing here reads header bytes itself.
 #ifndef LZHVIEW_MEMBER_DETAILS_H
 #define LZHVIEW_MEMBER_DETAILS_H
 

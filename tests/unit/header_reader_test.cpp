@@ -4,6 +4,9 @@
 // every corpus member.
 #include <string.h>
 
+#include <optional>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include "lib/archive_writer.h"
@@ -189,6 +192,105 @@ TEST_F(Reader, LevelTwoFields)
     EXPECT_EQ(h.dataPos, layout.dataPos[0]);
     EXPECT_EQ(h.nextPos, layout.dataPos[0] + 12);
     EXPECT_EQ(stream.pos, layout.dataPos[0]);
+}
+
+// What a header tells beyond the listing's columns, and where it is
+// absent.
+struct ExtrasCase {
+    const char* what;
+    Member member;
+    int osByte;                     // -1: none
+    std::optional<uint32_t> unixTime;
+    std::optional<uint16_t> unixMode;
+    std::optional<std::pair<uint16_t, uint16_t>> owner;   // user id, group id
+};
+
+// A member of `level` with the level-0/1 tail D (`tail`), its system byte
+// and extended headers.
+Member ExtrasMember(uint8_t level, int tail, uint8_t system, std::vector<lzhtools::ExtHeader> ext = {})
+{
+    Member m = StoredMember("f.txt", kHello, level);
+    m.tail = tail;
+    m.system = system;
+    m.unixTime = 1700000000;
+    m.ext.insert(m.ext.end(), ext.begin(), ext.end());
+    return m;
+}
+
+Member WithUnixArea(Member m, const Bytes& area)
+{
+    m.unixArea = area;
+    return m;
+}
+
+TEST_F(Reader, SystemByteAndUnixFieldsOfEveryLevel)
+{
+    using lzhtools::UnixArea;
+    using lzhtools::UnixModeExt;
+    using lzhtools::UnixOwnerExt;
+    using lzhtools::UnixTimeExt;
+    using Owner = std::pair<uint16_t, uint16_t>;
+    const int kNone = lzhtools::kTailNone, kCrc = lzhtools::kTailCrc, kSystem = lzhtools::kTailCrcSystem,
+              kExt = lzhtools::kTailCrcSystemExt, kUnix = lzhtools::kTailUnix;
+    const ExtrasCase cases[] = {
+        {"level 0, nothing after the name", ExtrasMember(0, kNone, 'U'), -1, {}, {}, {}},
+        {"level 0, CRC only", ExtrasMember(0, kCrc, 'U'), -1, {}, {}, {}},
+        {"level 0, system byte", ExtrasMember(0, kSystem, 'M'), 'M', {}, {}, {}},
+        {"level 0, Unix area", WithUnixArea(ExtrasMember(0, kUnix, 'M'), UnixArea(1234567890, 0100640, 1000, 100)),
+         'U', 1234567890, 0100640, Owner{1000, 100}},
+        {"level 0, Unix area of zeros", ExtrasMember(0, kUnix, 'M'), 'U', {}, {}, {}},
+        {"level 0, Unix area with a time only", WithUnixArea(ExtrasMember(0, kUnix, 'M'), UnixArea(1500000000, 0, 5, 6)),
+         'U', 1500000000, {}, {}},
+        {"level 1, Unix extended headers",
+         ExtrasMember(1, kExt, 'U', {UnixTimeExt(1234567890), UnixModeExt(0100755), UnixOwnerExt(1001, 50)}), 'U',
+         1234567890, 0100755, Owner{1001, 50}},
+        {"level 1, system byte and no extended headers", ExtrasMember(1, kExt, 'w'), 'w', {}, {}, {}},
+        {"level 1, Unix extended headers too short for their fields",
+         ExtrasMember(1, kExt, 'U', {RawExt(0x50, "\x01"), RawExt(0x51, "\x01\x02\x03"), RawExt(0x54, "\x01\x02\x03")}),
+         'U', {}, {}, {}},
+        {"level 1, the later of two of a type",
+         ExtrasMember(1, kExt, 'U', {UnixTimeExt(1), UnixModeExt(0100600), UnixTimeExt(2), UnixModeExt(0100644)}), 'U',
+         2, 0100644, {}},
+        {"level 2, time of the base header", ExtrasMember(2, kExt, 'K'), 'K', 1700000000, {}, {}},
+        {"level 2, Unix extended headers", ExtrasMember(2, kExt, 'U', {UnixModeExt(040755), UnixOwnerExt(0, 0)}), 'U',
+         1700000000, 040755, Owner{0, 0}},
+        {"level 2, a time extended header after the base time", ExtrasMember(2, kExt, 'U', {UnixTimeExt(1000000000)}),
+         'U', 1000000000, {}, {}},
+        // Data of other types over 100 bytes is skipped, not read.
+        {"level 2, a mode extended header over 100 bytes",
+         ExtrasMember(2, kExt, 'U', {RawExt(0x50, std::string("\xED\x01", 2) + std::string(120, 'x'))}), 'U',
+         1700000000, {}, {}},
+    };
+    for (const ExtrasCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(ReadMember(c.member), kHeaderRead);
+        const LzhHeader& h = inst.hdr;
+        EXPECT_EQ(h.hasOsByte, c.osByte >= 0 ? 1 : 0);
+        EXPECT_EQ(h.osByte, c.osByte >= 0 ? c.osByte : 0);
+        EXPECT_EQ(h.hasUnixTime, c.unixTime ? 1 : 0);
+        EXPECT_EQ(h.unixTime, c.unixTime.value_or(0));
+        EXPECT_EQ(h.hasUnixMode, c.unixMode ? 1 : 0);
+        EXPECT_EQ(h.unixMode, c.unixMode.value_or(0));
+        EXPECT_EQ(h.hasUnixOwner, c.owner ? 1 : 0);
+        EXPECT_EQ(h.unixUid, c.owner ? c.owner->first : 0);
+        EXPECT_EQ(h.unixGid, c.owner ? c.owner->second : 0);
+        EXPECT_EQ(Name(), "f.txt");
+    }
+}
+
+TEST_F(Reader, UnixFieldOfAnExtendedHeaderCutShortIsNotKept)
+{
+    // A level-1 chain of a time and a mode; the archive ends inside the
+    // mode's next-size field.
+    Member m = ExtrasMember(1, lzhtools::kTailCrcSystemExt, 'U',
+                            {lzhtools::UnixTimeExt(1234567890), lzhtools::UnixModeExt(0100755)});
+    Layout layout;
+    Bytes bytes = lzhtools::WriteArchive(Archive{{}, {m}, false}, &layout);
+    bytes.resize(layout.dataPos[0] - 1);
+    ASSERT_EQ(Read(bytes), kHeaderRead);
+    EXPECT_EQ(inst.hdr.hasUnixTime, 1);
+    EXPECT_EQ(inst.hdr.unixTime, 1234567890u);
+    EXPECT_EQ(inst.hdr.hasUnixMode, 0);
 }
 
 TEST_F(Reader, NamesFromExtendedHeaders)

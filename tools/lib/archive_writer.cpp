@@ -43,6 +43,11 @@ uint16_t AnnouncedExtSize(const ExtHeader& e)
     return e.announcedSize ? *e.announcedSize : TrueExtSize(e);
 }
 
+ExtHeader BinaryExt(uint8_t type, const Bytes& data)
+{
+    return RawExt(type, std::string(data.begin(), data.end()));
+}
+
 // The first extended-header size field of a header.
 uint16_t FirstExtSize(const Member& m)
 {
@@ -103,10 +108,14 @@ void PutTail(Bytes& out, const Member& m)
         Put8(out, m.system);
         Put16(out, FirstExtSize(m));
         break;
-    case kTailUnix:
+    case kTailUnix: {
+        enum { kUnixAreaBytes = 12 };
         Put16(out, CrcOf(m));
-        out.insert(out.end(), 12, 0);
+        Bytes area = m.unixArea;
+        area.resize(kUnixAreaBytes, 0);
+        out.insert(out.end(), area.begin(), area.end());
         break;
+    }
     default:
         if (m.tail > kTailNone)
             out.insert(out.end(), static_cast<size_t>(m.tail - kTailNone), 0);
@@ -217,6 +226,38 @@ ExtHeader DirectoryExt(const std::string& path)
 ExtHeader RawExt(uint8_t type, const std::string& data)
 {
     return ExtHeader{type, data, std::nullopt};
+}
+
+ExtHeader UnixModeExt(uint16_t mode)
+{
+    Bytes data;
+    Put16(data, mode);
+    return BinaryExt(kExtUnixMode, data);
+}
+
+ExtHeader UnixOwnerExt(uint16_t uid, uint16_t gid)
+{
+    Bytes data;
+    Put16(data, gid);
+    Put16(data, uid);
+    return BinaryExt(kExtUnixOwner, data);
+}
+
+ExtHeader UnixTimeExt(uint32_t seconds)
+{
+    Bytes data;
+    Put32(data, seconds);
+    return BinaryExt(kExtUnixTime, data);
+}
+
+Bytes UnixArea(uint32_t seconds, uint16_t mode, uint16_t uid, uint16_t gid)
+{
+    Bytes area = {'U', 0};
+    Put32(area, seconds);
+    Put16(area, mode);
+    Put16(area, uid);
+    Put16(area, gid);
+    return area;
 }
 
 Member StoredMember(const std::string& name, const Bytes& bytes, uint8_t level)

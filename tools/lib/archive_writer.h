@@ -10,7 +10,7 @@
 //   size byte N+D, checksum, method, packed size, original size,
 //   DOS time, DOS date, attribute, level, N, name, then by D:
 //     20 nothing   22 CRC   23 CRC, system   25 CRC, system, first ext size
-//     34 CRC and a 12-byte zero system area
+//     34 CRC and the 12-byte system area `unixArea`
 //     any other D: D-20 zero bytes (none when D < 20)
 //   then, for D = 25, the extended headers.
 // Level 2 header written:
@@ -43,6 +43,9 @@ enum : uint8_t {
     kExtHeaderCrc = 0x00,
     kExtFileName = 0x01,
     kExtDirectory = 0x02,
+    kExtUnixMode = 0x50,
+    kExtUnixOwner = 0x51,
+    kExtUnixTime = 0x54,
 };
 
 // Level-0/1 tail lengths.
@@ -70,6 +73,7 @@ struct Member {
     uint8_t attribute = 0x20;
     uint8_t system = 'M';
     int tail = kTailCrcSystemExt;   // levels 0/1: D, see above
+    Bytes unixArea;                 // levels 0/1, D = 34: its first 12 bytes, zeros after
 
     std::vector<ExtHeader> ext;
     // Level 2: a header-CRC extended header (type 0x00) goes first in the
@@ -127,6 +131,14 @@ ExtHeader FileNameExt(const std::string& name);
 // `path` as written: 0xFF between (and after) directories.
 ExtHeader DirectoryExt(const std::string& path);
 ExtHeader RawExt(uint8_t type, const std::string& data);
+// The Unix extended headers: the 16-bit mode; the 16-bit group id, then
+// the user id; the 32-bit seconds since 1970.
+ExtHeader UnixModeExt(uint16_t mode);
+ExtHeader UnixOwnerExt(uint16_t uid, uint16_t gid);
+ExtHeader UnixTimeExt(uint32_t seconds);
+// The 12-byte system area of a level-0/1 header with D = 34: "U", version
+// 0, the 32-bit time, the 16-bit mode, user id and group id.
+Bytes UnixArea(uint32_t seconds, uint16_t mode, uint16_t uid, uint16_t gid);
 
 // The DOS date-time value of a calendar time (date in the high 16 bits).
 uint32_t DosDateTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);

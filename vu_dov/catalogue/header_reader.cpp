@@ -18,6 +18,12 @@
 // 26.  Each extended header is a type byte, its data and the 16-bit size
 // of the next one (0 ends the chain); a size counts the whole extended
 // header.
+//
+// Besides what the listing and the extraction need, the header record
+// keeps what the reader reads anyway and a host that lists more columns
+// wants: the system byte, the Unix time, mode and owner.  They come from
+// bytes already in the I/O buffer or in an extended header being read;
+// nothing more is read for them.
 #include "header_reader.h"
 
 #include <string.h>
@@ -46,7 +52,14 @@ enum {
     kTailCrcUnixArea = 34,
 };
 
-enum { kExtHeaderCrc = 0x00, kExtFileName = 0x01, kExtDirName = 0x02 };
+enum {
+    kExtHeaderCrc = 0x00,
+    kExtFileName = 0x01,
+    kExtDirName = 0x02,
+    kExtUnixMode = 0x50,     // 16-bit mode
+    kExtUnixOwner = 0x51,    // 16-bit group id, 16-bit user id
+    kExtUnixTime = 0x54,     // 32-bit seconds since 1970
+};
 
 const char kMsdos[] = "MSDOS";
 const char kUnix[] = "UNIX";
@@ -57,10 +70,32 @@ void SetOsName(LzhHeader* hdr, const char* name)
     strcpy(hdr->osName, name);
 }
 
-// The originating system byte: "M" MS-DOS, "U" UNIX, anything else unknown.
+// The originating system byte, kept as it is and named: "M" MS-DOS, "U"
+// UNIX, anything else unknown.
 void SetOsFromByte(LzhHeader* hdr, uint8_t system)
 {
+    hdr->osByte = system;
+    hdr->hasOsByte = 1;
     SetOsName(hdr, system == 'M' ? kMsdos : system == 'U' ? kUnix : kUnknown);
+}
+
+void SetUnixTime(LzhHeader* hdr, uint32_t seconds)
+{
+    hdr->unixTime = seconds;
+    hdr->hasUnixTime = 1;
+}
+
+void SetUnixMode(LzhHeader* hdr, uint16_t mode)
+{
+    hdr->unixMode = mode;
+    hdr->hasUnixMode = 1;
+}
+
+void SetUnixOwner(LzhHeader* hdr, uint16_t uid, uint16_t gid)
+{
+    hdr->unixUid = uid;
+    hdr->unixGid = gid;
+    hdr->hasUnixOwner = 1;
 }
 
 void SetDataCrc(LzhHeader* hdr, uint16_t crc)
@@ -129,13 +164,27 @@ void ActOnExtHeader(LzhHeader* hdr, uint8_t type, const uint8_t* data, uint32_t 
         PrependDirectory(hdr, data, length);
 }
 
+// The `length` data bytes of a Unix mode, owner or time extended header
+// whose data holds its field: the field is kept (a later one of a type
+// replaces an earlier one).
+void KeepUnixField(LzhHeader* hdr, uint8_t type, const uint8_t* data, uint32_t length)
+{
+    if (type == kExtUnixMode && length >= 2)
+        SetUnixMode(hdr, get_word(data, 0));
+    else if (type == kExtUnixOwner && length >= 4)
+        SetUnixOwner(hdr, get_word(data, 2), get_word(data, 0));
+    else if (type == kExtUnixTime && length >= 4)
+        SetUnixTime(hdr, get_dword(data, 0));
+}
+
 // One extended header of `size` bytes at the current input position: acts
 // on its type and returns the size of the next one.  One of up to 100
-// bytes is read whole.  A longer one is read in parts: its type byte;
-// for a file name or a directory the first 256 bytes of its data, as much
-// as a name holds, and any other type is not acted on; the rest is
-// skipped, then its next-size field is read.  One shorter than a type
-// byte and a size field ends the chain.
+// bytes is read whole; a Unix field is kept only from one that arrived
+// whole.  A longer one is read in parts: its type byte; for a file name or
+// a directory the first 256 bytes of its data, as much as a name holds,
+// and any other type is not acted on; the rest is skipped, then its
+// next-size field is read.  One shorter than a type byte and a size field
+// ends the chain.
 uint16_t ReadOneExtHeader(LzhHeader* hdr, LzhInstance* inst, uint16_t size)
 {
     uint8_t ext[1 + kNameChars];
@@ -146,6 +195,8 @@ uint16_t ReadOneExtHeader(LzhHeader* hdr, LzhInstance* inst, uint16_t size)
         if (size < 3)
             return 0;
         ActOnExtHeader(hdr, ext[0], ext + 1, size - 3u);
+        if (delivered == size)
+            KeepUnixField(hdr, ext[0], ext + 1, size - 3u);
         return get_word(ext, static_cast<uint16_t>(size - 2));
     }
     VwBlockRead(inst->input, ext, 1, &delivered);
@@ -175,13 +226,35 @@ void ReadCommonFields(LzhHeader* hdr, const uint8_t* buf)
     hdr->level = buf[20];
 }
 
+// The 12-byte system area after the CRC of a level-0/1 header with D = 34:
+//   0     system byte ("U"; the system is taken as UNIX whatever it holds)
+//   1     version
+//   2-5   time, seconds since 1970
+//   6-7   mode
+//   8-9   user id
+//   10-11 group id
+// A zero time or mode stands for none (some archivers leave the area
+// zeros).  Ids of 0 are a true owner, root, so zeros cannot say none: the
+// ids are kept only along with a mode.
+void ReadUnixArea(LzhHeader* hdr, const uint8_t* area)
+{
+    uint32_t seconds = get_dword(area, 2);
+    uint16_t mode = get_word(area, 6);
+    if (seconds != 0)
+        SetUnixTime(hdr, seconds);
+    if (mode != 0) {
+        SetUnixMode(hdr, mode);
+        SetUnixOwner(hdr, get_word(area, 8), get_word(area, 10));
+    }
+}
+
 // Levels 0 and 1 after the common fields: the name, then a tail chosen by
 // D = byte 0 - N (the CRC-16 is that of the member's bytes):
 //   20  nothing
 //   22  CRC-16
 //   23  CRC-16, system byte
 //   25  CRC-16, system byte, size of the first extended header
-//   34  CRC-16, 12-byte system area of a UNIX archiver
+//   34  CRC-16, 12-byte system area of a UNIX archiver (ReadUnixArea)
 // Any other D is a format error.
 int32_t ReadNameAndTail(LzhHeader* hdr, LzhInstance* inst)
 {
@@ -210,7 +283,8 @@ int32_t ReadNameAndTail(LzhHeader* hdr, LzhInstance* inst)
         break;
     case kTailCrcUnixArea:
         SetDataCrc(hdr, crc);
-        SetOsName(hdr, kUnix);
+        SetOsFromByte(hdr, 'U');
+        ReadUnixArea(hdr, buf + 24 + nameLength);
         break;
     default:
         return FormatError(inst);
@@ -275,6 +349,7 @@ int32_t ReadLevel2(LzhHeader* hdr, LzhInstance* inst, uint32_t start)
     SecToDateTime(get_dword(buf, 15), &dateTime);
     hdr->dosDate = static_cast<uint16_t>(dateTime >> 16);
     hdr->dosTime = static_cast<uint16_t>(dateTime);
+    SetUnixTime(hdr, get_dword(buf, 15));
     SetDataCrc(hdr, get_word(buf, 21));
     SetOsFromByte(hdr, buf[23]);
     hdr->extSize = get_word(buf, 24);
