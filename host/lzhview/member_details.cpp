@@ -22,7 +22,7 @@ struct ReaderState {
         inst = static_cast<LzhInstance*>(calloc(1, sizeof(LzhInstance)));
         ioBuffer = static_cast<uint8_t*>(calloc(1, kIoBufferSize));
         if (inst != nullptr) {
-            inst->input = reinterpret_cast<HostStream*>(archive);
+            inst->input = archive;
             inst->ioBuffer = ioBuffer;
         }
     }
@@ -110,7 +110,7 @@ void ReadDetails(VwStream* archive, uint32_t start, const std::vector<Member>& r
     if (!reader.ok())
         return;
     LzhInstance* inst = reader.inst;
-    HostStream* s = inst->input;
+    VwStream* s = inst->input;
     // The filter may count on the stream standing where its last call
     // left it.
     uint32_t wasAt = VwBlockTell(s);

@@ -50,7 +50,7 @@ protected:
     }
     void TearDown() override { VwStreamClose(nullptr, &inst); }
 
-    HostStream* Stream() { return reinterpret_cast<HostStream*>(stream.stream()); }
+    VwStream* Stream() { return stream.stream(); }
 
     int32_t Open(const Bytes& bytes, uint32_t filterId = kFilterPlain)
     {

@@ -33,8 +33,8 @@ struct Decoder {
         if (AllocBuffers(&inst) != 0)
             abort();
         LockBuffers(&inst);
-        inst.input = reinterpret_cast<HostStream*>(input.stream());
-        inst.output = reinterpret_cast<HostStream*>(output.stream());
+        inst.input = input.stream();
+        inst.output = output.stream();
         inst.progressFn = &Decoder::Progress;
         inst.progressUser = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this));
     }

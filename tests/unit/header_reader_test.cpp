@@ -39,7 +39,7 @@ protected:
         memset(&inst, 0, sizeof inst);
         ASSERT_EQ(AllocBuffers(&inst), 0);
         LockBuffers(&inst);
-        inst.input = reinterpret_cast<HostStream*>(stream.stream());
+        inst.input = stream.stream();
     }
     void TearDown() override { VwStreamClose(nullptr, &inst); }
 

@@ -6,18 +6,13 @@
 
 namespace {
 
-HostStream* AsFilterStream(host::MemStream& m)
-{
-    return reinterpret_cast<HostStream*>(m.stream());
-}
-
 TEST(BlockRead, ReportsShortReadsAsTheHostDeliversThem)
 {
     host::MemStream m({1, 2, 3, 4, 5});
     m.faults.maxDelivered = 2;
     uint8_t buf[8] = {};
     uint16_t got = 0xFFFF;
-    EXPECT_EQ(VwBlockRead(AsFilterStream(m), buf, 4, &got), 0);
+    EXPECT_EQ(VwBlockRead(m.stream(), buf, 4, &got), 0);
     EXPECT_EQ(got, 2);
     EXPECT_EQ(m.reads, 1) << "no retry";
     EXPECT_EQ(buf[0], 1);
@@ -30,7 +25,7 @@ TEST(BlockRead, FailureIsMinusOneAndTheCountIsStillStored)
     m.faults.failReadAtCall = 0;
     uint8_t buf[4];
     uint16_t got = 0xFFFF;
-    EXPECT_EQ(VwBlockRead(AsFilterStream(m), buf, 3, &got), -1);
+    EXPECT_EQ(VwBlockRead(m.stream(), buf, 3, &got), -1);
     EXPECT_EQ(got, 0);
 }
 
@@ -40,14 +35,14 @@ TEST(BlockRead, DeliveredCountIsCutToSixteenBits)
     m.faults.deliveredBias = 0x10000;  // the host reports 0x10001
     uint8_t buf[4];
     uint16_t got = 0;
-    EXPECT_EQ(VwBlockRead(AsFilterStream(m), buf, 1, &got), 0);
+    EXPECT_EQ(VwBlockRead(m.stream(), buf, 1, &got), 0);
     EXPECT_EQ(got, 1);
 }
 
 TEST(BlockSeekTell, TranslateStatus)
 {
     host::MemStream m(std::vector<uint8_t>(100));
-    HostStream* s = AsFilterStream(m);
+    VwStream* s = m.stream();
     EXPECT_EQ(VwBlockSeek(s, 40, 0), 0);
     EXPECT_EQ(VwBlockTell(s), 40u);
     EXPECT_EQ(VwBlockSeek(s, -10, 1), 0);

@@ -111,7 +111,7 @@ int32_t AddLocEntry(uint32_t headerOffset, LzhInstance* inst)
 // the end of the section, 1 after a failure (reported by RtnAbort).  The
 // seeks and tells go to `stream`, the header reads to `input`; the host
 // hands the same archive stream to both.
-VW_EXPORT int32_t VwStreamRead(HostStream* stream, LzhInstance* inst)
+VW_EXPORT int32_t VwStreamRead(VwStream* stream, LzhInstance* inst)
 {
     inst->errorFlag = 0;
     LockBuffers(inst);

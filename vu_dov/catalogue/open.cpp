@@ -130,7 +130,7 @@ int32_t GetSfxSize(LzhInstance* inst)
     return WideSfxSearch(inst, got);
 }
 
-VW_EXPORT int32_t VwStreamOpen(HostStream* input, uint32_t filterId, const char* /*fileName*/,
+VW_EXPORT int32_t VwStreamOpen(VwStream* input, uint32_t filterId, const char* /*fileName*/,
                                VwOpenInfo* openInfo, LzhInstance* inst)
 {
     inst->input = input;

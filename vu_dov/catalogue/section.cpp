@@ -29,7 +29,7 @@ const char kSectionName[] = "Archive Section";
 
 }  // namespace
 
-VW_EXPORT int32_t VwStreamSection(HostStream* /*stream*/, LzhInstance* inst)
+VW_EXPORT int32_t VwStreamSection(VwStream* /*stream*/, LzhInstance* inst)
 {
     SoCall3(inst, kRtnSectionKind, kSectionKindArchive, 0, 0);
     SoCall1(inst, kRtnSectionName, SoPointer(kSectionName));

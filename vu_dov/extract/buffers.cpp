@@ -134,7 +134,7 @@ void UnLockBuffersDecomp(LzhInstance* inst)
     inst->posTable = nullptr;
 }
 
-VW_EXPORT void VwStreamClose(HostStream* /*stream*/, LzhInstance* inst)
+VW_EXPORT void VwStreamClose(VwStream* /*stream*/, LzhInstance* inst)
 {
     UnLockBuffers(inst);
     ReleaseAll(inst);

@@ -117,7 +117,7 @@ int32_t ExtractFile(LzhInstance* inst)
     return inst->hdr.hasDataCrc != 0 && inst->outputCrc != inst->hdr.dataCrc ? 1 : 0;
 }
 
-VW_EXPORT uint32_t VwDoSpecial(HostStream* input, const VwExtractRequest* request, ProgressFn progress,
+VW_EXPORT uint32_t VwDoSpecial(VwStream* input, const VwExtractRequest* request, ProgressFn progress,
                                uint32_t progressUser, uint16_t* result, uint32_t /*unused*/,
                                LzhInstance* inst)
 {

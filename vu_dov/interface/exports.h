@@ -52,16 +52,16 @@ VW_EXPORT void VwSetSoRtn(uint32_t id, SoRtn routine, LzhInstance* inst);
 
 // 0, or -2 (no header in a self-extracting file), -6 (no memory), -7
 // (not a filter id of this filter).
-VW_EXPORT int32_t VwStreamOpen(HostStream* input, uint32_t filterId, const char* fileName,
+VW_EXPORT int32_t VwStreamOpen(VwStream* input, uint32_t filterId, const char* fileName,
                                VwOpenInfo* openInfo, LzhInstance* inst);
 // Describes the section through the output routines; always 0.
-VW_EXPORT int32_t VwStreamSection(HostStream* stream, LzhInstance* inst);
+VW_EXPORT int32_t VwStreamSection(VwStream* stream, LzhInstance* inst);
 // 0 at a row break or the end of the section, 1 after a failure.
-VW_EXPORT int32_t VwStreamRead(HostStream* stream, LzhInstance* inst);
-VW_EXPORT void VwStreamClose(HostStream* stream, LzhInstance* inst);
+VW_EXPORT int32_t VwStreamRead(VwStream* stream, LzhInstance* inst);
+VW_EXPORT void VwStreamClose(VwStream* stream, LzhInstance* inst);
 // The outcome is the result word; returns 0, or RtnAbort's answer when
 // there is no request or its row cannot be reached.
-VW_EXPORT uint32_t VwDoSpecial(HostStream* input, const VwExtractRequest* request, ProgressFn progress,
+VW_EXPORT uint32_t VwDoSpecial(VwStream* input, const VwExtractRequest* request, ProgressFn progress,
                                uint32_t progressUser, uint16_t* result, uint32_t unused,
                                LzhInstance* inst);
 

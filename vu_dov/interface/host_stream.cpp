@@ -2,17 +2,17 @@
 // turn the host's status into 0 or -1; callers decide what a failure means.
 #include "host_stream.h"
 
-int32_t VwBlockRead(HostStream* stream, void* buffer, uint16_t count, uint16_t* delivered)
+int32_t VwBlockRead(VwStream* stream, void* buffer, uint16_t count, uint16_t* delivered)
 {
     return VwBlockReadInline(stream, buffer, count, delivered);
 }
 
-int32_t VwBlockSeek(HostStream* stream, int32_t offset, uint16_t mode)
+int32_t VwBlockSeek(VwStream* stream, int32_t offset, uint16_t mode)
 {
     return stream->seek(stream, mode, offset) != 0 ? -1 : 0;
 }
 
-uint32_t VwBlockTell(HostStream* stream)
+uint32_t VwBlockTell(VwStream* stream)
 {
     uint32_t pos = 0;
     if (stream->tell(stream, &pos) != 0)

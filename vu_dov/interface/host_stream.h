@@ -9,9 +9,6 @@
 
 #include "../../include/zuzad_ero.h"
 
-// The record is the host header's VwStream: close, read, write, seek, tell.
-typedef VwStream HostStream;
-
 // The operation slots, in the order hosts lay them out.
 static_assert(offsetof(VwStream, close) == 0 && offsetof(VwStream, read) == 4 &&
                   offsetof(VwStream, write) == 8 && offsetof(VwStream, seek) == 12 &&
@@ -23,11 +20,11 @@ enum { kSeekFromStart = 0, kSeekFromCurrent = 1 };
 
 // Reads up to `count` bytes; the low 16 bits of the host's delivered count
 // land in *delivered whatever the status.  0, or -1 when the host failed.
-int32_t VwBlockRead(HostStream* stream, void* buffer, uint16_t count, uint16_t* delivered);
+int32_t VwBlockRead(VwStream* stream, void* buffer, uint16_t count, uint16_t* delivered);
 
 // VwBlockRead itself, for the decoders that call it once per packed byte
 // and have it built into their loops.
-static inline int32_t VwBlockReadInline(HostStream* stream, void* buffer, uint16_t count, uint16_t* delivered)
+static inline int32_t VwBlockReadInline(VwStream* stream, void* buffer, uint16_t count, uint16_t* delivered)
 {
     uint32_t got = 0;
     int32_t status = stream->read(stream, buffer, count, &got);
@@ -36,9 +33,9 @@ static inline int32_t VwBlockReadInline(HostStream* stream, void* buffer, uint16
 }
 
 // 0, or -1 when the host failed.
-int32_t VwBlockSeek(HostStream* stream, int32_t offset, uint16_t mode);
+int32_t VwBlockSeek(VwStream* stream, int32_t offset, uint16_t mode);
 
 // The position, or 0xFFFFFFFF when the host failed.
-uint32_t VwBlockTell(HostStream* stream);
+uint32_t VwBlockTell(VwStream* stream);
 
 #endif

@@ -97,9 +97,9 @@ struct LzhInstance {
     uint16_t pendingCount;
     uint8_t* ioBuffer;
     uint16_t chunkSize;
-    HostStream* output;
+    VwStream* output;
     uint32_t openInfoWord;
-    HostStream* input;
+    VwStream* input;
     uint16_t eofFlag;
     // CRC-16 of the bytes the output has accepted for the current member.
     uint16_t outputCrc;
