@@ -41,14 +41,18 @@ struct VwStream {
     int32_t (*tell)(VwStream* self, uint32_t* pos);
 };
 
-/* The open-info record given to VwStreamOpen.  The filter sets word0 to 5,
- * keeps word1 (handed back through routine 90) and writes the format name,
- * NUL-terminated, at most 20 bytes, into formatName. */
+/* The open-info record given to VwStreamOpen.  The filter sets word0 to 5
+ * (ZE_OPEN_INFO_KIND), keeps word1 (handed back through routine 90) and
+ * writes the format name, NUL-terminated, at most 20 bytes, into
+ * formatName. */
 typedef struct VwOpenInfo {
     uint32_t word0;
     uint32_t word1;
     char formatName[32];
 } VwOpenInfo;
+
+/* What an open sets word0 of the open-info record to. */
+enum { ZE_OPEN_INFO_KIND = 5 };
 
 /* The extraction request of VwDoSpecial: the output stream in word 0 and
  * the listing row in word 4; words 1-3 are not read. */

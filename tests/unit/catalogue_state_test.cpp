@@ -43,8 +43,8 @@ protected:
         memset(&inst, 0, sizeof inst);
         uint32_t local = 0;
         VwLocalUp(0, &local, &inst);
-        VwSetSoRtn(kRtnBreak, reinterpret_cast<SoRtn>(&BreakRoutine), &inst);
-        VwSetSoRtn(kRtnAbort, reinterpret_cast<SoRtn>(&AbortRoutine), &inst);
+        VwSetSoRtn(ZE_RTN_BREAK, reinterpret_cast<SoRtn>(&BreakRoutine), &inst);
+        VwSetSoRtn(ZE_RTN_ABORT, reinterpret_cast<SoRtn>(&AbortRoutine), &inst);
         breakAnswer = 0;
         aborts = 0;
     }
@@ -52,7 +52,7 @@ protected:
 
     VwStream* Stream() { return stream.stream(); }
 
-    int32_t Open(const Bytes& bytes, uint32_t filterId = kFilterPlain)
+    int32_t Open(const Bytes& bytes, uint32_t filterId = ZE_FILTER_PLAIN)
     {
         stream.data = bytes;
         stream.pos = 0;
@@ -125,7 +125,7 @@ TEST_F(Catalogue, RefusedFilterIdAllocatesNothing)
 
 TEST_F(Catalogue, NoSelfExtractingHeaderLeavesTheBuffersLocked)
 {
-    EXPECT_EQ(Open(Bytes(5000, 'Z'), kFilterSfx), -2);
+    EXPECT_EQ(Open(Bytes(5000, 'Z'), ZE_FILTER_SFX), -2);
     EXPECT_TRUE(WorkingPointersSet());
     EXPECT_NE(inst.ioBufferHandle, nullptr);
     VwStreamClose(nullptr, &inst);
@@ -138,7 +138,7 @@ TEST_F(Catalogue, SelfExtractingOffsetIsWhereTheListingStarts)
     lzhtools::Archive a;
     a.stub = Bytes(777, 0);
     a.members.push_back(lzhtools::StoredMember("x", Bytes(3, 3)));
-    ASSERT_EQ(Open(lzhtools::WriteArchive(a), kFilterSfx), 0);
+    ASSERT_EQ(Open(lzhtools::WriteArchive(a), ZE_FILTER_SFX), 0);
     EXPECT_EQ(inst.sfxOffset, 777u);
     EXPECT_EQ(inst.resumePos, 777u);
     EXPECT_EQ(inst.curPos, 777u);

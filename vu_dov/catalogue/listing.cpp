@@ -20,8 +20,6 @@ namespace {
 enum {
     kTextFieldMaxBytes = 256,
     kCodeEndOfField = 13,
-    kBreakEndOfSection = 2,
-    kBreakRow = 5,
 };
 
 // Shown for a member whose DOS date and time are both 0: 1996-09-02
@@ -53,8 +51,8 @@ bool GrowLocTable(LzhInstance* inst, uint32_t row)
 int32_t Fail(LzhInstance* inst)
 {
     UnLockBuffers(inst);
-    SoCall1(inst, kRtnAbort, 0);
-    return 1;
+    SoCall1(inst, ZE_RTN_ABORT, 0);
+    return ZE_READ_FAILED;
 }
 
 }  // namespace
@@ -65,21 +63,21 @@ void HandleVarField(const char* text, uint32_t length, LzhInstance* inst)
     if (length > kTextFieldMaxBytes)
         return;
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(text);
-    SoCall0(inst, kRtnTextBegin);
+    SoCall0(inst, ZE_RTN_TEXT_BEGIN);
     for (uint32_t at = 0; at < length;)
-        SoCall1(inst, kRtnChar, NextCharacter(bytes, length, &at));
-    SoCall1(inst, kRtnCode, kCodeEndOfField);
+        SoCall1(inst, ZE_RTN_CHAR, NextCharacter(bytes, length, &at));
+    SoCall1(inst, ZE_RTN_CODE, kCodeEndOfField);
 }
 
 // The four fields of a row, in the order of the section's columns.
 void PutReadInfo(LzhHeader* hdr, LzhInstance* inst)
 {
     HandleVarField(hdr->name, static_cast<uint32_t>(strlen(hdr->name)), inst);
-    SoCall1(inst, kRtnValue, SoPointer(&hdr->originalSize));
+    SoCall1(inst, ZE_RTN_VALUE, SoPointer(&hdr->originalSize));
     uint32_t dateTime = static_cast<uint32_t>(hdr->dosDate) << 16 | hdr->dosTime;
     if (dateTime == 0)
         dateTime = kZeroDateTimeShown;
-    SoCall1(inst, kRtnValue, SoPointer(&dateTime));
+    SoCall1(inst, ZE_RTN_VALUE, SoPointer(&dateTime));
     HandleVarField(hdr->osName, static_cast<uint32_t>(strlen(hdr->osName)), inst);
 }
 
@@ -122,8 +120,8 @@ VW_EXPORT int32_t VwStreamRead(VwStream* stream, LzhInstance* inst)
         int32_t result = ReadLzhHeader(&inst->hdr, inst);
         if (result == kHeaderEndOfArchive) {
             UnLockBuffers(inst);
-            SoCall2(inst, kRtnBreak, kBreakEndOfSection, 0);
-            return 0;
+            SoCall2(inst, ZE_RTN_BREAK, ZE_BREAK_END_OF_SECTION, 0);
+            return ZE_READ_OK;
         }
         if (result != kHeaderRead)
             return Fail(inst);
@@ -143,9 +141,9 @@ VW_EXPORT int32_t VwStreamRead(VwStream* stream, LzhInstance* inst)
         inst->resumePos = inst->curPos;
         if (AddLocEntry(inst->headerPos, inst) != 0)
             return Fail(inst);
-        if (static_cast<int16_t>(SoCall2(inst, kRtnBreak, kBreakRow, 0)) != 0)
+        if (static_cast<int16_t>(SoCall2(inst, ZE_RTN_BREAK, ZE_BREAK_ROW, 0)) != 0)
             break;
     }
     UnLockBuffers(inst);
-    return 0;
+    return ZE_READ_OK;
 }

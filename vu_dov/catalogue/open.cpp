@@ -16,14 +16,6 @@ enum {
     kSfxSearchBytes = 4096,
     kSfxWideSearchBytes = 256 * 1024,
     kHeaderProbeBytes = 20,   // the plausibility test looks up to offset 20
-    kOpenInfoKind = 5,
-};
-
-enum {
-    kOpenOk = 0,
-    kOpenNoArchive = -2,
-    kOpenNoMemory = -6,
-    kOpenBadFilter = -7,
 };
 
 // The listing starts at the first header, wherever the stream stands now.
@@ -136,33 +128,33 @@ VW_EXPORT int32_t VwStreamOpen(VwStream* input, uint32_t filterId, const char* /
     inst->input = input;
     inst->errorFlag = 0;
     switch (static_cast<uint16_t>(filterId)) {
-    case kFilterPlain:
+    case ZE_FILTER_PLAIN:
         inst->sfxOffset = 0;
         VwBlockSeek(input, 0, kSeekFromStart);
         StartListingHere(inst);
         if (AllocBuffers(inst) != 0)
-            return kOpenNoMemory;
+            return ZE_OPEN_NO_MEMORY;
         LockBuffers(inst);
         SetFormatName(openInfo, kPlainFormatName);
         break;
-    case kFilterSfx:
+    case ZE_FILTER_SFX:
         if (AllocBuffers(inst) != 0)
-            return kOpenNoMemory;
+            return ZE_OPEN_NO_MEMORY;
         LockBuffers(inst);
         // The buffers stay allocated, and locked, until VwStreamClose.
         if (GetSfxSize(inst) == 0)
-            return kOpenNoArchive;
+            return ZE_OPEN_NO_ARCHIVE;
         VwBlockSeek(input, static_cast<int32_t>(inst->sfxOffset), kSeekFromStart);
         StartListingHere(inst);
         SetFormatName(openInfo, kSfxFormatName);
         break;
     default:
-        return kOpenBadFilter;
+        return ZE_OPEN_BAD_FILTER;
     }
-    openInfo->word0 = kOpenInfoKind;
+    openInfo->word0 = ZE_OPEN_INFO_KIND;
     inst->openInfoWord = openInfo->word1;
     inst->headerPos = 0;
     // LzhInit is constant data, initialised statically.
     UnLockBuffers(inst);
-    return kOpenOk;
+    return ZE_OPEN_OK;
 }

@@ -31,16 +31,16 @@ const char kSectionName[] = "Archive Section";
 
 VW_EXPORT int32_t VwStreamSection(VwStream* /*stream*/, LzhInstance* inst)
 {
-    SoCall3(inst, kRtnSectionKind, kSectionKindArchive, 0, 0);
-    SoCall1(inst, kRtnSectionName, SoPointer(kSectionName));
-    SoCall1(inst, kRtnSectionParam, inst->openInfoWord);
-    SoCall4(inst, kRtnSetting, kSettingDateBase, kDosDateBase, 0, 0);
-    SoCall0(inst, kRtnColumnsBegin);
+    SoCall3(inst, ZE_RTN_SECTION_KIND, kSectionKindArchive, 0, 0);
+    SoCall1(inst, ZE_RTN_SECTION_NAME, SoPointer(kSectionName));
+    SoCall1(inst, ZE_RTN_SECTION_PARAM, inst->openInfoWord);
+    SoCall4(inst, ZE_RTN_SETTING, kSettingDateBase, kDosDateBase, 0, 0);
+    SoCall0(inst, ZE_RTN_COLUMNS_BEGIN);
     for (const Column& column : kColumns) {
-        SoCall3(inst, kRtnColumn, column.width, column.labelId, 5);
-        SoCall3(inst, kRtnColumnFormat, column.format[0], column.format[1], column.format[2]);
-        SoCall4(inst, kRtnSetting, kSettingColumn, 2, 0, 0);
+        SoCall3(inst, ZE_RTN_COLUMN, column.width, column.labelId, 5);
+        SoCall3(inst, ZE_RTN_COLUMN_FORMAT, column.format[0], column.format[1], column.format[2]);
+        SoCall4(inst, ZE_RTN_SETTING, kSettingColumn, 2, 0, 0);
     }
-    SoCall0(inst, kRtnColumnsEnd);
+    SoCall0(inst, ZE_RTN_COLUMNS_END);
     return 0;
 }

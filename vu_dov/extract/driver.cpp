@@ -122,25 +122,25 @@ VW_EXPORT uint32_t VwDoSpecial(VwStream* input, const VwExtractRequest* request,
                                LzhInstance* inst)
 {
     if (request == nullptr)
-        return SoCall1(inst, kRtnAbort, 0);
+        return SoCall1(inst, ZE_RTN_ABORT, 0);
     LockBuffers(inst);
     inst->progressFn = progress;
     inst->progressUser = progressUser;
     inst->errorFlag = 0;
-    *result = 0;
+    *result = ZE_EXTRACT_OK;
     inst->input = input;
     inst->output = request->output;
 
     // A member that is not reached is not extracted, and says so.
     uint32_t headerOffset = ListedHeaderOffset(request->memberIndex, inst);
     if (headerOffset == kLocEntryUnknown || read_init(headerOffset, kMaxChunkSize, inst) != 0) {
-        *result = 1;
+        *result = ZE_EXTRACT_FAILED;
         UnLockBuffers(inst);
-        return SoCall1(inst, kRtnAbort, 0);
+        return SoCall1(inst, ZE_RTN_ABORT, 0);
     }
 
     inst->errorFlag = static_cast<uint16_t>(ExtractFile(inst));
-    *result = inst->errorFlag;
+    *result = inst->errorFlag != 0 ? ZE_EXTRACT_FAILED : ZE_EXTRACT_OK;
     UnLockBuffers(inst);
     return 0;
 }

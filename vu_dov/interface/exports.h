@@ -13,9 +13,6 @@
 
 #define VW_EXPORT extern "C" __attribute__((visibility("default")))
 
-// Filter ids, as the catalogue names them.
-enum { kFilterPlain = ZE_FILTER_PLAIN, kFilterSfx = ZE_FILTER_SFX };
-
 // The host's records, as the filter reads and writes them: every word the
 // host relies on stays where the host header puts it.
 static_assert(offsetof(VwOpenInfo, word0) == 0, "open-info word 0 receives the kind");

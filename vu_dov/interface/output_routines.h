@@ -7,24 +7,6 @@
 
 #include "instance.h"
 
-// The routine ids this filter calls, by the names its callers use.
-enum SoRoutineId {
-    kRtnChar = ZE_RTN_CHAR,
-    kRtnCode = ZE_RTN_CODE,
-    kRtnBreak = ZE_RTN_BREAK,
-    kRtnValue = ZE_RTN_VALUE,
-    kRtnColumnsBegin = ZE_RTN_COLUMNS_BEGIN,
-    kRtnColumnsEnd = ZE_RTN_COLUMNS_END,
-    kRtnSectionKind = ZE_RTN_SECTION_KIND,
-    kRtnSectionName = ZE_RTN_SECTION_NAME,
-    kRtnAbort = ZE_RTN_ABORT,
-    kRtnSectionParam = ZE_RTN_SECTION_PARAM,
-    kRtnSetting = ZE_RTN_SETTING,
-    kRtnColumn = ZE_RTN_COLUMN,
-    kRtnColumnFormat = ZE_RTN_COLUMN_FORMAT,
-    kRtnTextBegin = ZE_RTN_TEXT_BEGIN,
-};
-
 // Slot in LzhInstance::soRtn of a routine id, or -1 outside 1-118.
 int32_t SoSlotOfId(int32_t id);
 
