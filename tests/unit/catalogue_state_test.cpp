@@ -43,8 +43,8 @@ protected:
         memset(&inst, 0, sizeof inst);
         uint32_t local = 0;
         VwLocalUp(0, &local, &inst);
-        VwSetSoRtn(ZE_RTN_BREAK, reinterpret_cast<SoRtn>(&BreakRoutine), &inst);
-        VwSetSoRtn(ZE_RTN_ABORT, reinterpret_cast<SoRtn>(&AbortRoutine), &inst);
+        VwSetSoRtn(ZE_RTN_BREAK, reinterpret_cast<void*>(&BreakRoutine), &inst);
+        VwSetSoRtn(ZE_RTN_ABORT, reinterpret_cast<void*>(&AbortRoutine), &inst);
         breakAnswer = 0;
         aborts = 0;
     }

@@ -45,7 +45,7 @@ VW_EXPORT void VwSetSectionDataFunc(void);
 // The default output routine: does nothing, answers 0.
 VW_EXPORT uint32_t SODummy(void);
 // Installs output routine `id` (1-118; null installs SODummy).
-VW_EXPORT void VwSetSoRtn(uint32_t id, SoRtn routine, LzhInstance* inst);
+VW_EXPORT void VwSetSoRtn(uint32_t id, void* routine, LzhInstance* inst);
 
 // 0, or -2 (no header in a self-extracting file), -6 (no memory), -7
 // (not a filter id of this filter).
@@ -61,5 +61,28 @@ VW_EXPORT void VwStreamClose(VwStream* stream, LzhInstance* inst);
 VW_EXPORT uint32_t VwDoSpecial(VwStream* input, const VwExtractRequest* request, ProgressFn progress,
                                uint32_t progressUser, uint16_t* result, uint32_t unused,
                                LzhInstance* inst);
+
+// Every entry point has the type under which the host calls it from the
+// routine table (the table itself holds untyped pointers).
+template <typename A, typename B>
+inline constexpr bool kSameType = false;
+template <typename A>
+inline constexpr bool kSameType<A, A> = true;
+
+static_assert(kSameType<decltype(&VwGetRtns), VwGetRtnsFn>);
+static_assert(kSameType<decltype(&VwStreamOpen), VwStreamOpenFn>);
+static_assert(kSameType<decltype(&VwStreamSection), VwStreamSectionFn>);
+static_assert(kSameType<decltype(&VwStreamRead), VwStreamReadFn>);
+static_assert(kSameType<decltype(&VwGetInfo), VwGetInfoFn>);
+static_assert(kSameType<decltype(&VwGetData), VwGetDataFn>);
+static_assert(kSameType<decltype(&VwSetData), VwSetDataFn>);
+static_assert(kSameType<decltype(&VwLocalUp), VwLocalUpFn>);
+static_assert(kSameType<decltype(&VwLocalDown), VwLocalDownFn>);
+static_assert(kSameType<decltype(&VwAllocProc), VwAllocProcFn>);
+static_assert(kSameType<decltype(&VwFreeProc), VwFreeProcFn>);
+static_assert(kSameType<decltype(&VwSetUser), VwSetUserFn>);
+static_assert(kSameType<decltype(&VwSetSoRtn), VwSetSoRtnFn>);
+static_assert(kSameType<decltype(&VwStreamClose), VwStreamCloseFn>);
+static_assert(kSameType<decltype(&VwDoSpecial), VwDoSpecialFn>);
 
 #endif

@@ -75,7 +75,9 @@ enum DecoderBuffer {
     kDecoderBufferCount
 };
 
-struct LzhInstance {
+// The record is the host header's opaque VwInstance: the host holds
+// pointers to it and never looks inside.  The filter calls it LzhInstance.
+struct VwInstance {
     // Listing position: exactly the save record.
     uint32_t resumePos;
     uint16_t rowCount;
@@ -177,5 +179,7 @@ struct LzhInstance {
     uint32_t userWord1;
     uint32_t userWord2;
 };
+
+typedef VwInstance LzhInstance;
 
 #endif

@@ -80,12 +80,12 @@ uint32_t SoCall4(LzhInstance* inst, int32_t id, uint32_t a, uint32_t b, uint32_t
     return RoutineOf<Rtn6>(inst, id)(a, b, c, d, inst->userWord1, inst->userWord2);
 }
 
-VW_EXPORT void VwSetSoRtn(uint32_t id, SoRtn routine, LzhInstance* inst)
+VW_EXPORT void VwSetSoRtn(uint32_t id, void* routine, LzhInstance* inst)
 {
     int32_t slot = SoSlotOfId(static_cast<int16_t>(id));
     if (slot < 0)
         return;
-    inst->soRtn[slot] = routine != nullptr ? routine : reinterpret_cast<SoRtn>(&SODummy);
+    inst->soRtn[slot] = reinterpret_cast<SoRtn>(routine != nullptr ? routine : reinterpret_cast<void*>(&SODummy));
 }
 
 VW_EXPORT void VwLocalUp(uint32_t value, uint32_t* dest, LzhInstance* inst)
