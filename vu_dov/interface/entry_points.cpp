@@ -45,18 +45,17 @@ void ClearSlots(void** table, int first, int last)
         table[slot] = nullptr;
 }
 
-// Information query types and their answers.  Types 4, 5 and 10-13 carry
-// values whose meaning is the host's; the filter answers them as fixed.
+// Information query types beside the host header's ZE_INFO_SAVE_SIZE (1),
+// ZE_INFO_BUILD_DATE (8) and ZE_INFO_BUILD_TIME (9), and their answers.
+// Types 4, 5 and 10-13 carry values whose meaning is the host's; the
+// filter answers them as fixed.
 enum InfoType {
-    kInfoSaveRecordSize = ZE_INFO_SAVE_SIZE,   // 1
     kInfoRecordPrefixSize = 2,
     kInfoLzhInitSize = 3,
     kInfoHostValue4 = 4,
     kInfoHostValue5 = 5,
     kInfoFilterIdCount = 6,
     kInfoFilterIds = 7,
-    kInfoBuildDate = ZE_INFO_BUILD_DATE,       // 8
-    kInfoBuildTime = ZE_INFO_BUILD_TIME,       // 9
     kInfoHostValue10 = 10,
     kInfoHostValue11 = 11,
     kInfoHostMarker12 = 12,
@@ -112,7 +111,7 @@ VW_EXPORT uint32_t VwGetInfo(void* dest, uint32_t queryType)
     static const char kBuildDate[] = __DATE__;  // "Mmm dd yyyy"
     static const char kBuildTime[] = __TIME__;  // "hh:mm:ss"
     switch (static_cast<uint16_t>(queryType)) {
-    case kInfoSaveRecordSize: PutU16(dest, ZE_SAVE_RECORD_SIZE); return kInfoKnown;
+    case ZE_INFO_SAVE_SIZE: PutU16(dest, ZE_SAVE_RECORD_SIZE); return kInfoKnown;
     case kInfoRecordPrefixSize: PutU16(dest, kHostRecordPrefixSize); return kInfoKnown;
     case kInfoLzhInitSize: PutU16(dest, kLzhInitSize); return kInfoKnown;
     case kInfoHostValue4: PutU16(dest, kHostValue4); return kInfoKnown;
@@ -122,8 +121,8 @@ VW_EXPORT uint32_t VwGetInfo(void* dest, uint32_t queryType)
         for (int entry = 0; entry < kOverlayEntryCount; ++entry)
             PutU16(static_cast<uint8_t*>(dest) + 2 * entry, VwOverlayId[entry].filterId);
         return kInfoKnown;
-    case kInfoBuildDate: memcpy(dest, kBuildDate, sizeof kBuildDate); return kInfoKnown;
-    case kInfoBuildTime: memcpy(dest, kBuildTime, sizeof kBuildTime); return kInfoKnown;
+    case ZE_INFO_BUILD_DATE: memcpy(dest, kBuildDate, sizeof kBuildDate); return kInfoKnown;
+    case ZE_INFO_BUILD_TIME: memcpy(dest, kBuildTime, sizeof kBuildTime); return kInfoKnown;
     case kInfoHostValue10: PutU16(dest, 0); return kInfoKnown;
     case kInfoHostValue11: PutU16(dest, 0); return kInfoKnown;
     case kInfoHostMarker12: PutU32(dest, kHostMarker12); return kInfoKnown;
