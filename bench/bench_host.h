@@ -11,8 +11,8 @@
 
 #include <vector>
 
-#include "harness/filter.h"
 #include "harness/memory_archive.h"
+#include "instance/filter.h"
 #include "instance/filter_instance.h"
 #include "zuzad_ero.h"
 

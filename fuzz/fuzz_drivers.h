@@ -36,7 +36,7 @@
 
 #include "../vu_dov/extract/method_table.h"
 #include "../vu_dov/interface/instance.h"
-#include "harness/filter.h"
+#include "instance/filter.h"
 #include "harness/mem_stream.h"
 #include "harness/recorder.h"
 

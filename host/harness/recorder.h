@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "filter.h"
+#include "instance/filter.h"
 
 namespace host {
 

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "filter.h"
 #include "instance/filter_instance.h"
 #include "mem_stream.h"
 #include "recorder.h"

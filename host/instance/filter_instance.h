@@ -9,7 +9,7 @@
 
 #include <stdint.h>
 
-#include "harness/filter.h"
+#include "filter.h"
 #include "zuzad_ero.h"
 
 namespace host {

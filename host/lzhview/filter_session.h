@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "harness/filter.h"
 #include "host_streams.h"
+#include "instance/filter.h"
 #include "names.h"
 #include "zuzad_ero.h"
 

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "common/loaded_filter.h"
-#include "harness/filter.h"
+#include "instance/filter.h"
 #include "harness/mem_stream.h"
 
 #include "counting_malloc.h"

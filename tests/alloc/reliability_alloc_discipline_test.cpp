@@ -16,7 +16,7 @@
 #include "common/corpus.h"
 #include "common/loaded_filter.h"
 #include "counting_malloc.h"
-#include "harness/filter.h"
+#include "instance/filter.h"
 #include "harness/mem_stream.h"
 #include "lib/archive_writer.h"
 #include "lib/lh5_encoder.h"

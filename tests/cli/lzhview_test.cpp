@@ -17,7 +17,7 @@
 #include "common/corpus.h"
 #include "lib/crc16.h"
 #include "lib/lh5_encoder.h"
-#include "harness/filter.h"
+#include "instance/filter.h"
 #include "harness/filter_path.h"
 #include "run.h"
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "harness/filter.h"
+#include "instance/filter.h"
 #include "harness/filter_path.h"
 
 namespace testlib {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "common/loaded_filter.h"
-#include "harness/filter.h"
+#include "instance/filter.h"
 #include "harness/mem_stream.h"
 #include "harness/recorder.h"
 

@@ -18,7 +18,7 @@
 #include "../../fuzz/fuzz_drivers.h"
 #include "lib/archive_writer.h"
 #include "common/loaded_filter.h"
-#include "harness/filter.h"
+#include "instance/filter.h"
 #include "harness/mem_stream.h"
 #include "harness/recorder.h"
 #include "instance/filter_instance.h"

@@ -17,7 +17,7 @@
 
 #include "common/corpus.h"
 #include "common/loaded_filter.h"
-#include "harness/filter.h"
+#include "instance/filter.h"
 #include "harness/mem_stream.h"
 #include "harness/recorder.h"
 #include "lib/archive_writer.h"

@@ -1,7 +1,7 @@
 // Loads the filter library with dlopen and reaches every entry point
 // through the routine table that VwGetRtns fills, as a real host does.
-#ifndef HOST_HARNESS_FILTER_H
-#define HOST_HARNESS_FILTER_H
+#ifndef HOST_INSTANCE_FILTER_H
+#define HOST_INSTANCE_FILTER_H
 
 #include <string>
 
