@@ -48,6 +48,16 @@ int32_t FilterInstance::Read()
     return filter.streamRead(input, inst);
 }
 
+void FilterInstance::GetData(uint8_t* save)
+{
+    filter.getData(save, inst);
+}
+
+void FilterInstance::SetData(const uint8_t* save)
+{
+    filter.setData(save, inst);
+}
+
 ExtractResult FilterInstance::Extract(uint32_t row, VwStream* output, VwProgressFn progress, uint32_t progressUser)
 {
     VwExtractRequest request{};

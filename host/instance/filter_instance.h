@@ -52,6 +52,11 @@ struct FilterInstance {
     // end of the section, ZE_READ_FAILED after a failure.
     int32_t Read();
 
+    // VwGetData and VwSetData: the listing position to and from a save
+    // record of ZE_SAVE_RECORD_SIZE bytes.
+    void GetData(uint8_t* save);
+    void SetData(const uint8_t* save);
+
     // VwDoSpecial of listed row `row` into `output`, with `progress`
     // called as (progressUser, percent).
     ExtractResult Extract(uint32_t row, VwStream* output, VwProgressFn progress, uint32_t progressUser);

@@ -165,23 +165,11 @@ uint16_t ChooseFilterId(const ArchiveStream& archive, FilterChoice choice)
 
 Session::Session(host::Filter& filter) : filter_(filter) {}
 
-Session::~Session()
-{
-    if (inst_ != nullptr) {
-        if (open_)
-            filter_.streamClose(archive_->stream(), inst_);
-        filter_.freeProc(inst_);
-    }
-}
-
 int32_t Session::Open(ArchiveStream& archive, uint16_t filterId)
 {
-    archive_ = &archive;
-    inst_ = filter_.allocProc();
-    if (inst_ == nullptr)
-        return 1;
-    uint32_t local = 0;
-    filter_.localUp(0, &local, inst_);
+    host::FilterInstance& instance = instance_.emplace(filter_);
+    if (instance.inst == nullptr)
+        return host::FilterInstance::kNoInstance;
     const struct {
         uint32_t id;
         void* routine;
@@ -196,23 +184,19 @@ int32_t Session::Open(ArchiveStream& archive, uint16_t filterId)
         {ZE_RTN_COLUMN, reinterpret_cast<void*>(&OnColumn)},
     };
     for (const auto& r : routines)
-        filter_.setSoRtn(r.id, r.routine, inst_);
-    filter_.setUser(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this)), 0, inst_);
+        instance.Install(r.id, r.routine);
+    instance.SetUser(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this)), 0);
 
-    VwOpenInfo info{};
     archive.pos = 0;
-    int32_t result = filter_.streamOpen(archive.stream(), filterId, "", &info, inst_);
-    // Result -2 leaves the buffers allocated: close releases them.
-    open_ = result == ZE_OPEN_OK || result == ZE_OPEN_NO_ARCHIVE;
+    int32_t result = instance.Open(archive.stream(), filterId, "");
     if (result != ZE_OPEN_OK)
         return result;
-    info.formatName[sizeof info.formatName - 1] = '\0';
-    formatName_ = info.formatName;
+    const VwOpenInfo& info = instance.openInfo;
+    formatName_.assign(info.formatName, strnlen(info.formatName, sizeof info.formatName));
     uint8_t save[ZE_SAVE_RECORD_SIZE] = {};
-    filter_.getData(save, inst_);
+    instance.GetData(save);
     firstHeaderPos_ =
         static_cast<uint32_t>(save[0] | save[1] << 8 | save[2] << 16) | static_cast<uint32_t>(save[3]) << 24;
-    filter_.streamSection(archive.stream(), inst_);
     return result;
 }
 
@@ -221,7 +205,7 @@ bool Session::List(const RowCheck& keepGoing)
     keepGoing_ = keepGoing;
     while (!ended_ && !failed_ && !stoppedByHost_) {
         size_t before = members_.size();
-        int32_t result = filter_.streamRead(archive_->stream(), inst_);
+        int32_t result = instance_->Read();
         if (result != ZE_READ_OK || abortCalled_) {
             failed_ = true;
             break;
@@ -240,14 +224,13 @@ bool Session::List(const RowCheck& keepGoing)
 Extraction Session::Extract(uint32_t row, VwStream* output, const ProgressSink& progress)
 {
     Extraction x;
-    VwExtractRequest request{};
-    request.output = output;
-    request.memberIndex = row;
     progress_ = &progress;
     extraction_ = &x;
     abortCalled_ = false;
-    filter_.doSpecial(archive_->stream(), &request, &Session::ProgressRoutine,
-                      static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this)), &x.resultWord, 0, inst_);
+    x.resultWord = instance_
+                       ->Extract(row, output, &Session::ProgressRoutine,
+                                 static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this)))
+                       .resultWord;
     x.aborted = abortCalled_;
     if (x.aborted)
         x.resultWord = ZE_EXTRACT_FAILED;

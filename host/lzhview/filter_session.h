@@ -9,11 +9,13 @@
 #include <stdint.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host_streams.h"
 #include "instance/filter.h"
+#include "instance/filter_instance.h"
 #include "names.h"
 #include "zuzad_ero.h"
 
@@ -67,7 +69,6 @@ struct Extraction {
 class Session {
 public:
     explicit Session(host::Filter& filter);
-    ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
@@ -108,9 +109,9 @@ public:
 
 private:
     host::Filter& filter_;
-    VwInstance* inst_ = nullptr;
-    ArchiveStream* archive_ = nullptr;
-    bool open_ = false;
+    // Made by Open(), once the filter is loaded; it closes and frees the
+    // instance record when the session goes.
+    std::optional<host::FilterInstance> instance_;
     uint32_t firstHeaderPos_ = 0;
 
     std::vector<Member> members_;
