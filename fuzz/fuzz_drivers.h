@@ -1,8 +1,11 @@
 // What the fuzz targets do with one input, written against the host
-// interface only (host::Filter and its routine table), so that the same
-// code runs inside the libFuzzer targets (filter linked in, reached
-// through dlopen of the program itself) and in the host tests that replay
-// the regression inputs (filter loaded as the shared library).
+// interface only (host::FilterInstance and the routine table of its
+// host::Filter), so that the same code runs inside the libFuzzer targets
+// (filter linked in, reached through dlopen of the program itself) and in
+// the host tests that replay the regression inputs (filter loaded as the
+// shared library).  The one look inside the instance record is the check
+// that the buffers are unlocked (host::BuffersUnlocked), which no call of
+// the interface can show.
 //
 // Each driver returns an empty string when every check held, or a short
 // description of the first broken one.  Memory errors are left to the
@@ -35,10 +38,11 @@
 #include <vector>
 
 #include "../vu_dov/extract/method_table.h"
-#include "../vu_dov/interface/instance.h"
-#include "instance/filter.h"
+#include "harness/instance_probe.h"
 #include "harness/mem_stream.h"
 #include "harness/recorder.h"
+#include "instance/filter.h"
+#include "instance/filter_instance.h"
 
 namespace fuzzing {
 
@@ -88,21 +92,6 @@ struct Schedule {
     }
     bool OneIn(uint32_t n) { return Next() % n == 0; }
 };
-
-// True when no working pointer of the record is set: the buffers are
-// unlocked, as every entry point leaves them (but a failed
-// self-extracting open).
-inline bool Unlocked(VwInstance* inst)
-{
-    const LzhInstance* r = reinterpret_cast<const LzhInstance*>(inst);
-    const void* pointers[] = {r->ioBuffer, r->window, r->child, r->parent, r->freqClass,
-                              r->classLeader, r->classStock, r->leafNode, r->freq, r->left,
-                              r->right, r->charLen, r->charTable, r->posLen, r->posTable};
-    for (const void* p : pointers)
-        if (p != nullptr)
-            return false;
-    return true;
-}
 
 // A level-0 member header for `method` with the tail that ends with the
 // name (D = 20): it carries no CRC-16, so an extraction's result word is
@@ -182,8 +171,10 @@ inline int32_t LogProgress(uint32_t user, uint32_t percent)
     return stop ? 1 : 0;
 }
 
-inline Extraction Extract(host::Filter& f, VwInstance* inst, host::MemStream& archive,
-                          host::Recorder& rec, uint32_t row, const ExtractFaults& faults)
+// VwDoSpecial of `row` of an open instance whose output routines `rec`
+// records, into a fresh memory stream.
+inline Extraction Extract(host::FilterInstance& instance, host::Recorder& rec, uint32_t row,
+                          const ExtractFaults& faults)
 {
     Extraction x;
     host::MemStream out;
@@ -197,12 +188,9 @@ inline Extraction Extract(host::Filter& f, VwInstance* inst, host::MemStream& ar
         written += accepted;
     };
     ProgressLog log{&x, &faults, &written};
-    VwExtractRequest request{};
-    request.output = out.stream();
-    request.memberIndex = row;
     size_t aborts = rec.CallsOf(ZE_RTN_ABORT).size();
-    f.doSpecial(archive.stream(), &request, &LogProgress,
-                static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&log)), &x.resultWord, 0, inst);
+    uint32_t user = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&log));
+    x.resultWord = instance.Extract(row, out.stream(), &LogProgress, user).resultWord;
     x.aborted = rec.CallsOf(ZE_RTN_ABORT).size() > aborts;
     x.bytes = out.written;
     return x;
@@ -244,41 +232,24 @@ inline std::string CheckExtraction(const Extraction& x, uint32_t size)
     return {};
 }
 
-// An open instance on one archive stream.
-struct Open {
-    host::Filter& f;
+// An open instance on one archive stream, its output routines recorded.
+struct Open : host::FilterInstance {
     host::MemStream archive;
     host::Recorder rec;
-    VwInstance* inst = nullptr;
-    int32_t openResult = 1;
 
-    Open(host::Filter& filter, const std::vector<uint8_t>& bytes) : f(filter), archive(bytes)
+    Open(host::Filter& filter, const std::vector<uint8_t>& bytes) : FilterInstance(filter), archive(bytes)
     {
-        inst = f.allocProc();
-        uint32_t local = 0;
-        f.localUp(0, &local, inst);
-        rec.Install(f, inst);
+        rec.Install(filter, inst);
     }
-    ~Open()
-    {
-        f.streamClose(archive.stream(), inst);
-        f.freeProc(inst);
-    }
-    Open(const Open&) = delete;
-    Open& operator=(const Open&) = delete;
+    // Closed here, while the archive stream is still there.
+    ~Open() { Close(); }
 
-    int32_t Start(uint16_t filterId)
-    {
-        VwOpenInfo info{};
-        openResult = f.streamOpen(archive.stream(), filterId, "fuzz.lzh", &info, inst);
-        if (openResult == 0)
-            f.streamSection(archive.stream(), inst);
-        return openResult;
-    }
+    // FilterInstance::Open of the archive (then the section).
+    int32_t Start(uint16_t filterId) { return FilterInstance::Open(archive.stream(), filterId, "fuzz.lzh"); }
     uint16_t RowCount()
     {
         uint8_t save[ZE_SAVE_RECORD_SIZE];
-        f.getData(save, inst);
+        GetData(save);
         return static_cast<uint16_t>(save[4] | save[5] << 8);
     }
 };
@@ -308,8 +279,8 @@ inline std::string List(Open& o, Schedule& schedule, Listed& listed,
     for (int call = 0; call < maxCalls; ++call) {
         uint16_t first = o.RowCount();
         o.rec.Clear();
-        int32_t result = o.f.streamRead(o.archive.stream(), o.inst);
-        if (!Unlocked(o.inst))
+        int32_t result = o.Read();
+        if (!host::BuffersUnlocked(o.inst))
             return "VwStreamRead left the buffers locked";
         if (result != 0 && result != 1)
             return "VwStreamRead result neither 0 nor 1";
@@ -334,11 +305,11 @@ inline std::string List(Open& o, Schedule& schedule, Listed& listed,
             return "VwStreamRead returned 0 neither at a row break nor at the end";
         if (saves != nullptr && !ended && schedule.OneIn(3)) {
             saves->emplace_back(ZE_SAVE_RECORD_SIZE);
-            o.f.getData(saves->back().data(), o.inst);
+            o.GetData(saves->back().data());
         }
         if (saves != nullptr && !saves->empty() && restores > 0 && schedule.OneIn(5)) {
             --restores;
-            o.f.setData((*saves)[schedule.Next() % saves->size()].data(), o.inst);
+            o.SetData((*saves)[schedule.Next() % saves->size()].data());
             continue;
         }
         if (ended) {
@@ -372,8 +343,8 @@ inline std::string ExtractAll(Open& o, Schedule& schedule, const Listed& listed,
             ExtractFaults faults = round == 0 ? ExtractFaults{} : RandomFaults(schedule);
             if (round == 1 && faults.stopAtProgress < 0 && faults.shortWriteAt < 0 && !schedule.OneIn(2))
                 continue;
-            Extraction x = Extract(o.f, o.inst, o.archive, o.rec, row, faults);
-            if (!Unlocked(o.inst))
+            Extraction x = Extract(o, o.rec, row, faults);
+            if (!host::BuffersUnlocked(o.inst))
                 return "VwDoSpecial left the buffers locked";
             if (known == listed.rows.end()) {
                 // Not listed in this instance (past the listing, or skipped
@@ -429,7 +400,7 @@ inline std::string RunArchive(host::Filter& f, const uint8_t* data, size_t size)
                 continue;
             if (opened != 0)
                 return "open failed with " + std::to_string(opened);
-            if (!Unlocked(o.inst))
+            if (!host::BuffersUnlocked(o.inst))
                 return "VwStreamOpen left the buffers locked";
             bool repeatable = (prefix[0] & 6) == 0;
             std::string broken = List(o, schedule, first, &saves, maxCalls * 3, 2, repeatable);
@@ -446,7 +417,7 @@ inline std::string RunArchive(host::Filter& f, const uint8_t* data, size_t size)
         Open o(f, bytes);
         if (o.Start(filterId) != 0)
             return "a second open of the same archive failed";
-        o.f.setData(saves[schedule.Next() % saves.size()].data(), o.inst);
+        o.SetData(saves[schedule.Next() % saves.size()].data());
         Listed second;
         std::string broken = List(o, schedule, second, nullptr, maxCalls, 0, true);
         if (!broken.empty())
@@ -486,7 +457,7 @@ inline std::string RunMember(host::Filter& f, Family family, const uint8_t* data
     if (o.Start(ZE_FILTER_PLAIN) != 0)
         return "open failed";
     o.rec.breakAnswer = [](int) { return 1; };
-    if (o.f.streamRead(o.archive.stream(), o.inst) != 0)
+    if (o.Read() != 0)
         return "the member's header was not listed";
     std::vector<host::Row> rows = o.rec.Rows();
     if (rows.size() != 1 || rows[0].size != original)
@@ -502,15 +473,15 @@ inline std::string RunMember(host::Filter& f, Family family, const uint8_t* data
     case 3: {
         // The archive stream fails from a packed byte on: first learn how
         // far a clean extraction reads.
-        Extract(o.f, o.inst, o.archive, o.rec, 0, faults);
+        Extract(o, o.rec, 0, faults);
         readsEndAt = o.archive.pos;
         o.archive.faults.failReadsFrom = packedStart + static_cast<uint32_t>(at) * 16;
         break;
     }
     default: break;
     }
-    Extraction x = Extract(o.f, o.inst, o.archive, o.rec, 0, faults);
-    if (!Unlocked(o.inst))
+    Extraction x = Extract(o, o.rec, 0, faults);
+    if (!host::BuffersUnlocked(o.inst))
         return "VwDoSpecial left the buffers locked";
     std::string broken = CheckExtraction(x, original);
     if (!broken.empty())

@@ -18,9 +18,10 @@
 #include "../../fuzz/fuzz_drivers.h"
 #include "lib/archive_writer.h"
 #include "common/loaded_filter.h"
-#include "instance/filter.h"
+#include "harness/instance_probe.h"
 #include "harness/mem_stream.h"
 #include "harness/recorder.h"
+#include "instance/filter.h"
 #include "instance/filter_instance.h"
 #include "lib/lh5_encoder.h"
 
@@ -143,27 +144,10 @@ struct Host : host::FilterInstance {
     }
     fuzzing::Extraction Extract(uint32_t row, int shortWriteAt = -1)
     {
-        fuzzing::Extraction x;
-        host::MemStream out;
-        out.onWrite = [&](host::MemStream&, uint32_t offered, uint32_t& accepted) {
-            bool cut = out.writes - 1 == shortWriteAt;
-            if (cut)
-                accepted = offered - 1;
-            x.events += cut ? 'S' : 'W';
-        };
-        size_t aborts = rec.CallsOf(ZE_RTN_ABORT).size();
-        auto progress = [](uint32_t user, uint32_t percent) -> int32_t {
-            fuzzing::Extraction* log = reinterpret_cast<fuzzing::Extraction*>(static_cast<uintptr_t>(user));
-            log->percents.push_back(percent);
-            log->events += 'P';
-            return 0;
-        };
-        x.resultWord = FilterInstance::Extract(row, out.stream(), progress,
-                                               static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&x)))
-                           .resultWord;
-        x.aborted = rec.CallsOf(ZE_RTN_ABORT).size() > aborts;
-        x.bytes = out.written;
-        return x;
+        fuzzing::ExtractFaults faults;
+        faults.shortWriteAt = shortWriteAt;
+        faults.stopPastCap = false;
+        return fuzzing::Extract(*this, rec, row, faults);
     }
 };
 
@@ -206,7 +190,7 @@ TEST_P(ListingReads, EndTheArchiveAtTheHeaderTheyHit)
         EXPECT_EQ(h.List(), 0) << "read " << k;
         EXPECT_TRUE(h.Ended()) << "read " << k;
         EXPECT_EQ(h.Names(), FirstNames(HeaderOf(readAt[k]))) << "read " << k << " at " << readAt[k];
-        EXPECT_TRUE(fuzzing::Unlocked(h.inst)) << "read " << k;
+        EXPECT_TRUE(host::BuffersUnlocked(h.inst)) << "read " << k;
     }
 }
 
@@ -253,7 +237,7 @@ TEST_P(ExtendedHeaderReads, EndTheArchiveOnlyInTheFixedPart)
         std::string what = "read " + std::to_string(k) + " at " + std::to_string(readAt[k]);
         EXPECT_EQ(h.List(), 0) << what;
         EXPECT_TRUE(h.Ended()) << what;
-        EXPECT_TRUE(fuzzing::Unlocked(h.inst)) << what;
+        EXPECT_TRUE(host::BuffersUnlocked(h.inst)) << what;
         std::vector<std::string> got = h.Names();
         size_t member = 0;
         while (member < layout.headerPos.size() && readAt[k] >= layout.dataPos[member])
@@ -305,7 +289,7 @@ TEST(ListingSeeksAndTells, GiveAPrefixOfTheRowsAndUnlock)
         std::vector<std::string> names = h.Names();
         EXPECT_LE(names.size(), kNames.size()) << what;
         EXPECT_EQ(names, FirstNames(std::min(names.size(), kNames.size()))) << what;
-        EXPECT_TRUE(fuzzing::Unlocked(h.inst)) << what;
+        EXPECT_TRUE(host::BuffersUnlocked(h.inst)) << what;
         if (seek && k == 0)
             EXPECT_EQ(names, kNames) << what;
         if (seek && k == 1) {
@@ -323,7 +307,7 @@ TEST(OpenFaults, PlainArchive)
         Host h(archive);
         h.in.failSeek = 0;
         ASSERT_EQ(h.Open(), 0);
-        EXPECT_TRUE(fuzzing::Unlocked(h.inst));
+        EXPECT_TRUE(host::BuffersUnlocked(h.inst));
         EXPECT_EQ(h.List(), 0);
         EXPECT_EQ(h.Names(), kNames);
     }
@@ -332,7 +316,7 @@ TEST(OpenFaults, PlainArchive)
         Host h(archive);
         h.in.failTell = 0;
         ASSERT_EQ(h.Open(), 0);
-        EXPECT_TRUE(fuzzing::Unlocked(h.inst));
+        EXPECT_TRUE(host::BuffersUnlocked(h.inst));
         EXPECT_EQ(h.List(), 0);
         EXPECT_TRUE(h.Ended());
         EXPECT_TRUE(h.Names().empty());
@@ -348,14 +332,14 @@ TEST(OpenFaults, SelfExtracting)
         Host h(sfx);
         h.in.failRead = 0;
         EXPECT_EQ(h.Open(ZE_FILTER_SFX), ZE_OPEN_NO_ARCHIVE);
-        EXPECT_FALSE(fuzzing::Unlocked(h.inst));
+        EXPECT_FALSE(host::BuffersUnlocked(h.inst));
     }
     {
         // Half of the search window still holds the header.
         Host h(sfx);
         h.in.shortRead = 0;
         ASSERT_EQ(h.Open(ZE_FILTER_SFX), 0);
-        EXPECT_TRUE(fuzzing::Unlocked(h.inst));
+        EXPECT_TRUE(host::BuffersUnlocked(h.inst));
         EXPECT_EQ(h.List(), 0);
         EXPECT_EQ(h.Names(), kNames);
     }
@@ -365,7 +349,7 @@ TEST(OpenFaults, SelfExtracting)
         Host h(sfx);
         h.in.failSeek = 0;
         ASSERT_EQ(h.Open(ZE_FILTER_SFX), 0);
-        EXPECT_TRUE(fuzzing::Unlocked(h.inst));
+        EXPECT_TRUE(host::BuffersUnlocked(h.inst));
         EXPECT_EQ(h.List(), 1);
         EXPECT_TRUE(h.Aborted());
         EXPECT_TRUE(h.Names().empty());
@@ -441,7 +425,7 @@ TEST_P(ExtractionFaults, ReadsFailingOrShortAtEachPosition)
             std::string what = std::string(fault == ReadFault::Fail ? "failed" : "short") + " read " +
                                std::to_string(k) + " at " + std::to_string(clean.readAt[k]);
             EXPECT_FALSE(x.aborted) << what;
-            EXPECT_TRUE(fuzzing::Unlocked(h.inst)) << what;
+            EXPECT_TRUE(host::BuffersUnlocked(h.inst)) << what;
             if (row == 1 && clean.readAt[k] >= TheArchive().layout.dataPos[1]) {
                 // A packed byte of the -lh5- member: decoding goes on from
                 // whatever bits it got (and may refuse them as damaged), the
@@ -485,7 +469,7 @@ TEST_P(ExtractionFaults, ShortWriteAtEachWrite)
         if (storedRest)
             EXPECT_EQ(x.percents.back(), 100u) << what;
         EXPECT_TRUE(std::equal(x.bytes.begin(), x.bytes.end(), clean.x.bytes.begin())) << what;
-        EXPECT_TRUE(fuzzing::Unlocked(h.inst)) << what;
+        EXPECT_TRUE(host::BuffersUnlocked(h.inst)) << what;
     }
 }
 
@@ -505,7 +489,7 @@ TEST_P(ExtractionFaults, SeeksAndTells)
         (seek ? h.in.failSeek : h.in.failTell) = seek ? h.in.seeks + k : h.in.tells + (k - clean.seeks);
         fuzzing::Extraction x = h.Extract(row);
         std::string what = (seek ? "seek " : "tell ") + std::to_string(seek ? k : k - clean.seeks);
-        EXPECT_TRUE(fuzzing::Unlocked(h.inst)) << what;
+        EXPECT_TRUE(host::BuffersUnlocked(h.inst)) << what;
         if (seek && k == 0) {
             EXPECT_EQ(x.resultWord, 1) << what;
             EXPECT_TRUE(x.aborted) << what;
