@@ -29,9 +29,11 @@ int32_t Read(VwStream* s, void* dst, uint32_t count, uint32_t* delivered)
     }
     uint32_t end = m.size();
     uint32_t n = m.pos < end ? std::min(count, end - m.pos) : 0;
-    n = std::min(n, m.faults.maxDelivered);
-    if (m.faults.deliverHalf)
-        n = std::min(n, count - count / 2);
+    if (m.pos >= m.faults.shortFrom) {
+        n = std::min(n, m.faults.maxDelivered);
+        if (m.faults.deliverHalf)
+            n = std::min(n, count - count / 2);
+    }
     if (n != 0)
         memcpy(dst, m.data.data() + m.pos, n);
     m.pos += n;

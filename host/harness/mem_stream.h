@@ -19,6 +19,7 @@ struct StreamFaults {
     uint32_t endAt = UINT32_MAX;        // the stream ends here (bytes beyond are unreachable)
     uint32_t maxDelivered = UINT32_MAX; // every read delivers at most this much, status 0
     bool deliverHalf = false;           // every read delivers half of what was asked (rounded up)
+    uint32_t shortFrom = 0;             // maxDelivered and deliverHalf hold for reads starting here or later
     uint32_t deliveredBias = 0;         // added to the reported delivered count
     int failSeekAtCall = -1;            // that seek (0-based) fails
     bool failSeeks = false;
