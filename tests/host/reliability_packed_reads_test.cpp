@@ -137,4 +137,28 @@ TEST(PackedReads, AFailedReadKeepsTheBytesBeforeItAndDecodesTheRestFromZeroBits)
     }
 }
 
+// A member stopped by the host after its first window leaves the input
+// ahead of what was decoded (a whole run was fetched); the position cached
+// before that window's write is the stream's own, so the next member and
+// the stopped one again extract whole, with or without a seek.
+TEST(PackedReads, AfterAStopWithBytesFetchedAheadTheNextRequestsExtractWhole)
+{
+    for (const PackedMethod& m : kMethods) {
+        Member x = MakeMember(m);
+        host::Session s(Lib(), x.archive);
+        extract_support::OpenAndList(s);
+        host::ProgressScript stop;
+        stop.stopAtCall = 0;
+        host::Extraction stopped = s.Extract(0, &stop);
+        EXPECT_EQ(stopped.resultWord, 1) << m.name;
+        ASSERT_EQ(stopped.writeSizes.size(), 1u) << m.name;
+        EXPECT_TRUE(std::equal(stopped.bytes.begin(), stopped.bytes.end(), x.data.begin())) << m.name;
+        EXPECT_EQ(s.Extract(1).bytes, kNext) << m.name;
+        host::Extraction again = s.Extract(0);
+        EXPECT_EQ(again.resultWord, 0) << m.name;
+        EXPECT_TRUE(again.bytes == x.data) << m.name;
+        EXPECT_EQ(s.Extract(1).bytes, kNext) << m.name << ", right after the whole member";
+    }
+}
+
 }  // namespace
