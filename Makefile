@@ -1,6 +1,7 @@
 # make demo   - install what is missing, build, list and extract the sample
 # make test   - install what is missing, build, run every test (also under ASan+UBSan)
-# make fuzz   - run every fuzz target FUZZ_SECONDS; findings go to tests/fuzz_regressions/
+# make fuzz   - run every fuzz target FUZZ_SECONDS; findings go to tests/fuzz_regressions/,
+#               the kept corpus fuzz/corpus/ is merged anew (commit both)
 # make fuzz-smoke - a short run of every fuzz target; fails on any finding
 # make bench  - extraction and listing speed through the built library (BENCH_ARGS: see bench/bench.cpp)
 BUILD ?= build

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "bench_host.h"
+#include "harness/filter_path.h"
 #include "inputs.h"
 #include "lib/archive_writer.h"
 #include "methods.h"
@@ -271,10 +272,8 @@ bool WriteFile(const std::string& path, const Bytes& bytes)
 
 std::string LzhviewPath()
 {
-#ifdef ZUZAD_LZHVIEW_PATH
     if (access(ZUZAD_LZHVIEW_PATH, X_OK) == 0)
         return ZUZAD_LZHVIEW_PATH;
-#endif
     return "";
 }
 

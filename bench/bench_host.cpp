@@ -65,44 +65,33 @@ SinkStream::SinkStream(uint8_t* buffer, size_t length)
 }
 
 OpenArchive::OpenArchive(host::Filter& f, const std::vector<uint8_t>& bytes)
-    : filter(f), archive(bytes.data(), static_cast<uint32_t>(bytes.size()))
+    : FilterInstance(f), archive(bytes.data(), static_cast<uint32_t>(bytes.size()))
 {
-    inst = filter.allocProc();
-    uint32_t local = 0;
-    filter.localUp(0, &local, inst);
-    filter.setSoRtn(ZE_RTN_CHAR, reinterpret_cast<void*>(&CountChar), inst);
-    filter.setSoRtn(ZE_RTN_VALUE, reinterpret_cast<void*>(&CountValue), inst);
-    filter.setSoRtn(ZE_RTN_BREAK, reinterpret_cast<void*>(&CountBreak), inst);
-    filter.setSoRtn(ZE_RTN_ABORT, reinterpret_cast<void*>(&NoteAbort), inst);
-    filter.setUser(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&counts)), 0, inst);
-    openResult = filter.streamOpen(archive.stream(), ZE_FILTER_PLAIN, "bench.lzh", &openInfo, inst);
-    if (openResult == ZE_OPEN_OK)
-        filter.streamSection(archive.stream(), inst);
+    Install(ZE_RTN_CHAR, reinterpret_cast<void*>(&CountChar));
+    Install(ZE_RTN_VALUE, reinterpret_cast<void*>(&CountValue));
+    Install(ZE_RTN_BREAK, reinterpret_cast<void*>(&CountBreak));
+    Install(ZE_RTN_ABORT, reinterpret_cast<void*>(&NoteAbort));
+    SetUser(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&counts)), 0);
+    Open(archive.stream(), ZE_FILTER_PLAIN, "bench.lzh");
 }
 
+// Closed here, while the archive stream is still there.
 OpenArchive::~OpenArchive()
 {
-    if (openResult == ZE_OPEN_OK)
-        filter.streamClose(archive.stream(), inst);
-    filter.freeProc(inst);
+    Close();
 }
 
 bool OpenArchive::ListAll()
 {
     while (!counts.ended && !counts.aborted)
-        if (filter.streamRead(archive.stream(), inst) != ZE_READ_OK)
+        if (Read() != ZE_READ_OK)
             return false;
     return counts.ended;
 }
 
 uint16_t OpenArchive::Extract(uint32_t row, SinkStream& sink)
 {
-    VwExtractRequest request{};
-    request.output = sink.stream();
-    request.memberIndex = row;
-    uint16_t result = 0xFFFF;
-    filter.doSpecial(archive.stream(), &request, &NeverStop, 0, &result, 0, inst);
-    return result;
+    return FilterInstance::Extract(row, sink.stream(), &NeverStop, 0).resultWord;
 }
 
 }  // namespace bench

@@ -13,6 +13,7 @@
 
 #include "harness/filter.h"
 #include "harness/memory_archive.h"
+#include "instance/filter_instance.h"
 #include "zuzad_ero.h"
 
 namespace bench {
@@ -41,18 +42,12 @@ struct ListingCounts {
 };
 
 // One open archive: instance, routines, user words, open and section.
-struct OpenArchive {
-    host::Filter& filter;
+struct OpenArchive : host::FilterInstance {
     host::MemoryArchive archive;   // readable, seekable, tellable; refuses writes
-    VwInstance* inst = nullptr;
-    VwOpenInfo openInfo{};
     ListingCounts counts;
-    int32_t openResult = 1;
 
     OpenArchive(host::Filter& f, const std::vector<uint8_t>& bytes);
     ~OpenArchive();
-    OpenArchive(const OpenArchive&) = delete;
-    OpenArchive& operator=(const OpenArchive&) = delete;
 
     // VwStreamRead until the end of the section; false on a failure.
     bool ListAll();

@@ -19,6 +19,16 @@ std::vector<uint8_t> Lh5(const std::vector<uint8_t>& data)
     return lzhtools::EncodeLh5(data);
 }
 
+std::vector<uint8_t> Lh6(const std::vector<uint8_t>& data)
+{
+    return lzhtools::EncodeLh5(data, lzhtools::Lh6Options());
+}
+
+std::vector<uint8_t> Lh7(const std::vector<uint8_t>& data)
+{
+    return lzhtools::EncodeLh5(data, lzhtools::Lh7Options());
+}
+
 std::vector<uint8_t> Lh4(const std::vector<uint8_t>& data)
 {
     return lzhtools::EncodeLh5(data, lzhtools::Lh4Options());
@@ -56,6 +66,8 @@ const std::vector<Method>& Methods()
     static const std::vector<Method> methods = {
         {kMethodTable[kMethodLh0].name, Stored},
         {kMethodTable[kMethodLh5].name, Lh5},
+        {kMethodTable[kMethodLh6].name, Lh6},
+        {kMethodTable[kMethodLh7].name, Lh7},
         {kMethodTable[kMethodLh4].name, Lh4},
         {kMethodTable[kMethodLh3].name, Lh3},
         {kMethodTable[kMethodLh2].name, Lh2},

@@ -21,7 +21,8 @@
 //               in the extraction (none, stop at a progress call, a short
 //               write, archive reads failing from a packed byte on), bits
 //               4-7 at which call (or 16 packed bytes each)
-//   bytes 1-3   original size, little-endian, 17 bits used
+//   bytes 1-3   original size, little-endian, 14 bits used: below
+//               kOutputCap, so that every member comes out whole
 //   bytes 4-    the member's packed bytes
 #ifndef FUZZ_FUZZ_DRIVERS_H
 #define FUZZ_FUZZ_DRIVERS_H
@@ -41,10 +42,12 @@
 
 namespace fuzzing {
 
-// Bytes an extraction may deliver before the host answers "stop": damaged
-// headers claim sizes up to 4 GiB, and a host gives up on those too.
-constexpr uint32_t kOutputCap = 1u << 16;
-constexpr uint32_t kMemberSizeMask = 0x1FFFF;
+// Bytes an extraction of the archive driver delivers before the host
+// answers "stop": damaged headers claim sizes up to 4 GiB, and a host gives
+// up on those too.  Every byte past the first few windows costs time in
+// the decoding loops and finds little that those windows did not.
+constexpr uint32_t kOutputCap = 1u << 14;
+constexpr uint32_t kMemberSizeMask = kOutputCap - 1;
 constexpr size_t kMemberPrefix = 4;
 constexpr size_t kArchivePrefix = 5;
 
@@ -59,7 +62,10 @@ inline const char* MethodName(int methodIndex)
 inline int MethodOf(Family family, uint8_t selector)
 {
     switch (family) {
-    case Family::St1: return (selector & 1) ? kMethodLh4 : kMethodLh5;
+    case Family::St1: {
+        static const int kBlockMethods[] = {kMethodLh5, kMethodLh4, kMethodLh6, kMethodLh7};
+        return kBlockMethods[selector & 3];
+    }
     case Family::St0: return (selector & 1) ? kMethodLh1 : kMethodLh3;
     case Family::Dyn: return (selector & 1) ? kMethodLh1 : kMethodLh2;
     case Family::Lzs: return kMethodLzs;
@@ -98,13 +104,15 @@ inline bool Unlocked(VwInstance* inst)
     return true;
 }
 
-// A level-0 member header (no CRC tail variant: D = 22) for `method`.
+// A level-0 member header for `method` with the tail that ends with the
+// name (D = 20): it carries no CRC-16, so an extraction's result word is
+// the decoder's own and not a CRC mismatch of the fuzzed bytes.
 inline std::vector<uint8_t> Level0Header(const char* method, uint32_t packed, uint32_t original,
                                          const char* name)
 {
     size_t n = strlen(name);
-    std::vector<uint8_t> h(24 + n, 0);
-    h[0] = static_cast<uint8_t>(22 + n);
+    std::vector<uint8_t> h(22 + n, 0);
+    h[0] = static_cast<uint8_t>(20 + n);
     memcpy(&h[2], method, 5);
     for (int i = 0; i < 4; ++i) {
         h[7 + i] = static_cast<uint8_t>(packed >> (8 * i));
@@ -125,7 +133,9 @@ inline std::vector<uint8_t> Level0Header(const char* method, uint32_t packed, ui
 inline std::vector<uint8_t> MemberInput(Family family, int methodIndex, uint32_t originalSize,
                                         const uint8_t* packed, size_t size)
 {
-    uint8_t selector = MethodOf(family, 1) == methodIndex ? 1 : 0;
+    uint8_t selector = 0;
+    while (selector < 3 && MethodOf(family, selector) != methodIndex)
+        ++selector;
     std::vector<uint8_t> in = {selector, static_cast<uint8_t>(originalSize),
                                static_cast<uint8_t>(originalSize >> 8),
                                static_cast<uint8_t>((originalSize >> 16) & 1)};
@@ -141,6 +151,7 @@ struct Extraction {
     std::string events;        // 'W' a write, 'S' a short write, 'P' progress, 'X' progress answered stop
     bool aborted = false;      // RtnAbort was called
     bool stopped = false;      // the progress routine answered stop
+    bool capped = false;       // ... and only because kOutputCap bytes came out
     bool shortWrite = false;
 };
 
@@ -161,8 +172,12 @@ inline int32_t LogProgress(uint32_t user, uint32_t percent)
     ProgressLog* log = reinterpret_cast<ProgressLog*>(static_cast<uintptr_t>(user));
     int call = static_cast<int>(log->x->percents.size());
     log->x->percents.push_back(percent);
-    bool stop = call == log->faults->stopAtProgress || (log->faults->stopPastCap && *log->written > kOutputCap);
+    bool asked = call == log->faults->stopAtProgress;
+    bool full = log->faults->stopPastCap && *log->written >= kOutputCap;
+    bool stop = asked || full;
     log->x->events += stop ? 'X' : 'P';
+    if (stop && !log->x->stopped)
+        log->x->capped = !asked;
     log->x->stopped |= stop;
     return stop ? 1 : 0;
 }
@@ -281,10 +296,13 @@ inline bool SameRow(const host::Row& a, const host::Row& b)
 }
 
 // Lists through VwStreamRead, pausing where `schedule` says, keeping save
-// records and restoring some of them.  A listing that does not end within
-// `maxCalls` calls is reported as looping.
+// records and restoring some of them.  With `repeatable` (no archive fault
+// armed) a row listed again after a restore equals its first listing; a
+// failed read inside a header's extended headers leaves part of that row
+// unread, and the replay reads it whole.  A listing that does not end
+// within `maxCalls` calls is reported as looping.
 inline std::string List(Open& o, Schedule& schedule, Listed& listed,
-                        std::vector<std::vector<uint8_t>>* saves, int maxCalls, int restores)
+                        std::vector<std::vector<uint8_t>>* saves, int maxCalls, int restores, bool repeatable)
 {
     o.rec.breakAnswer = [&](int) { return schedule.OneIn(3) ? 1 : 0; };
     for (int call = 0; call < maxCalls; ++call) {
@@ -299,7 +317,7 @@ inline std::string List(Open& o, Schedule& schedule, Listed& listed,
         for (size_t i = 0; i < rows.size(); ++i) {
             uint32_t number = first + static_cast<uint32_t>(i);
             auto known = listed.rows.find(number);
-            if (known != listed.rows.end() && !SameRow(known->second, rows[i]))
+            if (repeatable && known != listed.rows.end() && !SameRow(known->second, rows[i]))
                 return "a replayed row differs from its first listing";
             listed.rows[number] = rows[i];
         }
@@ -343,7 +361,8 @@ inline ExtractFaults RandomFaults(Schedule& schedule)
 
 // Every listed row (and the first row past them) extracted, some twice;
 // with `repeatable` (no archive fault armed) a row extracted twice without
-// a stop or a short write gives the same result both times.
+// a stop or a short write gives the same result both times.  A stop at
+// kOutputCap comes at the same byte each time, so it counts as no stop.
 inline std::string ExtractAll(Open& o, Schedule& schedule, const Listed& listed, uint16_t filled, bool repeatable)
 {
     std::map<uint32_t, Extraction> clean;
@@ -366,7 +385,7 @@ inline std::string ExtractAll(Open& o, Schedule& schedule, const Listed& listed,
             std::string broken = CheckExtraction(x, known->second.size);
             if (!broken.empty())
                 return broken + " (row " + std::to_string(row) + ")";
-            bool faultFree = !x.stopped && !x.shortWrite;
+            bool faultFree = (!x.stopped || x.capped) && !x.shortWrite;
             if (faultFree && repeatable) {
                 auto earlier = clean.find(row);
                 if (earlier == clean.end())
@@ -412,11 +431,12 @@ inline std::string RunArchive(host::Filter& f, const uint8_t* data, size_t size)
                 return "open failed with " + std::to_string(opened);
             if (!Unlocked(o.inst))
                 return "VwStreamOpen left the buffers locked";
-            std::string broken = List(o, schedule, first, &saves, maxCalls * 3, 2);
+            bool repeatable = (prefix[0] & 6) == 0;
+            std::string broken = List(o, schedule, first, &saves, maxCalls * 3, 2, repeatable);
             if (!broken.empty())
                 return broken;
             uint16_t filled = static_cast<uint16_t>(first.rows.empty() ? 0 : first.rows.rbegin()->first + 1);
-            broken = ExtractAll(o, schedule, first, filled, (prefix[0] & 6) == 0);
+            broken = ExtractAll(o, schedule, first, filled, repeatable);
             if (!broken.empty())
                 return broken;
         }
@@ -428,7 +448,7 @@ inline std::string RunArchive(host::Filter& f, const uint8_t* data, size_t size)
             return "a second open of the same archive failed";
         o.f.setData(saves[schedule.Next() % saves.size()].data(), o.inst);
         Listed second;
-        std::string broken = List(o, schedule, second, nullptr, maxCalls, 0);
+        std::string broken = List(o, schedule, second, nullptr, maxCalls, 0, true);
         if (!broken.empty())
             return broken;
         for (const auto& [number, row] : second.rows) {
@@ -504,6 +524,35 @@ inline std::string RunMember(host::Filter& f, Family family, const uint8_t* data
     if (o.archive.faults.failReadsFrom < readsEndAt && x.resultWord != 1)
         return "success reported although an archive read failed";
     return {};
+}
+
+// A fuzz target (see targets.def).
+struct Target {
+    const char* name;
+    bool archive;    // the archive driver; else a member of `family`
+    Family family;
+};
+
+inline constexpr Target kTargets[] = {
+#define FUZZ_ARCHIVE_TARGET(name) {#name, true, Family::St1},
+#define FUZZ_MEMBER_TARGET(name, family) {#name, false, Family::family},
+#include "targets.def"
+#undef FUZZ_ARCHIVE_TARGET
+#undef FUZZ_MEMBER_TARGET
+};
+
+inline const Target* TargetNamed(const std::string& name)
+{
+    for (const Target& t : kTargets)
+        if (name == t.name)
+            return &t;
+    return nullptr;
+}
+
+// One input of target `t`.
+inline std::string Run(host::Filter& f, const Target& t, const uint8_t* data, size_t size)
+{
+    return t.archive ? RunArchive(f, data, size) : RunMember(f, t.family, data, size);
 }
 
 }  // namespace fuzzing

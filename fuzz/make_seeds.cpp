@@ -1,7 +1,8 @@
 // Writes the seed inputs of every fuzz target into one folder per target:
-// the archives of the corpus next to the tree (when it is there) as
-// archive inputs, the packed bytes of their members as member inputs of
-// the matching decoder family, and a few small archives built here.
+// small archives built here and by the project's archive writer as archive
+// inputs, and members packed by the project's own encoders as member
+// inputs of the matching decoder family.  No byte comes from another
+// archiver, so neither do the corpus and findings grown from these seeds.
 //   make_seeds OUT_DIR
 #include <stdio.h>
 #include <sys/stat.h>
@@ -10,9 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "common/corpus.h"
 #include "fuzz_drivers.h"
+#include "lib/adaptive_encoder.h"
 #include "lib/archive_writer.h"
+#include "lib/larc_encoder.h"
+#include "lib/lh3_encoder.h"
 #include "lib/lh5_encoder.h"
 
 namespace {
@@ -30,14 +33,6 @@ void Write(const std::string& dir, const std::string& name, const std::vector<ui
     ++written;
 }
 
-std::string Flat(std::string path)
-{
-    for (char& c : path)
-        if (c == '/')
-            c = '_';
-    return path;
-}
-
 // Archive input: the control prefix, then the archive.
 void ArchiveSeed(const std::string& out, const std::string& name, const std::vector<uint8_t>& archive,
                  uint8_t flags)
@@ -45,21 +40,14 @@ void ArchiveSeed(const std::string& out, const std::string& name, const std::vec
     std::vector<uint8_t> in = {flags, 0x5A, 0x17, 0x00, 0x00};
     size_t n = archive.size() < kSeedArchiveBytes ? archive.size() : kSeedArchiveBytes;
     in.insert(in.end(), archive.begin(), archive.begin() + static_cast<std::ptrdiff_t>(n));
-    Write(out + "/filter", name, in);
+    for (const fuzzing::Target& t : fuzzing::kTargets)
+        if (t.archive)
+            Write(out + "/" + t.name, name, in);
 }
-
-struct FamilyDir {
-    fuzzing::Family family;
-    const char* dir;
-};
-
-const FamilyDir kFamilies[] = {{fuzzing::Family::St1, "st1"}, {fuzzing::Family::St0, "st0"},
-                               {fuzzing::Family::Dyn, "dyn"}, {fuzzing::Family::Lzs, "lzs"},
-                               {fuzzing::Family::Lz5, "lz5"}};
 
 int MethodIndexOf(const std::string& method)
 {
-    for (int i = 0; i <= 8; ++i)
+    for (int i = 0; i < kMethodCount; ++i)
         if (method == fuzzing::MethodName(i))
             return i;
     return -1;
@@ -70,29 +58,10 @@ void MemberSeeds(const std::string& out, const std::string& name, int method, ui
 {
     size_t n = size < kSeedPackedBytes ? size : kSeedPackedBytes;
     uint32_t capped = original < fuzzing::kMemberSizeMask ? original : fuzzing::kMemberSizeMask;
-    for (const FamilyDir& fd : kFamilies)
-        for (uint8_t selector = 0; selector < 2; ++selector)
-            if (fuzzing::MethodOf(fd.family, selector) == method)
-                Write(out + "/" + fd.dir, name,
-                      fuzzing::MemberInput(fd.family, method, capped, packed, n));
-}
-
-void CorpusSeeds(const std::string& out)
-{
-    if (!corpus::Present())
-        return;
-    for (const auto& [archive, lines] : corpus::ByArchive()) {
-        std::vector<uint8_t> bytes = corpus::Archive(archive);
-        ArchiveSeed(out, Flat(archive), bytes, lines[0].IsSfx() ? 1 : 0);
-        for (const corpus::Line& l : lines) {
-            int method = l.IsRow() ? MethodIndexOf(l.method) : -1;
-            if (method < 0 || l.dataOffset > bytes.size())
-                continue;
-            size_t avail = bytes.size() - l.dataOffset;
-            size_t n = l.packedSize < avail ? l.packedSize : avail;
-            MemberSeeds(out, Flat(archive) + "_" + l.row, method, l.size, bytes.data() + l.dataOffset, n);
-        }
-    }
+    for (const fuzzing::Target& t : fuzzing::kTargets)
+        for (uint8_t selector = 0; selector < 4; ++selector)
+            if (!t.archive && fuzzing::MethodOf(t.family, selector) == method)
+                Write(out + "/" + t.name, name, fuzzing::MemberInput(t.family, method, capped, packed, n));
 }
 
 // Small archives of this program's own: a stored member of each header
@@ -117,13 +86,13 @@ void OwnSeeds(const std::string& out)
     ArchiveSeed(out, "own_sfx", sfx, 1);
     // Members whose packed bytes are nothing, or a few zero bytes.
     std::vector<uint8_t> zeros(16, 0);
-    for (const FamilyDir& fd : kFamilies)
-        for (uint8_t selector = 0; selector < 2; ++selector) {
-            int method = fuzzing::MethodOf(fd.family, selector);
-            Write(out + "/" + fd.dir, "own_empty_" + std::to_string(method),
-                  fuzzing::MemberInput(fd.family, method, 0, nullptr, 0));
-            Write(out + "/" + fd.dir, "own_zeros_" + std::to_string(method),
-                  fuzzing::MemberInput(fd.family, method, 100, zeros.data(), zeros.size()));
+    for (const fuzzing::Target& t : fuzzing::kTargets)
+        for (uint8_t selector = 0; selector < 4 && !t.archive; ++selector) {
+            int method = fuzzing::MethodOf(t.family, selector);
+            Write(out + "/" + t.name, "own_empty_" + std::to_string(method),
+                  fuzzing::MemberInput(t.family, method, 0, nullptr, 0));
+            Write(out + "/" + t.name, "own_zeros_" + std::to_string(method),
+                  fuzzing::MemberInput(t.family, method, 100, zeros.data(), zeros.size()));
         }
 }
 
@@ -147,6 +116,29 @@ std::vector<lzhtools::Bytes> SampleInputs()
     return out;
 }
 
+// The project's encoder of each compressed method; -lh4- and -lh5- with
+// blocks of few codes for odd inputs, so that both block paths get seeds.
+lzhtools::Bytes Encode(const char* method, const lzhtools::Bytes& input, size_t variant)
+{
+    std::string m = method;
+    if (m == "-lh1-")
+        return lzhtools::EncodeLh1(input);
+    if (m == "-lh2-")
+        return lzhtools::EncodeLh2(input);
+    if (m == "-lh3-")
+        return lzhtools::EncodeLh3(input);
+    if (m == "-lzs-")
+        return lzhtools::EncodeLzs(input);
+    if (m == "-lz5-")
+        return lzhtools::EncodeLz5(input);
+    lzhtools::Lh5Options options = m == "-lh4-"   ? lzhtools::Lh4Options()
+                                   : m == "-lh6-" ? lzhtools::Lh6Options()
+                                   : m == "-lh7-" ? lzhtools::Lh7Options()
+                                                  : lzhtools::Lh5Options{};
+    options.codesPerBlock = variant % 2 ? 16384 : 200;
+    return lzhtools::EncodeLh5(input, options);
+}
+
 // Members packed by the project's own encoders, and archives of every
 // header level written by its archive writer.
 void ToolSeeds(const std::string& out)
@@ -154,16 +146,16 @@ void ToolSeeds(const std::string& out)
     std::vector<lzhtools::Bytes> inputs = SampleInputs();
     lzhtools::Archive levels;
     for (size_t i = 0; i < inputs.size(); ++i) {
-        for (int method : {4, 5}) {
-            lzhtools::Lh5Options options = method == 4 ? lzhtools::Lh4Options() : lzhtools::Lh5Options{};
-            options.codesPerBlock = i % 2 ? 16384 : 200;
-            lzhtools::Bytes packed = lzhtools::EncodeLh5(inputs[i], options);
-            MemberSeeds(out, "tool_" + std::to_string(method) + "_" + std::to_string(i), method,
-                        static_cast<uint32_t>(inputs[i].size()), packed.data(), packed.size());
-            if (inputs[i].size() < 5000)
-                levels.members.push_back(lzhtools::PackedMember(fuzzing::MethodName(method),
-                                                                "p" + std::to_string(i), packed, inputs[i],
-                                                                static_cast<uint8_t>(i % 3)));
+        for (const char* method : {"-lh1-", "-lh2-", "-lh3-", "-lh4-", "-lh5-", "-lh6-", "-lh7-", "-lzs-", "-lz5-"}) {
+            lzhtools::Bytes packed = Encode(method, inputs[i], i);
+            std::string name = "tool_" + std::string(method + 1, 3) + "_" + std::to_string(i);
+            MemberSeeds(out, name, MethodIndexOf(method), static_cast<uint32_t>(inputs[i].size()),
+                        packed.data(), packed.size());
+            // Small members only: an archive input's time grows with its
+            // members' sizes.
+            if (inputs[i].size() < 1000)
+                levels.members.push_back(lzhtools::PackedMember(method, "p" + std::to_string(i), packed,
+                                                                inputs[i], static_cast<uint8_t>(i % 3)));
         }
     }
     levels.members.push_back(lzhtools::StoredMember("dir/sub/s.txt", inputs[0], 2));
@@ -190,7 +182,6 @@ int main(int argc, char** argv)
     }
     std::string out = argv[1];
     mkdir(out.c_str(), 0755);
-    CorpusSeeds(out);
     OwnSeeds(out);
     ToolSeeds(out);
     printf("%d seed inputs in %s\n", written, out.c_str());

@@ -1,10 +1,14 @@
 #!/bin/sh
-# Runs every fuzz target for SECONDS seconds, as many at once as there are
-# cores (at most one per target), each in libFuzzer's fork mode so that a
-# finding does not end the run.  Seeds come from make_seeds (the corpus
-# next to the tree and small archives of its own) and from the regression
-# inputs; what a run finds is kept in BUILD/findings/TARGET/ and, with
-# KEEP=1, copied into tests/fuzz_regressions/TARGET/ for the replay test.
+# Runs every fuzz target (fuzz/targets.def) for SECONDS seconds, as many at
+# once as there are cores (at most one per target), each in libFuzzer's
+# fork mode so that a finding does not end the run.  A run starts from the
+# kept corpus (fuzz/corpus/TARGET/), the seeds of make_seeds (the
+# project's own archives and packed members) and the regression inputs,
+# and grows a work corpus of its own in BUILD/corpus/TARGET/.  What it
+# finds is kept in BUILD/findings/TARGET/.  With KEEP=1 the findings are
+# copied into tests/fuzz_regressions/TARGET/, and the kept corpus is
+# replaced by a minimized merge (-merge=1) of itself, the work corpus and
+# the seeds, all of them grown from the project's own bytes.
 # Prints executions and coverage per target; exits 1 on any finding.
 #   run.sh BUILD SECONDS [KEEP]
 set -eu
@@ -14,7 +18,8 @@ build=$(cd "$1" && pwd)
 seconds=$2
 keep=${3:-0}
 root=$(cd "$(dirname "$0")/.." && pwd)
-targets="filter st1 st0 dyn lzs lz5"
+targets=$(sed -n 's/^FUZZ_[A-Z]*_TARGET(\([a-z0-9_]*\).*/\1/p' "$root/fuzz/targets.def")
+archive_targets=$(sed -n 's/^FUZZ_ARCHIVE_TARGET(\([a-z0-9_]*\).*/\1/p' "$root/fuzz/targets.def")
 count=$(echo $targets | wc -w)
 cores=$(nproc 2>/dev/null || echo 2)
 [ "$cores" -lt "$count" ] && parallel=$cores || parallel=$count
@@ -23,23 +28,42 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1:symbolize=1
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 command -v llvm-symbolizer-14 >/dev/null && export ASAN_SYMBOLIZER_PATH="$(command -v llvm-symbolizer-14)"
 
-rm -rf "$build/seeds" "$build/findings" "$build/logs"
+# The work corpus starts empty, so that nothing of an earlier run's seeds
+# reaches the kept corpus.
+rm -rf "$build/seeds" "$build/findings" "$build/logs" "$build/corpus"
 mkdir -p "$build/seeds" "$build/findings" "$build/logs"
 "$build/bin/make_seeds" "$build/seeds" >/dev/null
 
+# An archive input holds many members; a member input one.
+max_len_of() {
+    for a in $archive_targets; do
+        [ "$1" = "$a" ] && echo 16384 && return
+    done
+    echo 8192
+}
+
 run_one() {
     t=$1
-    mkdir -p "$build/corpus/$t" "$build/seeds/$t" "$build/findings/$t" "$root/tests/fuzz_regressions/$t"
-    max_len=8192
-    [ "$t" = filter ] && max_len=16384
+    mkdir -p "$build/corpus/$t" "$build/seeds/$t" "$build/findings/$t" "$root/fuzz/corpus/$t"
+    max_len=$(max_len_of "$t")
+    regressions="$root/tests/fuzz_regressions/$t"
+    [ -d "$regressions" ] || regressions=
     # The work folder of fork mode goes to the build folder, not to the
     # current one.
     cd "$build/findings/$t"
     "$build/bin/fuzz_$t" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
         -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$max_len" \
         -dict="$root/fuzz/lzh.dict" -artifact_prefix="$build/findings/$t/" -print_final_stats=1 \
-        "$build/corpus/$t" "$build/seeds/$t" "$root/tests/fuzz_regressions/$t" \
+        "$build/corpus/$t" "$root/fuzz/corpus/$t" "$build/seeds/$t" $regressions \
         >"$build/logs/$t.log" 2>&1 || true
+    [ "$keep" = 1 ] || return 0
+    # The smallest set of inputs that keeps the coverage of all three.
+    rm -rf "$build/merged/$t"
+    mkdir -p "$build/merged/$t"
+    "$build/bin/fuzz_$t" -merge=1 -timeout=10 -rss_limit_mb=2048 -max_len="$max_len" \
+        "$build/merged/$t" "$root/fuzz/corpus/$t" "$build/corpus/$t" "$build/seeds/$t" \
+        >"$build/logs/$t.merge.log" 2>&1 &&
+        rm -rf "$root/fuzz/corpus/$t" && mv "$build/merged/$t" "$root/fuzz/corpus/$t"
 }
 
 # Waves of `parallel` targets; all of them run for the same time.
@@ -69,7 +93,7 @@ for t in $targets; do
              "$build/findings/$t"/leak-*; do
         [ -f "$f" ] || continue
         n=$((n + 1))
-        [ "$keep" = 1 ] && cp "$f" "$root/tests/fuzz_regressions/$t/"
+        [ "$keep" = 1 ] && mkdir -p "$root/tests/fuzz_regressions/$t" && cp "$f" "$root/tests/fuzz_regressions/$t/"
     done
     [ "$n" -gt 0 ] && found=1
     printf '%-8s %12s %8s %8s %s\n' "$t" "${execs:-?}" "${cov:-?}" "${ft:-?}" "$n"

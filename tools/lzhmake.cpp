@@ -1,25 +1,30 @@
 // lzhmake: writes an LZH archive of files with the project's own archive
 // writer and encoders.  It makes the bundled sample archive and archives
 // for trying lzhview; it is no general archiver (no updates, no wildcards,
-// directories are not walked).
+// directories are not walked).  Each file is read and packed a piece at a
+// time straight into the archive, whose header is written again once the
+// sizes and the CRC are known, so memory does not grow with the input.
 //
 //   lzhmake ARCHIVE [OPTIONS] FILE [[OPTIONS] FILE...]
 //
 // Options hold for every FILE after them until changed, except --name,
 // which names the next FILE only.
+#include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "lib/adaptive_encoder.h"
 #include "lib/archive_writer.h"
+#include "lib/byte_stream.h"
+#include "lib/crc16.h"
 #include "lib/larc_encoder.h"
 #include "lib/lh3_encoder.h"
 #include "lib/lh5_encoder.h"
@@ -32,8 +37,8 @@ const char kUsage[] =
     "Usage: lzhmake ARCHIVE [OPTIONS] FILE [[OPTIONS] FILE...]\n"
     "Writes an LZH archive of the FILEs with the project's archive writer and\n"
     "encoders.  Options hold for every FILE after them until changed:\n"
-    "  -m, --method M   lh0 or lz4 (stored), lh1, lh2, lh3, lh4, lh5, lzs, lz5\n"
-    "                   (default lh5)\n"
+    "  -m, --method M   lh0 or lz4 (stored), lh1, lh2, lh3, lh4, lh5, lh6, lh7,\n"
+    "                   lzs, lz5 (default lh5)\n"
     "  -l, --level N    header level 0, 1 or 2 (default 1)\n"
     "  -s, --system C   originating system byte of levels 1 and 2: M (MS-DOS),\n"
     "                   U (UNIX) or any other character (default M)\n"
@@ -42,52 +47,68 @@ const char kUsage[] =
     "                   level 2 as UNIX time (T read as UTC)\n"
     "and for the next FILE only:\n"
     "  -n, --name NAME  the member's name instead of FILE: its bytes as given,\n"
-    "                   '/' between directories\n";
+    "                   '/' between directories\n"
+    "A level-0 header holds a path of at most 233 bytes, a level-1 header a\n"
+    "file name of at most 230 (its directories go apart); a longer name is\n"
+    "refused.  Files are read and packed a piece at a time, up to the 4 GiB - 1\n"
+    "bytes of a member.\n";
 
 struct Method {
     const char* option;
     const char* name;
-    Bytes (*pack)(const Bytes& data);
+    void (*pack)(lzhtools::ByteSource& in, const lzhtools::ByteSink& out);
 };
 
-Bytes Stored(const Bytes& data)
+void Stored(lzhtools::ByteSource& in, const lzhtools::ByteSink& out)
 {
-    return data;
+    std::vector<uint8_t> piece(1u << 20);
+    while (size_t n = in.Read(piece.data(), piece.size()))
+        out(piece.data(), n);
 }
 
-Bytes PackLh5(const Bytes& data)
+void PackLh5(lzhtools::ByteSource& in, const lzhtools::ByteSink& out)
 {
-    return lzhtools::EncodeLh5(data);
+    lzhtools::EncodeLh5(in, out);
 }
 
-Bytes PackLh4(const Bytes& data)
+void PackLh6(lzhtools::ByteSource& in, const lzhtools::ByteSink& out)
 {
-    return lzhtools::EncodeLh5(data, lzhtools::Lh4Options());
+    lzhtools::EncodeLh5(in, out, lzhtools::Lh6Options());
 }
 
-Bytes PackLh3(const Bytes& data)
+void PackLh7(lzhtools::ByteSource& in, const lzhtools::ByteSink& out)
 {
-    return lzhtools::EncodeLh3(data);
+    lzhtools::EncodeLh5(in, out, lzhtools::Lh7Options());
 }
 
-Bytes PackLh1(const Bytes& data)
+void PackLh4(lzhtools::ByteSource& in, const lzhtools::ByteSink& out)
 {
-    return lzhtools::EncodeLh1(data);
+    lzhtools::EncodeLh5(in, out, lzhtools::Lh4Options());
 }
 
-Bytes PackLh2(const Bytes& data)
+void PackLh3(lzhtools::ByteSource& in, const lzhtools::ByteSink& out)
 {
-    return lzhtools::EncodeLh2(data);
+    lzhtools::EncodeLh3(in, out);
 }
 
-Bytes PackLzs(const Bytes& data)
+void PackLh1(lzhtools::ByteSource& in, const lzhtools::ByteSink& out)
 {
-    return lzhtools::EncodeLzs(data);
+    lzhtools::EncodeLh1(in, out);
 }
 
-Bytes PackLz5(const Bytes& data)
+void PackLh2(lzhtools::ByteSource& in, const lzhtools::ByteSink& out)
 {
-    return lzhtools::EncodeLz5(data);
+    lzhtools::EncodeLh2(in, out);
+}
+
+void PackLzs(lzhtools::ByteSource& in, const lzhtools::ByteSink& out)
+{
+    lzhtools::EncodeLzs(in, out);
+}
+
+void PackLz5(lzhtools::ByteSource& in, const lzhtools::ByteSink& out)
+{
+    lzhtools::EncodeLz5(in, out);
 }
 
 const Method kMethods[] = {
@@ -98,6 +119,8 @@ const Method kMethods[] = {
     {"lh3", "-lh3-", PackLh3},
     {"lh4", "-lh4-", PackLh4},
     {"lh5", "-lh5-", PackLh5},
+    {"lh6", "-lh6-", PackLh6},
+    {"lh7", "-lh7-", PackLh7},
     {"lzs", "-lzs-", PackLzs},
     {"lz5", "-lz5-", PackLz5},
 };
@@ -110,20 +133,82 @@ struct Settings {
     struct tm time = {};
 };
 
+// The archive being written, removed when lzhmake fails.
+std::string outputPath;
+
 [[noreturn]] void Fail(const std::string& message)
 {
     fprintf(stderr, "lzhmake: %s\n", message.c_str());
+    if (!outputPath.empty())
+        unlink(outputPath.c_str());
     exit(2);
 }
 
-bool ReadFile(const std::string& path, Bytes& out)
-{
-    std::ifstream f(path, std::ios::binary);
-    if (!f)
-        return false;
-    out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-    return !f.bad();
-}
+// A file read in pieces, counting its bytes and their CRC-16.
+class FileSource : public lzhtools::ByteSource {
+public:
+    FileSource(int fd, const std::string& path) : fd_(fd), path_(path) {}
+    size_t Read(uint8_t* to, size_t max) override
+    {
+        ssize_t n;
+        do
+            n = read(fd_, to, max);
+        while (n < 0 && errno == EINTR);
+        if (n < 0)
+            Fail(path_ + ": " + strerror(errno));
+        size += static_cast<uint64_t>(n);
+        if (size > UINT32_MAX)
+            Fail(path_ + ": too large for an LZH member (more than 4 GiB - 1 bytes)");
+        crc = lzhtools::Crc16(to, static_cast<size_t>(n), crc);
+        return static_cast<size_t>(n);
+    }
+    uint64_t size = 0;
+    uint16_t crc = 0;
+
+private:
+    int fd_;
+    std::string path_;
+};
+
+// The archive file: written in order, a header written again in place.
+class ArchiveFile {
+public:
+    explicit ArchiveFile(const std::string& path) : path_(path)
+    {
+        fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd_ < 0)
+            Fail(path + ": " + strerror(errno));
+        outputPath = path;
+    }
+    uint64_t offset() const { return offset_; }
+    void Write(const uint8_t* bytes, size_t count)
+    {
+        WriteAt(bytes, count, offset_);
+        offset_ += count;
+    }
+    void WriteAt(const uint8_t* bytes, size_t count, uint64_t at)
+    {
+        for (size_t done = 0; done < count;) {
+            ssize_t n = pwrite(fd_, bytes + done, count - done, static_cast<off_t>(at + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                Fail(path_ + ": cannot write it: " + strerror(n < 0 ? errno : ENOSPC));
+            done += static_cast<size_t>(n);
+        }
+    }
+    void Close()
+    {
+        if (close(fd_) != 0)
+            Fail(path_ + ": cannot write it: " + strerror(errno));
+        outputPath.clear();
+    }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    uint64_t offset_ = 0;
+};
 
 struct tm ParseTime(const std::string& text)
 {
@@ -191,22 +276,52 @@ void SetName(lzhtools::Member& m, const std::string& name)
         m.ext.push_back(lzhtools::DirectoryExt(dirs));
 }
 
-lzhtools::Member MakeMember(const std::string& path, const std::string& name, const Settings& s)
+// The longest name a header of the level holds in its name field, for
+// the message.
+std::string NameLimit(const lzhtools::Member& m)
 {
-    Bytes data;
-    if (!ReadFile(path, data))
-        Fail(path + ": cannot read it");
-    if (data.size() > UINT32_MAX - 1)
-        Fail(path + ": too large for an LZH member");
+    if (m.level == 2)
+        return "a level-2 header holds at most 65535 bytes";
+    return "a level-" + std::to_string(m.level) + " header holds a name of at most " +
+           std::to_string(255 - m.tail) + " bytes" + (m.level == 0 ? " with its directories" : "") +
+           "; level 2 (-l 2) holds longer ones";
+}
+
+// Writes one member: its header, its data packed a piece at a time, then
+// the header again with the sizes and the CRC.
+void AppendMember(ArchiveFile& archive, const std::string& path, const std::string& name, const Settings& s)
+{
     lzhtools::Member m;
     m.level = s.level;
     m.method = s.method->name;
     m.system = s.system;
-    m.original = data;
-    m.packed = s.method->pack(data);
+    m.originalSize = 0;
+    m.crc = 0;
     SetName(m, name);
     SetTime(m, s, path);
-    return m;
+    if (!lzhtools::HeaderFits(m))
+        Fail(path + ": the name '" + name + "' is too long: " + NameLimit(m));
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        Fail(path + ": " + strerror(errno));
+    uint64_t headerAt = archive.offset();
+    lzhtools::Bytes header = lzhtools::MemberHeader(m, 0);
+    archive.Write(header.data(), header.size());
+    uint64_t packed = 0;
+    FileSource in(fd, path);
+    s.method->pack(in, [&](const uint8_t* bytes, size_t count) {
+        archive.Write(bytes, count);
+        packed += count;
+    });
+    close(fd);
+    // Levels 0/1 count the extended headers in the packed size.
+    uint64_t extBytes = m.level == 2 ? 0 : header.size() - (2u + header[0]);
+    if (packed + extBytes > UINT32_MAX)
+        Fail(path + ": packed, too large for an LZH member (more than 4 GiB - 1 bytes)");
+    m.originalSize = static_cast<uint32_t>(in.size);
+    m.crc = in.crc;
+    lzhtools::Bytes final = lzhtools::MemberHeader(m, static_cast<uint32_t>(packed));
+    archive.WriteAt(final.data(), final.size(), headerAt);
 }
 
 const Method* MethodNamed(const std::string& option)
@@ -214,7 +329,7 @@ const Method* MethodNamed(const std::string& option)
     for (const Method& m : kMethods)
         if (option == m.option)
             return &m;
-    Fail("no method '" + option + "' (lh0, lz4, lh1, lh2, lh3, lh4, lh5, lzs, lz5)");
+    Fail("no method '" + option + "' (lh0, lz4, lh1, lh2, lh3, lh4, lh5, lh6, lh7, lzs, lz5)");
 }
 
 }  // namespace
@@ -226,7 +341,8 @@ int main(int argc, char** argv)
         return argc < 2 ? 2 : 0;
     }
     std::string output = argv[1];
-    lzhtools::Archive archive;
+    std::vector<std::pair<std::string, std::string>> files;   // path, name
+    std::vector<Settings> settings;
     Settings s;
     std::string nextName;
     for (int i = 2; i < argc; ++i) {
@@ -254,17 +370,18 @@ int main(int argc, char** argv)
         } else if (arg.size() > 1 && arg[0] == '-') {
             Fail("unknown option " + arg);
         } else {
-            archive.members.push_back(MakeMember(arg, nextName.empty() ? arg : nextName, s));
+            files.emplace_back(arg, nextName.empty() ? arg : nextName);
+            settings.push_back(s);
             nextName.clear();
         }
     }
-    if (archive.members.empty())
+    if (files.empty())
         Fail("no FILE to put into " + output);
-    Bytes bytes = lzhtools::WriteArchive(archive);
-    std::ofstream out(output, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out)
-        Fail(output + ": cannot write it");
+    ArchiveFile archive(output);
+    for (size_t i = 0; i < files.size(); ++i)
+        AppendMember(archive, files[i].first, files[i].second, settings[i]);
+    const uint8_t endMark = 0;
+    archive.Write(&endMark, 1);
+    archive.Close();
     return 0;
 }

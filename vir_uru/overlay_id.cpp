@@ -1,16 +1,19 @@
-// VwOverlayId: the filter ids this filter answers to, with the kind and
-// the name of each archive format.  44 bytes per entry.
-#include <stdint.h>
+// The filter-id table, filled at compile time from the format names.
+#include "overlay_id.h"
 
-struct __attribute__((packed)) OverlayIdEntry {
-    uint16_t filterId;
-    uint8_t kind;
-    char formatName[41];
-};
+namespace {
 
-static_assert(sizeof(OverlayIdEntry) == 44, "an overlay entry is 44 bytes");
+constexpr OverlayIdEntry Entry(uint16_t filterId, const char* name)
+{
+    OverlayIdEntry entry{filterId, kOverlayKindArchive, {}};
+    for (int i = 0; name[i] != '\0'; ++i)
+        entry.formatName[i] = name[i];
+    return entry;
+}
 
-extern "C" __attribute__((visibility("default"))) const OverlayIdEntry VwOverlayId[2] = {
-    {1813, 5, "LZH Compress"},
-    {1814, 5, "Self-Extracting LZH"},
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) constinit const OverlayIdEntry VwOverlayId[kOverlayEntryCount] = {
+    Entry(ZE_FILTER_PLAIN, kPlainFormatName),
+    Entry(ZE_FILTER_SFX, kSfxFormatName),
 };

@@ -1,7 +1,6 @@
 #include "filter.h"
 
 #include <dlfcn.h>
-#include <stdlib.h>
 
 namespace host {
 
@@ -45,17 +44,6 @@ bool Filter::Load(const std::string& path, uint16_t hostVersion)
 void* Filter::Symbol(const char* name) const
 {
     return handle != nullptr ? dlsym(handle, name) : nullptr;
-}
-
-std::string DefaultFilterPath()
-{
-    if (const char* env = getenv("ZUZAD_FILTER"); env != nullptr && *env != '\0')
-        return env;
-#ifdef ZUZAD_FILTER_PATH
-    return ZUZAD_FILTER_PATH;
-#else
-    return "libzuzad_ero.so";
-#endif
 }
 
 }  // namespace host

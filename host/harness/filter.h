@@ -43,10 +43,6 @@ struct Filter {
     void* Symbol(const char* name) const;
 };
 
-// The library the tests were built against (ZUZAD_FILTER_PATH), unless the
-// ZUZAD_FILTER environment variable names another.
-std::string DefaultFilterPath();
-
 }  // namespace host
 
 #endif

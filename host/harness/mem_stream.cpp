@@ -37,6 +37,7 @@ int32_t Read(VwStream* s, void* dst, uint32_t count, uint32_t* delivered)
     if (n != 0)
         memcpy(dst, m.data.data() + m.pos, n);
     m.pos += n;
+    m.bytesDelivered += n;
     *delivered = n + m.faults.deliveredBias;
     return 0;
 }

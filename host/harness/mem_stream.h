@@ -41,6 +41,7 @@ struct MemStream {
     std::vector<uint8_t> written;       // everything accepted by write
     std::vector<uint32_t> writeSizes;   // the count offered by each write
     int reads = 0, writes = 0, seeks = 0, tells = 0;
+    uint64_t bytesDelivered = 0;        // by every read together
 
     // Called before a write is accepted; may change the accepted count.
     std::function<void(MemStream&, uint32_t offered, uint32_t& accepted)> onWrite;

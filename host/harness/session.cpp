@@ -14,35 +14,27 @@ int32_t ProgressScript::Routine(uint32_t user, uint32_t percent)
     return call == self->stopAtCall ? 1 : 0;
 }
 
-Session::Session(Filter& f, std::vector<uint8_t> bytes) : filter(f), archive(std::move(bytes))
+Session::Session(Filter& f, std::vector<uint8_t> bytes) : FilterInstance(f), archive(std::move(bytes))
 {
-    inst = filter.allocProc();
-    uint32_t local = 0;
-    filter.localUp(0, &local, inst);
     recorder.Install(filter, inst);
 }
 
+// Closed here, while the archive stream is still there.
 Session::~Session()
 {
-    if (inst != nullptr) {
-        filter.streamClose(archive.stream(), inst);
-        filter.freeProc(inst);
-    }
+    Close();
 }
 
-int32_t Session::Open(uint16_t filterId)
+int32_t Session::Open(uint32_t filterId)
 {
-    openResult = filter.streamOpen(archive.stream(), filterId, "archive.lzh", &openInfo, inst);
-    if (openResult == 0)
-        filter.streamSection(archive.stream(), inst);
-    return openResult;
+    return FilterInstance::Open(archive.stream(), filterId, "archive.lzh");
 }
 
 int32_t Session::ListAll(int maxCalls)
 {
     int32_t result = 0;
     for (int i = 0; i < maxCalls; ++i) {
-        result = filter.streamRead(archive.stream(), inst);
+        result = Read();
         if (result != 0)
             break;
         // The section has ended when the last break was RtnBreak(2, 0).
@@ -59,12 +51,10 @@ Extraction Session::Extract(uint32_t row, ProgressScript* progress, StreamFaults
     ProgressScript* script = progress != nullptr ? progress : &local;
     MemStream out;
     out.faults = outFaults;
-    VwExtractRequest request{};
-    request.output = out.stream();
-    request.memberIndex = row;
+    ExtractResult r = FilterInstance::Extract(row, out.stream(), &ProgressScript::Routine, script->User());
     Extraction x;
-    x.returned = filter.doSpecial(archive.stream(), &request, &ProgressScript::Routine, script->User(),
-                                  &x.resultWord, 0, inst);
+    x.resultWord = r.resultWord;
+    x.returned = r.returned;
     x.bytes = out.written;
     x.writeSizes = out.writeSizes;
     x.percents = script->percents;

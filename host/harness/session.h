@@ -1,6 +1,6 @@
-// One archive opened through the filter the way a host drives it:
-// instance, output routines, user words, open, section, listing and
-// extraction.  Tests use it for the common path and reach for Filter,
+// One archive opened through the filter the way a host drives it: a
+// FilterInstance on an in-memory archive with a Recorder for every output
+// routine.  Tests use it for the common path and reach for Filter,
 // MemStream and Recorder directly where a case needs a different order.
 #ifndef HOST_HARNESS_SESSION_H
 #define HOST_HARNESS_SESSION_H
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "filter.h"
+#include "instance/filter_instance.h"
 #include "mem_stream.h"
 #include "recorder.h"
 
@@ -36,20 +37,16 @@ struct Extraction {
     std::vector<uint32_t> percents;
 };
 
-struct Session {
-    Filter& filter;
-    VwInstance* inst = nullptr;
+struct Session : FilterInstance {
     MemStream archive;
     Recorder recorder;
-    VwOpenInfo openInfo{};
-    int32_t openResult = 1;
 
     Session(Filter& f, std::vector<uint8_t> bytes);
     ~Session();
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
 
-    int32_t Open(uint16_t filterId = ZE_FILTER_PLAIN);
+    // FilterInstance::Open of the archive; the filter id travels as the
+    // full word, so a case can set its high half.
+    int32_t Open(uint32_t filterId = ZE_FILTER_PLAIN);
     // VwStreamRead until the end of the section (or a failure); the result
     // of the last call.  Stops after `maxCalls` calls.
     int32_t ListAll(int maxCalls = 1 << 20);

@@ -154,8 +154,8 @@ uint16_t ChooseFilterId(const ArchiveStream& archive, FilterChoice choice)
         return ZE_FILTER_PLAIN;
     if (choice == FilterChoice::Sfx)
         return ZE_FILTER_SFX;
-    const uint8_t* b = archive.bytes;
-    uint32_t n = archive.size;
+    const uint8_t* b = archive.start;
+    uint32_t n = archive.startSize;
     bool executable = n >= 2 && b[0] == 'M' && b[1] == 'Z';
     bool emptyArchive = n == 0 || b[0] == 0;
     if (executable || (!emptyArchive && !StartsWithHeader(b, n)))
@@ -208,6 +208,10 @@ int32_t Session::Open(ArchiveStream& archive, uint16_t filterId)
         return result;
     info.formatName[sizeof info.formatName - 1] = '\0';
     formatName_ = info.formatName;
+    uint8_t save[ZE_SAVE_RECORD_SIZE] = {};
+    filter_.getData(save, inst_);
+    firstHeaderPos_ =
+        static_cast<uint32_t>(save[0] | save[1] << 8 | save[2] << 16) | static_cast<uint32_t>(save[3]) << 24;
     filter_.streamSection(archive.stream(), inst_);
     return result;
 }

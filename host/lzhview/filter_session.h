@@ -86,6 +86,9 @@ public:
     Extraction Extract(uint32_t row, VwStream* output, const ProgressSink& progress);
 
     const std::vector<Member>& members() const { return members_; }
+    // Where the listing started: the first header, as the filter's save
+    // record gives it after the open.
+    uint32_t firstHeaderPos() const { return firstHeaderPos_; }
     const std::vector<Column>& columns() const { return columns_; }
     const std::string& sectionName() const { return sectionName_; }
     const std::string& formatName() const { return formatName_; }
@@ -108,6 +111,7 @@ private:
     VwInstance* inst_ = nullptr;
     ArchiveStream* archive_ = nullptr;
     bool open_ = false;
+    uint32_t firstHeaderPos_ = 0;
 
     std::vector<Member> members_;
     std::vector<Column> columns_;

@@ -4,18 +4,101 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 
+#include "signals.h"
+
 namespace lzhview {
 namespace {
+
+// Piece sizes: the first read after a seek takes kMinPiece bytes (a member
+// header of level 0 or 1 fits several times, one of level 2 mostly);
+// each read that continues the piece before it takes twice as much, up to
+// kMaxPiece.
+constexpr uint32_t kMinPiece = 4096;
+constexpr uint32_t kMaxPiece = 1u << 20;
+constexpr uint32_t kSpoolChunk = 1u << 16;
+
+ArchiveStream* ArchiveOf(VwStream* s)
+{
+    return reinterpret_cast<ArchiveStream*>(s);
+}
 
 FdOutputStream* OutputOf(VwStream* s)
 {
     return reinterpret_cast<FdOutputStream*>(s);
+}
+
+// A system call interrupted by a signal is retried, unless the signal is
+// one that ends lzhview.
+bool Retry(ssize_t n)
+{
+    return n < 0 && errno == EINTR && !Interrupted();
+}
+
+// Reads the piece that holds `a.pos`.  False at the file's end (or past
+// it) and when the read fails.
+bool ReadPiece(ArchiveStream& a)
+{
+    bool continues = a.pieceLength != 0 && a.pos == a.pieceStart + a.pieceLength;
+    uint32_t want = continues ? a.nextPieceSize : kMinPiece;
+    want = std::min(want, a.size - a.pos);
+    ssize_t n;
+    do
+        n = pread(a.fd, a.piece, want, static_cast<off_t>(a.pos));
+    while (Retry(n));
+    if (n <= 0) {
+        if (n < 0)
+            a.readErrno = errno;
+        else
+            a.cutShort = true;
+        a.pieceLength = 0;
+        return false;
+    }
+    a.pieceStart = a.pos;
+    a.pieceLength = static_cast<uint32_t>(n);
+    a.nextPieceSize = std::min(want * 2, kMaxPiece);
+    return true;
+}
+
+// Copies from the pieces until `count` bytes are delivered or the archive
+// ends; a failed pread fails the read with the bytes delivered before it.
+__attribute__((noinline)) int32_t ReadSpan(ArchiveStream& a, void* dst, uint32_t count, uint32_t* delivered)
+{
+    uint8_t* out = static_cast<uint8_t*>(dst);
+    uint32_t done = 0;
+    while (done < count && a.pos < a.size) {
+        uint32_t offset = a.pos - a.pieceStart;
+        if (offset >= a.pieceLength) {
+            if (!ReadPiece(a))
+                break;
+            offset = 0;
+        }
+        uint32_t n = std::min(count - done, a.pieceLength - offset);
+        memcpy(out + done, a.piece + offset, n);
+        done += n;
+        a.pos += n;
+    }
+    *delivered = done;
+    return a.readErrno != 0 && done < count ? -1 : 0;
+}
+
+// One-byte reads, one per packed byte of a member, come from the piece
+// when it holds the byte (the offset wraps for a position before it).
+int32_t PieceRead(VwStream* s, void* dst, uint32_t count, uint32_t* delivered)
+{
+    ArchiveStream& a = *ArchiveOf(s);
+    const uint32_t offset = a.pos - a.pieceStart;
+    if (__builtin_expect(count == 1 && offset < a.pieceLength, 1)) {
+        *static_cast<uint8_t*>(dst) = a.piece[offset];
+        a.pos += 1;
+        *delivered = 1;
+        return 0;
+    }
+    return ReadSpan(a, dst, count, delivered);
 }
 
 // write: all of it, retrying short and interrupted writes; a failure ends
@@ -23,11 +106,17 @@ FdOutputStream* OutputOf(VwStream* s)
 int32_t FdWrite(VwStream* s, const void* src, uint32_t count, uint32_t* accepted)
 {
     FdOutputStream& out = *OutputOf(s);
+    if (out.fd < 0) {
+        // Nowhere: the bytes are only counted.
+        out.written += count;
+        *accepted = count;
+        return 0;
+    }
     const uint8_t* p = static_cast<const uint8_t*>(src);
     uint32_t done = 0;
     while (done < count) {
         ssize_t n = write(out.fd, p + done, count - done);
-        if (n < 0 && errno == EINTR)
+        if (Retry(n))
             continue;
         if (n <= 0) {
             out.writeErrno = n < 0 ? errno : EIO;
@@ -45,97 +134,146 @@ std::string Why(const std::string& path, int err)
     return path + ": " + strerror(err);
 }
 
-// Reads a whole descriptor into a malloc'd buffer; for streams that cannot
-// be mapped.  Archives address at most 4 GiB - 1 bytes.
-bool ReadAll(int fd, uint8_t*& buffer, uint32_t& size, const std::string& path, std::string& error)
+std::string TooLarge(const std::string& path)
 {
-    size_t capacity = 1 << 16, used = 0;
-    buffer = static_cast<uint8_t*>(malloc(capacity));
-    while (buffer != nullptr) {
-        if (used == capacity) {
-            if (capacity >= UINT32_MAX / 2) {
-                error = path + ": too large for an LZH archive";
-                return false;
-            }
-            uint8_t* grown = static_cast<uint8_t*>(realloc(buffer, capacity * 2));
-            if (grown == nullptr)
-                break;
-            buffer = grown;
-            capacity *= 2;
-        }
-        ssize_t n = read(fd, buffer + used, capacity - used);
-        if (n < 0 && errno == EINTR)
+    return path + ": too large for an LZH archive (more than 4 GiB - 1 bytes)";
+}
+
+// A temporary file without a name, in $TMPDIR (or /tmp): one made
+// unnamed where the file system can, else one unlinked as soon as it is
+// made.  -1 with `error` when none can be made.
+int AnonymousFile(std::string& error)
+{
+    const char* tmpdir = getenv("TMPDIR");
+    std::string dir = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
+    int fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != ENOENT && errno != ENOTDIR && errno != EACCES) {
+        std::string pattern = dir + "/lzhview-XXXXXX";
+        fd = mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd >= 0)
+            unlink(pattern.c_str());
+    }
+    if (fd < 0)
+        error = "cannot spool standard input in " + Why(dir, errno);
+    return fd;
+}
+
+// Copies `in` to a new anonymous file; its descriptor, or -1 with
+// `error`.  An archive ends at 4 GiB - 1 bytes: more is refused.
+int Spool(int in, const std::string& path, std::string& error)
+{
+    int fd = AnonymousFile(error);
+    if (fd < 0)
+        return -1;
+    uint8_t* chunk = static_cast<uint8_t*>(malloc(kSpoolChunk));
+    uint64_t total = 0;
+    bool ok = chunk != nullptr;
+    if (!ok)
+        error = path + ": out of memory";
+    while (ok) {
+        ssize_t n = read(in, chunk, kSpoolChunk);
+        if (Retry(n))
             continue;
         if (n < 0) {
-            error = Why(path, errno);
-            return false;
+            error = Interrupted() ? path + ": interrupted" : Why(path, errno);
+            ok = false;
+        } else if (n == 0) {
+            break;
+        } else if ((total += static_cast<uint64_t>(n)) > UINT32_MAX) {
+            error = TooLarge(path);
+            ok = false;
         }
-        if (n == 0) {
-            size = static_cast<uint32_t>(used);
-            return true;
+        for (ssize_t done = 0; ok && done < n;) {
+            ssize_t w = write(fd, chunk + done, static_cast<size_t>(n - done));
+            if (Retry(w))
+                continue;
+            if (w <= 0) {
+                error = "cannot spool " + path + ": " + strerror(w < 0 ? errno : ENOSPC);
+                ok = false;
+            } else {
+                done += w;
+            }
         }
-        used += static_cast<size_t>(n);
     }
-    error = path + ": out of memory reading it";
-    return false;
+    free(chunk);
+    if (!ok) {
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 }  // namespace
 
-ArchiveStream::ArchiveStream() = default;
+ArchiveStream::ArchiveStream()
+{
+    ops.read = PieceRead;
+}
 
 ArchiveStream::~ArchiveStream()
 {
-    if (mapping != nullptr)
-        munmap(mapping, mappingSize);
-    free(buffer);
+    if (fd >= 0)
+        close(fd);
+    free(piece);
 }
 
 bool ArchiveStream::Load(const std::string& path, std::string& error)
 {
     bool standardInput = path == "-";
-    int fd = standardInput ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    int given = standardInput ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (given < 0) {
         error = Why(path, errno);
         return false;
     }
     struct stat st;
-    if (fstat(fd, &st) != 0) {
+    if (fstat(given, &st) != 0) {
         error = Why(path, errno);
-        if (!standardInput)
-            close(fd);
-        return false;
-    }
-    if (S_ISDIR(st.st_mode)) {
+    } else if (S_ISDIR(st.st_mode)) {
         error = path + ": is a directory";
-        close(fd);
+    } else if (S_ISREG(st.st_mode)) {
+        // Standard input redirected from a file is that file, from its start.
+        fd = standardInput ? fcntl(given, F_DUPFD_CLOEXEC, 0) : given;
+        if (fd < 0)
+            error = Why(path, errno);
+    } else {
+        fd = Spool(given, path, error);
+        if (fd >= 0 && fstat(fd, &st) != 0)
+            error = Why(path, errno);
+    }
+    if (given != fd && !standardInput)
+        close(given);
+    if (fd < 0 || !error.empty())
+        return false;
+    if (static_cast<uint64_t>(st.st_size) > UINT32_MAX) {
+        error = TooLarge(path);
         return false;
     }
-    bool ok = true;
-    if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > UINT32_MAX) {
-        error = path + ": too large for an LZH archive";
-        ok = false;
-    } else if (S_ISREG(st.st_mode) && st.st_size == 0) {
-        size = 0;
-    } else if (S_ISREG(st.st_mode)) {
-        mappingSize = static_cast<size_t>(st.st_size);
-        void* m = mmap(nullptr, mappingSize, PROT_READ, MAP_PRIVATE, fd, 0);
-        if (m != MAP_FAILED) {
-            mapping = m;
-            bytes = static_cast<const uint8_t*>(m);
-            size = static_cast<uint32_t>(mappingSize);
-        } else {
-            mappingSize = 0;
-            ok = ReadAll(fd, buffer, size, path, error);
-        }
-    } else {
-        ok = ReadAll(fd, buffer, size, path, error);
+    size = static_cast<uint32_t>(st.st_size);
+    piece = static_cast<uint8_t*>(malloc(kMaxPiece));
+    if (piece == nullptr) {
+        error = path + ": out of memory";
+        return false;
     }
-    if (buffer != nullptr)
-        bytes = buffer;
-    if (!standardInput)
-        close(fd);
-    return ok;
+    uint32_t got = 0;
+    pos = 0;
+    ReadSpan(*this, start, std::min<uint32_t>(sizeof start, size), &got);
+    startSize = got;
+    pos = 0;
+    if (readErrno != 0) {
+        error = Why(path, readErrno);
+        return false;
+    }
+    return true;
+}
+
+bool ArchiveStream::Shrank(uint64_t& now) const
+{
+    struct stat st;
+    now = size;
+    if (fstat(fd, &st) != 0)
+        return cutShort;
+    now = static_cast<uint64_t>(st.st_size);
+    return cutShort || now < size;
 }
 
 FdOutputStream::FdOutputStream(int descriptor)

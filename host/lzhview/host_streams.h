@@ -1,8 +1,16 @@
-// The host streams lzhview hands the filter: the archive, served from
-// memory (a mapped file, or a buffer read in full when the file cannot be
-// mapped, such as a pipe), and an output stream that writes to a file
-// descriptor.  The filter reads packed data one byte at a time; serving
-// those reads from memory keeps them free of system calls.
+// The host streams lzhview hands the filter: the archive, read from its
+// file in pieces, and an output stream that writes to a file descriptor.
+//
+// The filter reads packed data one byte at a time; those reads are served
+// from the piece in memory, without a system call.  A piece is read with
+// pread at the position the filter asks for: small after a seek (a member
+// header), growing while reads follow each other (a member's data), so a
+// listing reads little more than the headers and an extraction reads in
+// large pieces.  Nothing is mapped: an archive that shrinks while it is
+// read gives short reads (the filter sees its end), not SIGBUS, and an
+// archive of up to 4 GiB needs no address space of its size.  Standard
+// input, and anything else that is not a regular file, is first copied
+// to a temporary file (removed at once, so it goes with the program).
 #ifndef LZHVIEW_HOST_STREAMS_H
 #define LZHVIEW_HOST_STREAMS_H
 
@@ -16,28 +24,40 @@
 
 namespace lzhview {
 
-// The whole archive in memory, readable, seekable and tellable as a host
-// stream.  The record begins with the operations, as the filter expects.
+// The archive as a host stream: the memory archive's position, size,
+// seek and tell, with reads served from a piece of the file.
 struct ArchiveStream : host::MemoryArchive {
-    // How the bytes are held: a mapping (unmapped at the end) or a malloc'd
-    // buffer (freed at the end).
-    void* mapping = nullptr;
-    size_t mappingSize = 0;
-    uint8_t* buffer = nullptr;
+    int fd = -1;
+    uint8_t* piece = nullptr;       // kMaxPiece bytes
+    uint32_t pieceStart = 0;        // file offset of piece[0]
+    uint32_t pieceLength = 0;       // bytes valid in piece
+    uint32_t nextPieceSize = 0;     // for the next read that continues this piece
+    int readErrno = 0;              // a pread that failed
+    bool cutShort = false;          // a pread found the file shorter than `size`
+
+    // The archive's first bytes (up to 64), for telling its kind.
+    uint8_t start[64] = {};
+    uint32_t startSize = 0;
 
     ArchiveStream();
     ~ArchiveStream();
     ArchiveStream(const ArchiveStream&) = delete;
     ArchiveStream& operator=(const ArchiveStream&) = delete;
 
-    // Maps or reads the file at `path` ("-" for standard input).  False,
-    // with `error` describing why, when it cannot.
+    // Opens the file at `path` ("-" for standard input, which is spooled).
+    // False, with `error` describing why, when it cannot.
     bool Load(const std::string& path, std::string& error);
+
+    // Whether the file is shorter now than when it was opened (or a read
+    // found it so); `now` receives its present size.
+    bool Shrank(uint64_t& now) const;
 };
 
 // An output stream that writes to a file descriptor.  A write that the
 // descriptor does not take in full reports the bytes it took, which tells
-// the filter the extraction failed; `writeErrno` keeps the reason.
+// the filter the extraction failed; `writeErrno` keeps the reason.  A
+// write that a signal interrupts ends this way too.  With descriptor -1
+// it writes nowhere and only counts the bytes.
 struct FdOutputStream {
     VwStream ops;
     int fd = -1;

@@ -107,8 +107,67 @@ void AppendSystem(std::string& out, const Member& m)
     AppendDisplayName(out, m.system, false);
 }
 
-// A JSON string: quotes, backslashes and control bytes escaped; the text is
-// UTF-8 already (decoded names escape every undecodable byte).
+// The fields of list -v.  A row without details shows "-" in each (JSON:
+// null); a header without a CRC or a system byte shows "-" there.
+constexpr std::string_view kNone = "-";
+
+const MemberDetails* DetailsOf(const ArchiveDetails* details, const Member& m)
+{
+    return details != nullptr ? details->ForRow(m.row) : nullptr;
+}
+
+void AppendMethod(std::string& out, const MemberDetails* d)
+{
+    if (d != nullptr)
+        out += DisplayComponent(d->method, NameEncoding::Cp932);
+    else
+        out += kNone;
+}
+
+// Packed size as a share of the original size, in tenths of a percent
+// ("36.1%"); none for an empty member.
+bool HasRatio(const MemberDetails* d)
+{
+    return d != nullptr && d->originalSize != 0;
+}
+
+// `part` as a percentage of `whole` (not 0), to a tenth.
+void AppendTenthsPercent(std::string& out, uint64_t part, uint64_t whole, bool percentSign)
+{
+    uint64_t tenths = (part * 1000 + whole / 2) / whole;
+    AppendNumber(out, tenths / 10);
+    out.push_back('.');
+    out.push_back(static_cast<char>('0' + tenths % 10));
+    if (percentSign)
+        out.push_back('%');
+}
+
+void AppendRatio(std::string& out, const MemberDetails* d, bool percentSign)
+{
+    if (HasRatio(d))
+        AppendTenthsPercent(out, d->packedSize, d->originalSize, percentSign);
+    else
+        out += kNone;
+}
+
+void AppendCrc(std::string& out, const MemberDetails* d)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    if (d == nullptr || !d->hasCrc) {
+        out += kNone;
+        return;
+    }
+    for (int shift = 12; shift >= 0; shift -= 4)
+        out.push_back(kDigits[(d->crc >> shift) & 15]);
+}
+
+const char* SystemNameOf(const MemberDetails* d)
+{
+    return d != nullptr && d->hasSystem ? SystemName(d->system) : nullptr;
+}
+
+}  // namespace
+
 void AppendJsonString(std::string& out, std::string_view text)
 {
     static const char kDigits[] = "0123456789abcdef";
@@ -128,15 +187,83 @@ void AppendJsonString(std::string& out, std::string_view text)
     out.push_back('"');
 }
 
+namespace {
+
+// `, "key": ` and, when the value is not `present`, null; the caller
+// appends a present value.
+bool JsonKey(std::string& out, const char* key, bool present)
+{
+    out += ", \"";
+    out += key;
+    out += "\": ";
+    if (!present)
+        out += "null";
+    return present;
+}
+
+// The fields of list -v in a JSON object: null where a row has no details,
+// or its header no CRC, system byte, Unix time or mode.
+void AppendJsonDetails(std::string& out, const MemberDetails* d)
+{
+    std::string field;
+    if (JsonKey(out, "method", d != nullptr)) {
+        AppendMethod(field, d);
+        AppendJsonString(out, field);
+    }
+    if (JsonKey(out, "packed", d != nullptr))
+        AppendNumber(out, d->packedSize);
+    if (JsonKey(out, "ratio", HasRatio(d)))
+        AppendRatio(out, d, false);
+    if (JsonKey(out, "crc", d != nullptr && d->hasCrc)) {
+        out.push_back('"');
+        AppendCrc(out, d);
+        out.push_back('"');
+    }
+    if (JsonKey(out, "level", d != nullptr))
+        AppendNumber(out, d->level);
+    const char* system = SystemNameOf(d);
+    if (JsonKey(out, "os", system != nullptr))
+        AppendJsonString(out, system);
+    if (JsonKey(out, "type", d != nullptr))
+        out += d->kind == EntryKind::Symlink     ? "\"symlink\""
+               : d->kind == EntryKind::Directory ? "\"directory\""
+                                                 : "\"file\"";
+    if (JsonKey(out, "unix_time", d != nullptr && d->hasUnixTime))
+        AppendNumber(out, d->unixTime);
+    if (JsonKey(out, "mode", d != nullptr && d->hasUnixMode)) {
+        char octal[8] = "\"000000";
+        for (int i = 6, v = d->unixMode; i > 0; --i, v >>= 3)
+            octal[i] = static_cast<char>('0' + (v & 7));
+        out.append(octal, 7);
+        out.push_back('"');
+    }
+    if (d == nullptr)
+        return;
+    JsonKey(out, "header_offset", true);
+    AppendNumber(out, d->headerPos);
+    JsonKey(out, "data_offset", true);
+    AppendNumber(out, d->dataPos);
+    if (d->kind == EntryKind::Symlink) {
+        JsonKey(out, "link_target", true);
+        field.clear();
+        AppendMatchName(field, d->LinkTarget(), false);
+        AppendJsonString(out, field);
+    }
+}
+
 void WriteTable(ListingText& listing, const std::vector<Member>& members, const std::vector<Column>& columns,
-                bool raw, bool complete)
+                bool raw, bool complete, const ArchiveDetails* details, bool bare)
 {
     // The columns in the filter's order (name, size, modified, system);
     // the name goes last here, where a long path does not push the others.
     std::string& out = listing.text;
     AppendRight(out, "Row", 5);
     out += "  ";
+    if (details != nullptr)
+        out += "Method      Packed  ";
     AppendRight(out, Caption(columns, 1, "Size"), 10);
+    if (details != nullptr)
+        out += "   Ratio   CRC  Lv";
     out += "  ";
     size_t start = out.size();
     out += Caption(columns, 2, "Modified");
@@ -144,21 +271,60 @@ void WriteTable(ListingText& listing, const std::vector<Member>& members, const 
     out += "  ";
     start = out.size();
     out += Caption(columns, 3, "System");
-    PadFrom(out, start, 8);
+    PadFrom(out, start, details != nullptr ? 10 : 8);
     out += "  ";
     out += Caption(columns, 0, "Name");
-    listing.EndRow();
-    uint64_t total = 0;
+    if (bare)
+        out.clear();
+    else
+        listing.EndRow();
+    uint64_t total = 0, totalPacked = 0, totalOfPacked = 0;
     for (const Member& m : members) {
+        const MemberDetails* d = DetailsOf(details, m);
         AppendNumber(out, m.row, 5);
         out += "  ";
+        if (details != nullptr) {
+            start = out.size();
+            AppendMethod(out, d);
+            PadFrom(out, start, 6);
+            out += "  ";
+            if (d != nullptr)
+                AppendNumber(out, d->packedSize, 10);
+            else
+                AppendRight(out, kNone, 10);
+            out += "  ";
+        }
         AppendNumber(out, m.size, 10);
         out += "  ";
+        if (details != nullptr) {
+            std::string field;
+            AppendRatio(field, d, true);
+            AppendRight(out, field, 6);
+            out += "  ";
+            field.clear();
+            AppendCrc(field, d);
+            AppendRight(out, field, 4);
+            out += "  ";
+            if (d != nullptr)
+                AppendNumber(out, d->level, 2);
+            else
+                AppendRight(out, kNone, 2);
+            out += "  ";
+            if (d != nullptr) {
+                totalPacked += d->packedSize;
+                totalOfPacked += m.size;
+            }
+        }
         AppendDosDateTime(out, m.dateTime);
         out += "  ";
         start = out.size();
-        AppendSystem(out, m);
-        PadFrom(out, start, 8);
+        if (details != nullptr) {
+            const char* system = SystemNameOf(d);
+            out += system != nullptr ? std::string_view(system) : kNone;
+        } else {
+            AppendSystem(out, m);
+        }
+        PadFrom(out, start, details != nullptr ? 10 : 8);
         out += "  ";
         if (m.hasName)
             AppendName(out, m, raw);
@@ -167,19 +333,29 @@ void WriteTable(ListingText& listing, const std::vector<Member>& members, const 
         listing.EndRow();
         total += m.size;
     }
+    if (bare)
+        return;
     AppendNumber(out, members.size());
     out += members.size() == 1 ? " member, " : " members, ";
     AppendNumber(out, total);
     out += total == 1 ? " byte" : " bytes";
+    if (details != nullptr && totalOfPacked != 0) {
+        out += ", packed ";
+        AppendNumber(out, totalPacked);
+        out += " (";
+        AppendTenthsPercent(out, totalPacked, totalOfPacked, true);
+        out += ")";
+    }
     if (!complete)
         out += " (listing incomplete)";
     listing.EndRow();
 }
 
-void WriteTsv(ListingText& listing, const std::vector<Member>& members, bool raw)
+void WriteTsv(ListingText& listing, const std::vector<Member>& members, bool raw, const ArchiveDetails* details)
 {
     std::string& out = listing.text;
     for (const Member& m : members) {
+        const MemberDetails* d = DetailsOf(details, m);
         AppendNumber(out, m.row);
         out.push_back('\t');
         AppendName(out, m, raw);
@@ -189,11 +365,34 @@ void WriteTsv(ListingText& listing, const std::vector<Member>& members, bool raw
         AppendDosDateTime(out, m.dateTime);
         out.push_back('\t');
         AppendSystem(out, m);
+        if (details != nullptr) {
+            out.push_back('\t');
+            AppendMethod(out, d);
+            out.push_back('\t');
+            if (d != nullptr)
+                AppendNumber(out, d->packedSize);
+            else
+                out += kNone;
+            out.push_back('\t');
+            AppendRatio(out, d, true);
+            out.push_back('\t');
+            AppendCrc(out, d);
+            out.push_back('\t');
+            if (d != nullptr)
+                AppendNumber(out, d->level);
+            else
+                out += kNone;
+            out.push_back('\t');
+            const char* system = SystemNameOf(d);
+            out += system != nullptr ? std::string_view(system) : kNone;
+        }
         listing.EndRow();
     }
 }
 
-void WriteJson(ListingText& listing, const std::vector<Member>& members)
+// The members as a JSON array, the rows indented by `indent`.
+void AppendJsonMembers(ListingText& listing, const std::vector<Member>& members, const ArchiveDetails* details,
+                       const char* indent)
 {
     std::string& out = listing.text;
     std::string field;   // a name or system decoded, before it is escaped
@@ -202,7 +401,9 @@ void WriteJson(ListingText& listing, const std::vector<Member>& members)
         const Member& m = members[i];
         if (i != 0)
             out.push_back(',');
-        out += "\n  {\"row\": ";
+        out += "\n";
+        out += indent;
+        out += "{\"row\": ";
         AppendNumber(out, m.row);
         out += ", \"name\": ";
         field.clear();
@@ -223,15 +424,41 @@ void WriteJson(ListingText& listing, const std::vector<Member>& members)
         field.clear();
         AppendSystem(field, m);
         AppendJsonString(out, field);
+        if (details != nullptr)
+            AppendJsonDetails(out, DetailsOf(details, m));
         out.push_back('}');
+        if (out.size() >= kPieceSize)
+            listing.Write();
     }
     if (!members.empty())
         out.push_back('\n');
-    out.push_back(']');
+}
+
+void WriteJson(ListingText& listing, const std::vector<Member>& members, const ArchiveDetails* details)
+{
+    AppendJsonMembers(listing, members, details, "  ");
+    listing.text.push_back(']');
     listing.EndRow();
 }
 
 }  // namespace
+
+void WriteJsonFailure(FILE* out, const std::string& message, int status, const std::vector<Member>& members,
+                      const ArchiveDetails* details)
+{
+    ListingText listing(out);
+    std::string& text = listing.text;
+    text += "{\"error\": ";
+    AppendJsonString(text, message);
+    text += ", \"status\": ";
+    AppendNumber(text, static_cast<unsigned>(status));
+    text += ", \"members\": ";
+    AppendJsonMembers(listing, members, details, "    ");
+    if (!members.empty())
+        text += "  ";
+    text += "]}";
+    listing.EndRow();
+}
 
 void AppendDosDateTime(std::string& out, uint32_t dateTime)
 {
@@ -247,13 +474,13 @@ void AppendDosDateTime(std::string& out, uint32_t dateTime)
 }
 
 void WriteListing(FILE* out, const std::vector<Member>& members, const std::vector<Column>& columns,
-                  ListFormat format, bool rawNames, bool complete)
+                  ListFormat format, bool rawNames, bool complete, const ArchiveDetails* details, bool bare)
 {
     ListingText listing(out);
     switch (format) {
-    case ListFormat::Table: WriteTable(listing, members, columns, rawNames, complete); break;
-    case ListFormat::Tsv: WriteTsv(listing, members, rawNames); break;
-    case ListFormat::Json: WriteJson(listing, members); break;
+    case ListFormat::Table: WriteTable(listing, members, columns, rawNames, complete, details, bare); break;
+    case ListFormat::Tsv: WriteTsv(listing, members, rawNames, details); break;
+    case ListFormat::Json: WriteJson(listing, members, details); break;
     }
 }
 

@@ -7,9 +7,11 @@
 #include <stdio.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "filter_session.h"
+#include "member_details.h"
 
 namespace lzhview {
 
@@ -24,8 +26,22 @@ void AppendDosDateTime(std::string& out, uint32_t dateTime);
 // Writes the members in `format`; `rawNames` prints names as the filter's
 // bytes (the table and TSV; JSON always carries both forms).  The table's
 // total line says so when the listing did not reach the section's end.
+// With `details` (list -v), each row also shows its method, packed size,
+// ratio, CRC-16, header level and originating system by name; a row
+// without details shows "-" there.  `bare` (-q) leaves out the table's
+// heading and total line.
 void WriteListing(FILE* out, const std::vector<Member>& members, const std::vector<Column>& columns,
-                  ListFormat format, bool rawNames, bool complete);
+                  ListFormat format, bool rawNames, bool complete, const ArchiveDetails* details, bool bare = false);
+
+// With --json, an archive that cannot be listed still gives one document:
+// {"error": MESSAGE, "status": STATUS, "members": [the rows listed before
+// the failure, as in the listing]}.
+void WriteJsonFailure(FILE* out, const std::string& message, int status, const std::vector<Member>& members,
+                      const ArchiveDetails* details);
+
+// A JSON string: quotes, backslashes and control bytes escaped; the text is
+// UTF-8 already (decoded names escape every undecodable byte).
+void AppendJsonString(std::string& out, std::string_view text);
 
 }  // namespace lzhview
 

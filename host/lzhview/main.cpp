@@ -1,9 +1,12 @@
 // lzhview: a command-line host for the zuzad_ero filter.  It lists an LZH
 // archive, writes a member to standard output, or extracts members to
 // files, speaking to the filter only through its exported interface.
+#include <fnmatch.h>
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <string>
 #include <vector>
@@ -12,8 +15,10 @@
 #include "filter_session.h"
 #include "host_streams.h"
 #include "listing_output.h"
+#include "member_details.h"
 #include "options.h"
 #include "progress.h"
+#include "signals.h"
 
 #ifndef LZHVIEW_VERSION
 #define LZHVIEW_VERSION "0"
@@ -44,13 +49,15 @@ struct OpenArchive {
     Session session{filter};
     std::string name;
     bool listed = false;     // the section ended
+    ArchiveDetails details;  // what the four columns leave out, per row
+    std::string failure;     // why it could not be opened or listed in full
 };
 
 std::string OpenFailure(int32_t result, uint16_t filterId, const ArchiveStream& archive)
 {
     switch (result) {
     case ZE_OPEN_NO_ARCHIVE:
-        if (archive.size >= 2 && archive.bytes[0] == 'M' && archive.bytes[1] == 'Z')
+        if (archive.startSize >= 2 && archive.start[0] == 'M' && archive.start[1] == 'Z')
             return "no LZH archive in the first 4096 bytes of this self-extracting file";
         return "not an LZH archive (no member header in its first 4096 bytes)";
     case ZE_OPEN_NO_MEMORY: return "the filter ran out of memory opening it";
@@ -59,11 +66,27 @@ std::string OpenFailure(int32_t result, uint16_t filterId, const ArchiveStream& 
     }
 }
 
-std::string ListFailure(const Session& s)
+// Why the archive could not be read to the end: it shrank since it was
+// opened, or a read failed.  Empty when neither.
+std::string ArchiveFault(const ArchiveStream& archive)
+{
+    uint64_t now = 0;
+    if (archive.Shrank(now))
+        return "the archive shrank while it was read (" + std::to_string(now) + " bytes, were " +
+               std::to_string(archive.size) + ")";
+    if (archive.readErrno != 0)
+        return std::string("cannot read the archive: ") + strerror(archive.readErrno);
+    return "";
+}
+
+std::string ListFailure(const Session& s, const ArchiveStream& archive)
 {
     const std::vector<Member>& m = s.members();
+    std::string fault = ArchiveFault(archive);
     if (s.stoppedByHost())
         return "interrupted";
+    if (!fault.empty())
+        return fault + "; the listing stopped after " + std::to_string(m.size()) + " rows";
     if (m.size() >= 32768)
         return "the filter lists at most 32768 members; it stopped after row 32767";
     if (m.empty())
@@ -77,42 +100,73 @@ std::string ListFailure(const Session& s)
 int OpenAndList(const Options& o, OpenArchive& a)
 {
     a.name = o.operands[0];
+    auto fail = [&a](const std::string& why, int status) {
+        a.failure = why;
+        Message(why);
+        return status;
+    };
     std::string error;
-    if (!LoadFilter(a.filter, o.filterPath, a.filterPath, error)) {
-        Message(error);
-        return kArchiveFailed;
-    }
-    if (!a.archive.Load(a.name, error)) {
-        Message(error);
-        return kArchiveFailed;
-    }
+    if (!LoadFilter(a.filter, o.filterPath, a.filterPath, error))
+        return fail(error, kArchiveFailed);
+    if (!a.archive.Load(a.name, error))
+        return fail(error, kArchiveFailed);
     uint16_t filterId = ChooseFilterId(a.archive, o.filterChoice);
     int32_t result = a.session.Open(a.archive, filterId);
-    if (result != ZE_OPEN_OK) {
-        Message(a.name + ": " + OpenFailure(result, filterId, a.archive));
-        return kArchiveFailed;
-    }
+    if (result != ZE_OPEN_OK)
+        return fail(a.name + ": " + OpenFailure(result, filterId, a.archive), kArchiveFailed);
     a.listed = a.session.List([] { return !Interrupted(); });
-    if (!a.listed) {
-        Message(a.name + ": " + ListFailure(a.session));
-        return a.session.stoppedByHost() ? kMemberFailed : kArchiveFailed;
-    }
+    // A plain listing shows only the filter's columns.
+    if (o.command != Command::List || o.verbose)
+        ReadDetails(a.archive.stream(), a.session.firstHeaderPos(), a.session.members(), a.details);
+    if (!a.listed)
+        return fail(a.name + ": " + ListFailure(a.session, a.archive),
+                    a.session.stoppedByHost() ? kMemberFailed : kArchiveFailed);
     return kDone;
 }
 
-// Why an extraction that did not come out whole failed, as far as the host
-// can tell.
-std::string ExtractFailure(const Extraction& x, const FdOutputStream& out)
+// Whether the filter's method table (its exported LzhInit record: ten
+// five-byte names) holds `method`; true when the filter exports none.
+bool FilterReadsMethod(const host::Filter& filter, const char* method)
 {
+    const char* table = static_cast<const char*>(filter.Symbol("LzhInit"));
+    if (table == nullptr)
+        return true;
+    for (int slot = 0; slot < 10; ++slot)
+        if (memcmp(table + 5 * slot, method, 5) == 0)
+            return true;
+    return false;
+}
+
+// Why an extraction that did not come out whole failed, as far as the host
+// can tell: `written` bytes of the member `m` came out, and `d` (if any)
+// holds its header's details.
+std::string ExtractFailure(const OpenArchive& a, const Member& m, const Extraction& x, const FdOutputStream& out)
+{
+    const MemberDetails* d = a.details.ForRow(m.row);
+    std::string fault = ArchiveFault(a.archive);
     if (x.aborted)
         return "the filter could not find its row";
+    if (x.stopped || Interrupted())
+        return "interrupted";
     if (out.writeErrno != 0)
         return std::string("write failed: ") + strerror(out.writeErrno);
-    if (x.stopped)
-        return "interrupted";
+    if (!fault.empty())
+        return fault;
+    if (x.progressCalls == 0 && d != nullptr && !FilterReadsMethod(a.filter, d->method))
+        return "not extracted: method " + DisplayComponent(d->method, NameEncoding::Cp932) +
+               " is not one this filter reads";
     if (x.progressCalls == 0)
         return "not extracted: its method is not one the filter reads, or its header is unreadable";
-    return "damaged or cut short: the filter could not extract it whole";
+    std::string cameOut = std::to_string(out.written) + " of its " + std::to_string(m.size) + " bytes came out";
+    // A cut archive can yield every byte, decoded from what is missing.
+    if (d != nullptr && static_cast<uint64_t>(d->dataPos) + d->packedSize > a.archive.size) {
+        uint32_t there = d->dataPos < a.archive.size ? a.archive.size - d->dataPos : 0;
+        return "damaged or cut short: the archive ends inside its packed data (" + std::to_string(there) + " of " +
+               std::to_string(d->packedSize) + " bytes are there); " + cameOut;
+    }
+    if (out.written == m.size)
+        return "its data do not match its CRC-16";
+    return "damaged or cut short: " + cameOut;
 }
 
 std::string Label(const Member& m)
@@ -135,110 +189,276 @@ bool RowNumber(const std::string& selector, uint32_t& row)
     return true;
 }
 
-// The rows a selector names: members whose name (as shown, as raw bytes
-// with '/' or as the filter's bytes) is the selector; else, for a number,
-// that row.
-std::vector<uint32_t> RowsNamed(const std::vector<Member>& members, const std::string& selector)
+// Whether `pattern` matches `path` (a shown name, '/' between
+// directories) or one of its leading directories: the name itself, a
+// shell wildcard pattern ('*' and '?' also match '/'), or a directory
+// (with or without its trailing '/') that holds it.
+bool PathSelected(const std::string& pattern, const std::string& path)
 {
+    if (pattern == path || fnmatch(pattern.c_str(), path.c_str(), 0) == 0)
+        return true;
+    std::string dir = pattern;
+    while (dir.size() > 1 && dir.back() == '/')
+        dir.pop_back();
+    for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+        std::string leading = path.substr(0, slash);
+        if (leading == dir || fnmatch(dir.c_str(), leading.c_str(), 0) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Whether a member is selected by `pattern`: by its name as shown, as
+// raw bytes with '/', or as the filter's bytes.
+bool MemberSelected(const Member& m, const std::string& pattern)
+{
+    return m.hasName && (PathSelected(pattern, MatchName(m.name, false)) ||
+                         PathSelected(pattern, MatchName(m.name, true)) || BytesOf(m.name) == pattern);
+}
+
+// The rows the patterns select, in archive order, each once; all rows when
+// there is no pattern.  A pattern that selects no member by name but is a
+// number selects that row.  `unmatched` receives the patterns that select
+// nothing.
+std::vector<uint32_t> SelectRows(const std::vector<Member>& members, const std::vector<std::string>& patterns,
+                                 std::vector<std::string>& unmatched)
+{
+    std::vector<bool> selected(members.size(), patterns.empty());
+    for (const std::string& pattern : patterns) {
+        bool any = false;
+        for (const Member& m : members)
+            if (MemberSelected(m, pattern)) {
+                selected[m.row] = true;
+                any = true;
+            }
+        uint32_t row = 0;
+        if (!any && RowNumber(pattern, row) && row < members.size()) {
+            selected[row] = true;
+            any = true;
+        }
+        if (!any)
+            unmatched.push_back(pattern);
+    }
     std::vector<uint32_t> rows;
-    for (const Member& m : members)
-        if (m.hasName && (MatchName(m.name, false) == selector || MatchName(m.name, true) == selector ||
-                          BytesOf(m.name) == selector))
-            rows.push_back(m.row);
-    uint32_t row = 0;
-    if (rows.empty() && RowNumber(selector, row) && row < members.size())
-        rows.push_back(row);
+    for (uint32_t row = 0; row < members.size(); ++row)
+        if (selected[row])
+            rows.push_back(row);
+    return rows;
+}
+
+// The patterns of a command line (the operands after ARCHIVE), the rows
+// they select, and a message for each that selects nothing.
+std::vector<uint32_t> SelectedRows(const Options& o, const OpenArchive& a, bool& allFound)
+{
+    std::vector<std::string> patterns(o.operands.begin() + 1, o.operands.end()), unmatched;
+    std::vector<uint32_t> rows = SelectRows(a.session.members(), patterns, unmatched);
+    for (const std::string& p : unmatched)
+        Message(a.name + ": no member '" + p + "'");
+    allFound = unmatched.empty();
     return rows;
 }
 
 int RunList(const Options& o)
 {
-    if (o.operands.size() != 1)
-        return Usage("list takes one ARCHIVE");
+    if (o.operands.empty())
+        return Usage("list takes an ARCHIVE, then the members (all when none is named)");
     OpenArchive a;
     int status = OpenAndList(o, a);
+    const ArchiveDetails* details = o.verbose ? &a.details : nullptr;
+    if (o.format == ListFormat::Json && status != kDone && !a.session.stoppedByHost()) {
+        WriteJsonFailure(stdout, a.failure, status, a.session.members(), details);
+        return status;
+    }
     if (status != kDone && a.session.members().empty())
         return status;
-    WriteListing(stdout, a.session.members(), a.session.columns(), o.format, o.rawNames, a.listed);
+    bool allFound = true;
+    std::vector<uint32_t> rows = SelectedRows(o, a, allFound);
+    std::vector<Member> shown;
+    for (uint32_t row : rows)
+        shown.push_back(a.session.members()[row]);
+    WriteListing(stdout, shown, a.session.columns(), o.format, o.rawNames, a.listed, details, o.quiet);
     if (fflush(stdout) != 0 || ferror(stdout)) {
         Message(std::string("cannot write the listing: ") + strerror(errno));
         return kArchiveFailed;
     }
+    if (status == kDone && !allFound)
+        return kMemberFailed;
     return status;
 }
 
 int RunCat(const Options& o)
 {
-    if (o.operands.size() != 2)
-        return Usage("cat takes an ARCHIVE and one ROW or NAME");
+    if (o.operands.size() < 2)
+        return Usage("cat takes an ARCHIVE and one or more members");
     OpenArchive a;
     int status = OpenAndList(o, a);
     if (status != kDone && !a.session.failed())
         return status;
-    std::vector<uint32_t> rows = RowsNamed(a.session.members(), o.operands[1]);
-    if (rows.empty()) {
-        Message(a.name + ": no member '" + o.operands[1] + "'");
-        return status != kDone ? status : kMemberFailed;
+    bool allFound = true;
+    std::vector<uint32_t> rows = SelectedRows(o, a, allFound);
+    bool allWhole = allFound;
+    for (uint32_t row : rows) {
+        const Member& m = a.session.members()[row];
+        if (Interrupted()) {
+            Message("interrupted: row " + std::to_string(row) + " and the rows after it are not written");
+            allWhole = false;
+            break;
+        }
+        FdOutputStream out(STDOUT_FILENO);
+        Extraction x = a.session.Extract(m.row, out.stream(), [](uint32_t) { return Interrupted(); });
+        bool whole = x.resultWord == ZE_EXTRACT_OK;
+        if (!whole)
+            Message(a.name + ": " + Label(m) + ": " + ExtractFailure(a, m, x, out));
+        else if (o.verbose && !o.quiet)
+            Message(Label(m) + ": " + std::to_string(out.written) + " bytes");
+        allWhole = allWhole && whole;
+        if (out.writeErrno != 0)
+            break;
+        // An archive that shrank or cannot be read fails every member after.
+        if (!ArchiveFault(a.archive).empty())
+            return kArchiveFailed;
     }
-    if (rows.size() > 1) {
-        std::string which;
-        for (uint32_t r : rows)
-            which += (which.empty() ? "" : ", ") + std::to_string(r);
-        Message(a.name + ": '" + o.operands[1] + "' names rows " + which + "; give a row number");
-        return kArchiveFailed;
-    }
-    const Member& m = a.session.members()[rows[0]];
-    FdOutputStream out(STDOUT_FILENO);
-    Extraction x = a.session.Extract(m.row, out.stream(), [](uint32_t) { return Interrupted(); });
-    if (x.resultWord != ZE_EXTRACT_OK) {
-        Message(a.name + ": " + Label(m) + ": " + ExtractFailure(x, out));
-        return kMemberFailed;
-    }
-    return status;
+    if (status != kDone)
+        return status;
+    return allWhole ? kDone : kMemberFailed;
 }
 
-// Extracts one member under `root`.  True when its file was written.
-bool ExtractMember(const Options& o, OpenArchive& a, const ExtractRoot& root, const Member& m, ProgressBar& bar)
+// A member skipped for a file of its name (-k): no failure.
+bool Kept(const Options& o, const ExtractRoot& root, const MemberPath& path)
+{
+    if (o.verbose && !o.quiet)
+        printf("%s/%s (exists, kept)\n", root.name().c_str(), path.shown.c_str());
+    return true;
+}
+
+// What an entry is written as: its path and kind, its attributes, and
+// how it is named in messages.
+struct Entry {
+    std::string label;
+    EntryKind kind = EntryKind::File;
+    MemberPath path;
+    EntryAttributes attributes;
+    std::string linkTarget;
+};
+
+// The entry of a name with its details (null when it has none): a link's
+// path is its own name before the '|'; the time and mode come from the
+// details when they have them, else from the DOS date-time listed.
+bool EntryOf(const Options& o, OpenArchive& a, const std::string& label, const CharValues& name,
+             uint32_t dosDateTime, const MemberDetails* d, Entry& e)
+{
+    e.label = label;
+    e.kind = d != nullptr ? d->kind : EntryKind::File;
+    std::string why;
+    if (!MemberPathOf(e.kind == EntryKind::Symlink ? d->LinkName() : name, o.rawNames, e.path, why,
+                      e.kind == EntryKind::Directory)) {
+        Message(a.name + ": " + label + ": refused: " + why);
+        return false;
+    }
+    if (!e.path.stripped.empty() && !o.quiet)
+        Message(a.name + ": " + label + ": leading '" + e.path.stripped + "' removed, written as '" + e.path.shown +
+                "'");
+    if (e.kind == EntryKind::Symlink)
+        e.linkTarget = MatchName(d->LinkTarget(), o.rawNames);   // a leading separator kept
+    e.attributes = d != nullptr ? AttributesOf(dosDateTime, d->hasUnixTime, d->unixTime, d->hasUnixMode, d->unixMode)
+                                : AttributesOf(dosDateTime, false, 0, false, 0);
+    return true;
+}
+
+// A directory entry: created now, its time and mode set at the end.
+bool WriteDirectory(const Options& o, OpenArchive& a, const ExtractRoot& root, const Entry& e,
+                    DirectoryAttributes& directories)
 {
     std::string why;
-    MemberPath path;
+    if (!MakeDirectories(root, e.path, why)) {
+        Message(a.name + ": " + e.label + ": " + why);
+        return false;
+    }
+    directories.Add(e.path, e.attributes);
+    if (o.verbose && !o.quiet)
+        printf("%s/%s/\n", root.name().c_str(), e.path.shown.c_str());
+    return true;
+}
+
+// Extracts one row under `root`: a file through the filter, a link or a
+// directory from its details.  True when it was written (or kept, with
+// -k).
+bool ExtractMember(const Options& o, OpenArchive& a, const ExtractRoot& root, const Member& m, ProgressBar& bar,
+                   DirectoryAttributes& directories)
+{
+    std::string why;
     if (!m.hasName) {
         Message(a.name + ": " + Label(m) + ": refused: the filter gave no name");
         return false;
     }
-    if (!MemberPathOf(m.name, o.rawNames, path, why)) {
-        Message(a.name + ": " + Label(m) + ": refused: " + why);
+    Entry e;
+    if (!EntryOf(o, a, Label(m), m.name, m.dateTime, a.details.ForRow(m.row), e))
         return false;
-    }
+    if (e.kind == EntryKind::Directory)
+        return WriteDirectory(o, a, root, e, directories);
+    const MemberPath& path = e.path;
     MemberFile file;
-    if (!file.Create(root, path, o.force, why)) {
+    Existing existing = o.force ? Existing::Replace : o.keepOld ? Existing::Keep : Existing::Refuse;
+    bool created = e.kind == EntryKind::Symlink ? file.CreateLink(root, path, e.linkTarget, existing, why)
+                                                : file.Create(root, path, existing, why);
+    if (!created) {
+        if (file.kept())
+            return Kept(o, root, path);
         Message(a.name + ": " + Label(m) + ": " + why);
         return false;
     }
-    FdOutputStream out(file.fd());
-    bar.Start(path.shown);
-    Extraction x = a.session.Extract(m.row, out.stream(), [&bar](uint32_t percent) {
-        if (Interrupted())
-            return true;
-        bar.Update(percent);
-        return false;
-    });
-    bar.Finish();
-    bool whole = x.resultWord == ZE_EXTRACT_OK;
-    if (!whole)
-        Message(a.name + ": " + Label(m) + ": " + ExtractFailure(x, out) +
-                (o.keepPartial ? " (partial file kept)" : ""));
-    if (!whole && !o.keepPartial) {
-        file.Discard();
-        return false;
+    bool whole = true;
+    if (e.kind == EntryKind::File) {
+        FdOutputStream out(file.fd());
+        bar.Start(path.shown);
+        Extraction x = a.session.Extract(m.row, out.stream(), [&bar](uint32_t percent) {
+            if (Interrupted())
+                return true;
+            bar.Update(percent);
+            return false;
+        });
+        bar.Finish();
+        whole = x.resultWord == ZE_EXTRACT_OK;
+        if (!whole)
+            Message(a.name + ": " + Label(m) + ": " + ExtractFailure(a, m, x, out) +
+                    (o.keepPartial ? " (partial file kept)" : ""));
+        if (!whole && !o.keepPartial) {
+            file.Discard();
+            return false;
+        }
     }
-    if (!file.Commit(m.dateTime, o.force, why)) {
+    if (!file.Commit(e.attributes, existing, why)) {
+        if (file.kept())
+            return Kept(o, root, path);
         Message(a.name + ": " + Label(m) + ": " + why);
         return false;
     }
-    if (o.verbose)
+    if (o.verbose && !o.quiet)
         printf("%s/%s\n", root.name().c_str(), path.shown.c_str());
     return whole;
+}
+
+// The directory entries, which are no rows: those the patterns select (all
+// when there is none), created before the rows.
+bool WriteDirectoryEntries(const Options& o, OpenArchive& a, const ExtractRoot& root,
+                           DirectoryAttributes& directories)
+{
+    bool all = true;
+    for (const MemberDetails& d : a.details.entries) {
+        if (d.row >= 0 || d.kind != EntryKind::Directory)
+            continue;
+        std::string shown = MatchName(d.name, false), raw = MatchName(d.name, true);
+        bool selected = o.operands.size() == 1;
+        for (size_t i = 1; i < o.operands.size() && !selected; ++i)
+            selected = PathSelected(o.operands[i], shown) || PathSelected(o.operands[i], raw);
+        if (!selected)
+            continue;
+        Entry e;
+        std::string label = "directory entry at offset " + std::to_string(d.headerPos) + " (" +
+                            MatchName(d.name, false) + ")";
+        all = EntryOf(o, a, label, d.name, d.dosDateTime, &d, e) && WriteDirectory(o, a, root, e, directories) && all;
+    }
+    return all;
 }
 
 int RunExtract(const Options& o)
@@ -250,40 +470,135 @@ int RunExtract(const Options& o)
     if (status != kDone && !a.session.failed())
         return status;
     const std::vector<Member>& members = a.session.members();
-    std::vector<uint32_t> rows;
     bool allFound = true;
-    if (o.operands.size() == 1) {
-        for (const Member& m : members)
-            rows.push_back(m.row);
-    }
-    for (size_t i = 1; i < o.operands.size(); ++i) {
-        std::vector<uint32_t> named = RowsNamed(members, o.operands[i]);
-        if (named.empty()) {
-            Message(a.name + ": no member '" + o.operands[i] + "'");
-            allFound = false;
-        }
-        rows.insert(rows.end(), named.begin(), named.end());
-    }
+    std::vector<uint32_t> rows = SelectedRows(o, a, allFound);
     ExtractRoot root;
     std::string why;
-    if (!rows.empty() && !root.Open(o.directory, why)) {
+    bool directoryEntries = !a.details.entries.empty();
+    if ((!rows.empty() || directoryEntries) && !root.Open(o.directory, why)) {
         Message(why);
         return kArchiveFailed;
     }
-    ProgressBar bar(stderr);
+    ProgressBar bar(stderr, !o.quiet);
     bool allWritten = allFound;
+    DirectoryAttributes directories;
+    if (directoryEntries)
+        allWritten = WriteDirectoryEntries(o, a, root, directories) && allWritten;
     for (uint32_t row : rows) {
         if (Interrupted()) {
             Message("interrupted: row " + std::to_string(row) + " and the rows after it are not extracted");
             allWritten = false;
             break;
         }
-        allWritten = ExtractMember(o, a, root, members[row], bar) && allWritten;
+        allWritten = ExtractMember(o, a, root, members[row], bar, directories) && allWritten;
+        // An archive that shrank or cannot be read fails every member after.
+        if (!ArchiveFault(a.archive).empty()) {
+            Message(a.name + ": extraction stopped");
+            return kArchiveFailed;
+        }
+    }
+    if (!directories.Apply(root, why)) {
+        Message(a.name + ": " + why);
+        allWritten = false;
     }
     fflush(stdout);
     if (status != kDone)
         return status;
     return allWritten ? kDone : kMemberFailed;
+}
+
+// One member of `test`: ok, or why it failed.
+struct TestLine {
+    const Member* member;
+    std::string failure;   // empty when it came out whole
+};
+
+void PrintTestLine(const Options& o, const OpenArchive& a, const TestLine& t)
+{
+    if (o.quiet && t.failure.empty())
+        return;
+    std::string line = Label(*t.member) + ": " + (t.failure.empty() ? "ok" : t.failure);
+    const MemberDetails* d = a.details.ForRow(t.member->row);
+    if (o.verbose && d != nullptr)
+        line += " (" + DisplayComponent(d->method, NameEncoding::Cp932) + ", " + std::to_string(t.member->size) +
+                " bytes)";
+    printf("%s\n", line.c_str());
+}
+
+void PrintTestJson(const OpenArchive& a, const std::vector<TestLine>& lines, int archiveStatus)
+{
+    std::string out = "{";
+    if (archiveStatus != kDone) {
+        out += "\"error\": ";
+        AppendJsonString(out, a.failure);
+        out += ", \"status\": " + std::to_string(archiveStatus) + ", ";
+    }
+    out += "\"members\": [";
+    size_t failed = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const TestLine& t = lines[i];
+        out += i == 0 ? "\n" : ",\n";
+        out += "  {\"row\": " + std::to_string(t.member->row) + ", \"name\": ";
+        if (t.member->hasName)
+            AppendJsonString(out, MatchName(t.member->name, false));
+        else
+            out += "null";
+        out += t.failure.empty() ? ", \"ok\": true, \"error\": null}" : ", \"ok\": false, \"error\": ";
+        if (!t.failure.empty()) {
+            AppendJsonString(out, t.failure);
+            out += "}";
+            ++failed;
+        }
+    }
+    out += lines.empty() ? "]" : "\n]";
+    out += ", \"tested\": " + std::to_string(lines.size()) + ", \"failed\": " + std::to_string(failed) + "}\n";
+    fputs(out.c_str(), stdout);
+}
+
+// test: every selected member extracted to nowhere, as an archiver's
+// "t" does.
+int RunTest(const Options& o)
+{
+    if (o.operands.empty())
+        return Usage("test takes an ARCHIVE, then the members (all when none is named)");
+    OpenArchive a;
+    int status = OpenAndList(o, a);
+    bool json = o.format == ListFormat::Json;
+    std::vector<TestLine> lines;
+    if (status != kDone && !a.session.failed()) {
+        if (json)
+            PrintTestJson(a, lines, status);
+        return status;
+    }
+    bool allFound = true;
+    std::vector<uint32_t> rows = SelectedRows(o, a, allFound);
+    size_t failed = 0;
+    for (uint32_t row : rows) {
+        if (Interrupted()) {
+            Message("interrupted: row " + std::to_string(row) + " and the rows after it are not tested");
+            allFound = false;
+            break;
+        }
+        const Member& m = a.session.members()[row];
+        FdOutputStream nowhere(-1);
+        Extraction x = a.session.Extract(m.row, nowhere.stream(), [](uint32_t) { return Interrupted(); });
+        TestLine t{&m, x.resultWord == ZE_EXTRACT_OK ? "" : ExtractFailure(a, m, x, nowhere)};
+        failed += t.failure.empty() ? 0 : 1;
+        if (!json)
+            PrintTestLine(o, a, t);
+        lines.push_back(t);
+    }
+    if (json) {
+        PrintTestJson(a, lines, status);
+    } else if (!o.quiet) {
+        std::string summary = std::to_string(lines.size()) + (lines.size() == 1 ? " member" : " members") + " tested, ";
+        summary += failed == 0 ? "all ok" : std::to_string(failed) + " failed";
+        printf("%s\n", summary.c_str());
+    }
+    fflush(stdout);
+    if (status != kDone)
+        return status;
+    return failed == 0 && allFound ? kDone : kMemberFailed;
 }
 
 int RunVersion(const Options& o)
@@ -304,8 +619,13 @@ int Run(int argc, char** argv)
 {
     Options o;
     std::string error;
-    if (!ParseOptions(argc, argv, o, error))
+    if (!ParseOptions(argc, argv, o, error)) {
+        // --json promises one document, also for a command line it cannot
+        // run.
+        if (o.format == ListFormat::Json)
+            WriteJsonFailure(stdout, error, kArchiveFailed, {}, nullptr);
         return Usage(error);
+    }
     if (o.command == Command::Version)
         return RunVersion(o);
     if (o.command == Command::Help || o.help || o.command == Command::None) {
@@ -318,9 +638,12 @@ int Run(int argc, char** argv)
         return o.command == Command::None && !o.help ? kArchiveFailed : kDone;
     }
     InstallInterruptHandler();
+    ReadUmask();
+    SetNameEncoding(o.encoding);
     switch (o.command) {
     case Command::List: return RunList(o);
     case Command::Cat: return RunCat(o);
+    case Command::Test: return RunTest(o);
     default: return RunExtract(o);
     }
 }
@@ -330,5 +653,8 @@ int Run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    return lzhview::Run(argc, argv);
+    int status = lzhview::Run(argc, argv);
+    fflush(stdout);
+    lzhview::EndLikeTheSignal();
+    return status;
 }

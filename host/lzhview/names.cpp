@@ -69,8 +69,8 @@ size_t ConvertRun(const std::string& bytes, size_t begin, size_t end, std::strin
     return static_cast<size_t>(in - bytes.data());
 }
 
-// One component's bytes as UTF-8 (see DisplayComponent).
-void AppendDisplayComponent(std::string& out, const std::string& bytes)
+// One component's bytes from code page 932 (see DisplayComponent).
+void AppendCp932Component(std::string& out, const std::string& bytes)
 {
     size_t i = 0;
     while (i < bytes.size()) {
@@ -100,7 +100,118 @@ void AppendDisplayComponent(std::string& out, const std::string& bytes)
     }
 }
 
+// The length of the UTF-8 sequence of a character above U+007F at
+// bytes[at]: 2, 3 or 4, or 0 where the bytes are no such sequence (an
+// overlong form, a surrogate, a value above U+10FFFF, a C1 control, a
+// stray continuation byte or a cut sequence).
+size_t Utf8SequenceLength(const std::string& bytes, size_t at)
+{
+    uint8_t lead = static_cast<uint8_t>(bytes[at]);
+    size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                    : lead >= 0xE0 && lead <= 0xEF ? 3
+                    : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                   : 0;
+    if (length == 0 || at + length > bytes.size())
+        return 0;
+    uint32_t value = lead & (0x7F >> length);
+    for (size_t k = 1; k < length; ++k) {
+        uint8_t next = static_cast<uint8_t>(bytes[at + k]);
+        if ((next & 0xC0) != 0x80)
+            return 0;
+        value = value << 6 | (next & 0x3F);
+    }
+    static const uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (value < kLeast[length] || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF || value < 0xA0)
+        return 0;
+    return length;
+}
+
+// One component's bytes as UTF-8 already: valid sequences as they are,
+// every other byte above 0x7F escaped.
+void AppendUtf8Component(std::string& out, const std::string& bytes)
+{
+    for (size_t i = 0; i < bytes.size();) {
+        uint8_t b = static_cast<uint8_t>(bytes[i]);
+        size_t length = b < 0x80 ? 0 : Utf8SequenceLength(bytes, i);
+        if (IsPrintableAscii(b)) {
+            out.push_back(static_cast<char>(b));
+            ++i;
+        } else if (length != 0) {
+            out.append(bytes, i, length);
+            i += length;
+        } else {
+            AppendEscaped(out, b);
+            ++i;
+        }
+    }
+}
+
+// One component's bytes from Latin-1 (ISO 8859-1): 0xA0-0xFF are
+// U+00A0-U+00FF; the C1 controls 0x80-0x9F are escaped like the others.
+void AppendLatin1Component(std::string& out, const std::string& bytes)
+{
+    for (unsigned char b : bytes) {
+        if (IsPrintableAscii(b)) {
+            out.push_back(static_cast<char>(b));
+        } else if (b >= 0xA0) {
+            out.push_back(static_cast<char>(0xC0 | b >> 6));
+            out.push_back(static_cast<char>(0x80 | (b & 0x3F)));
+        } else {
+            AppendEscaped(out, b);
+        }
+    }
+}
+
+void AppendDisplayComponent(std::string& out, const std::string& bytes, NameEncoding encoding)
+{
+    switch (encoding) {
+    case NameEncoding::Utf8: AppendUtf8Component(out, bytes); break;
+    case NameEncoding::Latin1: AppendLatin1Component(out, bytes); break;
+    default: AppendCp932Component(out, bytes); break;
+    }
+}
+
+// Whether the bytes are UTF-8 with at least one character above U+007F.
+bool IsUtf8BeyondAscii(const std::string& bytes)
+{
+    bool beyond = false;
+    for (size_t i = 0; i < bytes.size();) {
+        if (static_cast<uint8_t>(bytes[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t length = Utf8SequenceLength(bytes, i);
+        if (length == 0)
+            return false;
+        beyond = true;
+        i += length;
+    }
+    return beyond;
+}
+
+bool AllPrintableAscii(const CharValues& chars)
+{
+    for (uint16_t c : chars)
+        if (!IsPrintableAscii(c))
+            return false;
+    return true;
+}
+
+// How names are read, for the whole run (--encoding).
+NameEncoding gNameEncoding = NameEncoding::Auto;
+
 }  // namespace
+
+CharValues CharValuesOf(const std::string& bytes)
+{
+    CharValues chars;
+    for (size_t at = 0; at < bytes.size();) {
+        uint8_t first = static_cast<uint8_t>(bytes[at++]);
+        bool single = (first >= 0x20 && first <= 0x7F) || at == bytes.size();
+        chars.push_back(single ? first : static_cast<uint16_t>(first << 8 | static_cast<uint8_t>(bytes[at++])));
+    }
+    return chars;
+}
 
 void AppendBytes(std::string& out, const CharValues& chars)
 {
@@ -115,45 +226,79 @@ std::string BytesOf(const CharValues& chars)
     return out;
 }
 
+void SetNameEncoding(NameEncoding encoding)
+{
+    gNameEncoding = encoding;
+}
+
+NameEncoding EncodingOf(const CharValues& chars)
+{
+    if (gNameEncoding != NameEncoding::Auto)
+        return gNameEncoding;
+    if (AllPrintableAscii(chars))
+        return NameEncoding::Cp932;
+    return IsUtf8BeyondAscii(BytesOf(chars)) ? NameEncoding::Utf8 : NameEncoding::Cp932;
+}
+
 std::vector<std::string> RawComponents(const CharValues& chars)
 {
     std::vector<std::string> parts(1);
-    for (uint16_t c : chars) {
-        if (IsSeparator(c)) {
-            parts.emplace_back();
-            continue;
+    if (EncodingOf(chars) == NameEncoding::Cp932) {
+        for (uint16_t c : chars) {
+            if (IsSeparator(c))
+                parts.emplace_back();
+            else
+                AppendCharBytes(parts.back(), c);
         }
-        AppendCharBytes(parts.back(), c);
+        return parts;
+    }
+    // In a single-byte text or UTF-8, every separator byte is one, also
+    // where the filter joined it to the byte before into one character.
+    for (char b : BytesOf(chars)) {
+        if (IsSeparator(static_cast<uint8_t>(b)))
+            parts.emplace_back();
+        else
+            parts.back().push_back(b);
     }
     return parts;
 }
 
-std::string DisplayComponent(const std::string& bytes)
+std::string DisplayComponent(const std::string& bytes, NameEncoding encoding)
 {
     std::string out;
-    AppendDisplayComponent(out, bytes);
+    AppendDisplayComponent(out, bytes, encoding);
     return out;
+}
+
+std::vector<std::string> ShownComponents(const CharValues& chars, bool raw)
+{
+    std::vector<std::string> parts = RawComponents(chars);
+    if (!raw) {
+        NameEncoding encoding = EncodingOf(chars);
+        for (std::string& p : parts)
+            p = DisplayComponent(p, encoding);
+    }
+    return parts;
 }
 
 void AppendMatchName(std::string& out, const CharValues& chars, bool raw)
 {
-    // A component's printable ASCII characters go to `out` as they are
-    // until one that is not; from there on the component is collected in
-    // `part` and decoded as a whole (the converter's characters need not
-    // be the filter's).
-    std::string part;
-    for (uint16_t c : chars) {
-        if (IsSeparator(c)) {
-            AppendDisplayComponent(out, part);
-            part.clear();
-            out.push_back('/');
-        } else if (raw || (part.empty() && IsPrintableAscii(c))) {
-            AppendCharBytes(out, c);
-        } else {
-            AppendCharBytes(part, c);
+    // Printable ASCII (most names) reads the same in every encoding.
+    if (AllPrintableAscii(chars)) {
+        for (uint16_t c : chars) {
+            if (IsSeparator(c))
+                out.push_back('/');
+            else
+                out.push_back(static_cast<char>(c));
         }
+        return;
     }
-    AppendDisplayComponent(out, part);
+    std::vector<std::string> parts = ShownComponents(chars, raw);
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i != 0)
+            out.push_back('/');
+        out += parts[i];
+    }
 }
 
 std::string MatchName(const CharValues& chars, bool raw)

@@ -20,22 +20,43 @@ using CharValues = std::vector<uint16_t>;
 // Functions named Append... add their text to the end of `out`, so that a
 // listing assembles its rows without a string per field.
 
+// The character values of a text of bytes, as the filter makes them.
+CharValues CharValuesOf(const std::string& bytes);
+
 // The bytes the character values stand for, in order.
 void AppendBytes(std::string& out, const CharValues& chars);
 std::string BytesOf(const CharValues& chars);
 
-// The bytes of each path component, split at separator characters ('\\'
-// and '/' as whole characters); empty components are kept, so that a
-// leading separator shows as a first empty component.
+// How the bytes of names are read (--encoding): Auto takes a name that is
+// valid UTF-8 and not plain ASCII as UTF-8, every other as code page 932.
+enum class NameEncoding { Auto, Cp932, Utf8, Latin1 };
+
+// The choice for the whole run; Auto until set.
+void SetNameEncoding(NameEncoding encoding);
+
+// The encoding a name is read in under that choice (never Auto).
+NameEncoding EncodingOf(const CharValues& chars);
+
+// The bytes of each path component, split at separators ('\\' and '/'):
+// in code page 932 at separator characters (a 0x5C second byte belongs
+// to its character), in UTF-8 and Latin-1 at every separator byte.  Empty
+// components are kept, so that a leading separator shows as a first
+// empty component.
 std::vector<std::string> RawComponents(const CharValues& chars);
 
-// One component's bytes as UTF-8: Shift_JIS (code page 932) where the bytes
-// are valid in it, every other byte, and every control byte, written as
-// \xHH.  Printable ASCII stays as it is.
-std::string DisplayComponent(const std::string& bytes);
+// One component's bytes as UTF-8, read in `encoding` (not Auto): code
+// page 932 where the bytes are valid in it, UTF-8 where they are valid
+// UTF-8, Latin-1's printable characters; every other byte, and every
+// control byte, written as \xHH.  Printable ASCII stays as it is.
+std::string DisplayComponent(const std::string& bytes, NameEncoding encoding);
 
-// The name in the form used to pick members on the command line:
-// components joined with '/', decoded unless `raw`.
+// The components as they are shown and written: RawComponents, each read
+// by DisplayComponent in the name's encoding, or as bytes with `raw`.
+std::vector<std::string> ShownComponents(const CharValues& chars, bool raw);
+
+// The name in the form used to pick members on the command line, and as
+// listings show it and extraction writes it: components joined with '/',
+// ShownComponents joined with '/'.
 void AppendMatchName(std::string& out, const CharValues& chars, bool raw);
 std::string MatchName(const CharValues& chars, bool raw);
 

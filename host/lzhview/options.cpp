@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include <string.h>
+#include <strings.h>
 
 namespace lzhview {
 namespace {
@@ -11,75 +12,151 @@ const char kOverview[] =
     "and every byte shown is the filter's own work.\n"
     "\n"
     "Commands:\n"
-    "  list ARCHIVE                 the members: row, size, modified, system, name\n"
-    "  cat ARCHIVE ROW|NAME         one member's bytes to standard output\n"
-    "  extract ARCHIVE [ROW|NAME...]  members to files (all when none is named)\n"
+    "  list ARCHIVE [MEMBER...]     the members: row, size, modified, system, name\n"
+    "  cat ARCHIVE MEMBER...        members' bytes to standard output\n"
+    "  extract ARCHIVE [MEMBER...]  members to files (all when none is named)\n"
+    "  test ARCHIVE [MEMBER...]     extract to nowhere: ok, or why not\n"
     "  help [COMMAND]               this text, or a command's\n"
     "\n"
+    "A MEMBER is a row number, a name as `lzhview list` shows it, a shell\n"
+    "wildcard pattern matched against that name ('*' and '?' also match '/'),\n"
+    "or a directory, which selects what is under it.  Selected members are\n"
+    "taken in archive order.\n"
+    "\n"
     "Options for every command:\n"
+    "  -v, --verbose   say more (list: method, packed size, ratio, CRC-16,\n"
+    "                  header level, system)\n"
+    "  -q, --quiet     say nothing that is not an error\n"
+    "  --encoding=E    how names are read: auto (default: UTF-8 for a name that\n"
+    "                  is valid UTF-8 and not plain ASCII, else cp932), cp932\n"
+    "                  (Shift_JIS), utf-8 or latin1; files are named the same way\n"
+    "  --raw-names     names as the archive's bytes, not decoded\n"
     "  --filter PATH   load this build of the library (also: LZHVIEW_FILTER);\n"
     "                  by default the one in ../lib next to this program\n"
     "  --plain         open as a plain archive (filter id 1813)\n"
     "  --sfx           open as a self-extracting file (filter id 1814); without\n"
     "                  either, 1814 is used when the file starts with an\n"
     "                  executable stub or not with a member header\n"
-    "  --raw-names     names as the archive's bytes, not decoded from Shift_JIS\n"
     "  -h, --help      help (after a command: that command's help)\n"
     "  --version       the versions of lzhview and of the filter library\n"
+    "Short options combine: -fv is -f -v.\n"
     "\n"
     "ARCHIVE may be - for standard input.  Rows are counted from 0, as the\n"
-    "filter counts them.  Exit status: 0 all done; 1 a member failed or was\n"
-    "refused; 2 the archive could not be opened or listed, or a usage error.\n";
+    "filter counts them.  Exit status: 0 all done; 1 a member failed, was\n"
+    "refused or matched nothing; 2 the archive could not be opened, listed or\n"
+    "read, or a usage error.  SIGINT, SIGTERM and SIGHUP end lzhview with that\n"
+    "signal, leaving no temporary file.\n";
 
 const char kListHelp[] =
-    "Usage: lzhview list [--tsv | --json] ARCHIVE\n"
-    "Lists the members the filter reports: row number, original size, the\n"
-    "modification date-time (YYYY-MM-DD HH:MM:SS, from the DOS date-time),\n"
-    "originating system and name, then a total line.  Directories in a path\n"
-    "are shown separated by '/'; names are decoded from Shift_JIS into UTF-8\n"
-    "where their bytes are valid Shift_JIS, other bytes show as \\xHH.\n"
+    "Usage: lzhview list [--tsv | --json] [-v] ARCHIVE [MEMBER...]\n"
+    "Lists the members the filter reports (those MEMBER selects, or all):\n"
+    "row number, original size, the modification date-time (YYYY-MM-DD\n"
+    "HH:MM:SS, from the DOS date-time), originating system and name, then a\n"
+    "total line.  Directories in a path are shown separated by '/'; names\n"
+    "are decoded as --encoding says, undecodable bytes show as \\xHH.\n"
     "\n"
+    "  -v           also each member's method, packed size, ratio, CRC-16,\n"
+    "               header level and originating system by name (from the\n"
+    "               headers, read a second time); '-' where a header has none\n"
+    "  -q           the table without its heading and total line\n"
     "  --tsv        row<TAB>name<TAB>size<TAB>modified<TAB>system, one member a\n"
-    "               line, nothing else\n"
+    "               line, nothing else; with -v also method, packed, ratio,\n"
+    "               crc, level, os\n"
     "  --json       a JSON array of {row, name, name_hex, size, modified,\n"
     "               system}; name_hex is the name's bytes as the filter\n"
-    "               delivered them\n"
+    "               delivered them; with -v also method, packed, ratio, crc,\n"
+    "               level, os, type (file, symlink, directory), unix_time, mode,\n"
+    "               header_offset, data_offset and link_target.  When the archive cannot be listed, the\n"
+    "               document is {\"error\": MESSAGE, \"status\": 2, \"members\":\n"
+    "               [the rows listed before the failure]}\n"
     "  --raw-names  print names as their bytes (with the archive's backslashes)\n"
     "\n"
     "When the listing fails on a malformed member header, the rows before it\n"
     "are printed and the status is 2.\n";
 
 const char kCatHelp[] =
-    "Usage: lzhview cat ARCHIVE ROW|NAME\n"
-    "Writes one member's bytes to standard output.  NAME is the name as\n"
-    "`lzhview list` shows it (or with --raw-names, its bytes); a name that\n"
-    "matches no member but is a number picks that row.  Status 1 when the\n"
-    "member does not come out whole (its bytes so far are written) or on\n"
-    "Ctrl-C.\n";
+    "Usage: lzhview cat ARCHIVE MEMBER...\n"
+    "Writes the selected members' bytes to standard output, one after the\n"
+    "other in archive order.  MEMBER is a row number, a name as `lzhview\n"
+    "list` shows it (or with --raw-names, its bytes), a wildcard pattern or\n"
+    "a directory.  A member that does not come out whole is named on\n"
+    "standard error (its bytes so far are written) and the next one\n"
+    "follows; the status is then 1.  -v names each member and its byte count\n"
+    "on standard error once it is written.\n";
 
 const char kExtractHelp[] =
-    "Usage: lzhview extract ARCHIVE [ROW|NAME...] [-C DIR] [-f] [--keep-partial] [-v]\n"
+    "Usage: lzhview extract ARCHIVE [MEMBER...] [-C DIR] [-f] [-k] [--keep-partial] [-v | -q]\n"
     "Writes members (all of them when none is named) to files under DIR,\n"
     "creating the directories their paths name.\n"
     "\n"
     "  -C, --directory DIR  extract under DIR (default: the current directory;\n"
-    "                       created when missing, its parent must exist)\n"
+    "                       created with its parents when missing)\n"
     "  -f, --force          replace files that exist\n"
+    "  -k, --keep-old       keep files that exist and skip their members\n"
     "  --keep-partial       keep what a failed or interrupted member wrote\n"
     "  -v, --verbose        print each file written\n"
+    "  -q, --quiet          no progress bar\n"
     "  --raw-names          file names as the archive's bytes, not decoded\n"
     "\n"
-    "Paths are the archive's, which is outside input: a path that is absolute,\n"
-    "has a drive letter or a '..' component is refused (the member is\n"
-    "skipped, status 1); nothing is written outside DIR, also not through a\n"
-    "symbolic link that is there already.  A member that fails (damaged,\n"
-    "cut short, a method the filter does not read, Ctrl-C) leaves no file\n"
-    "behind unless --keep-partial.  Files get the member's modification time.\n"
-    "A progress bar is shown on standard error when it is a terminal.\n";
+    "Paths are the archive's, which is outside input: a leading '/' or drive\n"
+    "letter is removed (with a warning) and the path taken below DIR; a path\n"
+    "with a '..' component is refused (the member is skipped, status 1);\n"
+    "nothing is written outside DIR, also not through a symbolic link that is\n"
+    "there already.  A member that fails (damaged, cut short, data that do\n"
+    "not match its CRC-16, a method the filter does not read) leaves no file\n"
+    "behind unless --keep-partial; an archive that shrinks while it is read\n"
+    "stops the extraction (status 2).  SIGINT, SIGTERM and SIGHUP remove the\n"
+    "file being written and end lzhview with that signal.  Files, links and\n"
+    "directory entries get the header's UNIX time (else its DOS date-time as\n"
+    "local time) and its mode under the umask.  A progress bar is shown on\n"
+    "standard error when it is a terminal.\n";
+
+const char kTestHelp[] =
+    "Usage: lzhview test [--json] [-v | -q] ARCHIVE [MEMBER...]\n"
+    "Extracts the members (all of them when none is named) to nowhere and\n"
+    "prints one line per member: ok, or why it failed (damaged or cut short,\n"
+    "with the bytes that came out; data that do not match its CRC-16; a\n"
+    "method the filter does not read), then a summary line.  Status 1 when\n"
+    "any member failed.\n"
+    "\n"
+    "  -v      also each member's method and size\n"
+    "  -q      only the members that failed, and no summary\n"
+    "  --json  one JSON document: {\"members\": [{row, name, ok, error}],\n"
+    "          \"tested\": N, \"failed\": N}; when the archive cannot be\n"
+    "          listed, {\"error\": MESSAGE, \"status\": 2, \"members\": []}\n";
 
 bool NeedsValue(const std::string& arg)
 {
-    return arg == "--filter" || arg == "-C" || arg == "--directory";
+    return arg == "--filter" || arg == "-C" || arg == "--directory" || arg == "--encoding";
+}
+
+bool EncodingNamed(const std::string& word, NameEncoding& encoding)
+{
+    const struct {
+        const char* name;
+        NameEncoding encoding;
+    } names[] = {
+        {"auto", NameEncoding::Auto},    {"cp932", NameEncoding::Cp932},   {"shift_jis", NameEncoding::Cp932},
+        {"utf-8", NameEncoding::Utf8},   {"utf8", NameEncoding::Utf8},     {"latin1", NameEncoding::Latin1},
+        {"latin-1", NameEncoding::Latin1}, {"iso-8859-1", NameEncoding::Latin1},
+    };
+    for (const auto& n : names)
+        if (strcasecmp(word.c_str(), n.name) == 0) {
+            encoding = n.encoding;
+            return true;
+        }
+    return false;
+}
+
+const char* CommandWord(Command c)
+{
+    switch (c) {
+    case Command::List: return "list";
+    case Command::Cat: return "cat";
+    case Command::Extract: return "extract";
+    case Command::Test: return "test";
+    default: return nullptr;
+    }
 }
 
 // An option of `command` (with its value, if it takes one); false with
@@ -95,27 +172,34 @@ bool ApplyOption(const std::string& name, const std::string& value, Options& o, 
         o.filterChoice = FilterChoice::Sfx;
     } else if (name == "--raw-names") {
         o.rawNames = true;
+    } else if (name == "--encoding") {
+        if (!EncodingNamed(value, o.encoding)) {
+            error = "no encoding '" + value + "' (auto, cp932, utf-8, latin1)";
+            return false;
+        }
+    } else if (name == "-q" || name == "--quiet") {
+        o.quiet = true;
     } else if (name == "-h" || name == "--help") {
         o.help = true;
     } else if (name == "--version") {
         o.command = Command::Version;
-    } else if ((name == "--tsv" || name == "--json") && c == Command::List) {
+    } else if ((name == "--tsv" && c == Command::List) ||
+               (name == "--json" && (c == Command::List || c == Command::Test))) {
         o.format = name == "--tsv" ? ListFormat::Tsv : ListFormat::Json;
     } else if ((name == "-C" || name == "--directory") && c == Command::Extract) {
         o.directory = value;
     } else if ((name == "-f" || name == "--force") && c == Command::Extract) {
         o.force = true;
+    } else if ((name == "-k" || name == "--keep-old") && c == Command::Extract) {
+        o.keepOld = true;
     } else if (name == "--keep-partial" && c == Command::Extract) {
         o.keepPartial = true;
-    } else if ((name == "-v" || name == "--verbose") && c == Command::Extract) {
+    } else if (name == "-v" || name == "--verbose") {
         o.verbose = true;
     } else {
         error = "unknown option " + name;
-        if (c == Command::List || c == Command::Cat || c == Command::Extract)
-            error += " (see lzhview help " + std::string(c == Command::List  ? "list"
-                                                         : c == Command::Cat ? "cat"
-                                                                             : "extract") +
-                     ")";
+        if (CommandWord(c) != nullptr)
+            error += " (see lzhview help " + std::string(CommandWord(c)) + ")";
         return false;
     }
     return true;
@@ -131,6 +215,8 @@ Command CommandNamed(const std::string& word)
         return Command::Cat;
     if (word == "extract")
         return Command::Extract;
+    if (word == "test")
+        return Command::Test;
     if (word == "help")
         return Command::Help;
     return Command::None;
@@ -142,6 +228,7 @@ const char* HelpText(Command command)
     case Command::List: return kListHelp;
     case Command::Cat: return kCatHelp;
     case Command::Extract: return kExtractHelp;
+    case Command::Test: return kTestHelp;
     default: return kOverview;
     }
 }
@@ -160,7 +247,7 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error)
             if (o.command == Command::None) {
                 o.command = CommandNamed(arg);
                 if (o.command == Command::None) {
-                    error = "unknown command '" + arg + "' (commands: list, cat, extract, help)";
+                    error = "unknown command '" + arg + "' (commands: list, cat, extract, test, help)";
                     return false;
                 }
             } else {
@@ -173,9 +260,29 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error)
         if (arg.compare(0, 2, "--") == 0 && eq != std::string::npos) {
             name = arg.substr(0, eq);
             value = arg.substr(eq + 1);
-        } else if (arg.size() > 2 && arg[1] != '-' && NeedsValue(arg.substr(0, 2))) {
-            name = arg.substr(0, 2);   // -CDIR
-            value = arg.substr(2);
+        } else if (arg.size() > 2 && arg[1] != '-') {
+            // Short options combined (-fv), the last of them perhaps one
+            // that takes a value, from the rest (-fCDIR) or the next word.
+            size_t k = 1;
+            for (; k < arg.size(); ++k) {
+                std::string letter = std::string("-") + arg[k];
+                if (NeedsValue(letter)) {
+                    name = letter;
+                    break;
+                }
+                if (!ApplyOption(letter, "", o, error))
+                    return false;
+            }
+            if (k == arg.size())
+                continue;
+            if (k + 1 < arg.size()) {
+                value = arg.substr(k + 1);
+            } else if (i + 1 < argc) {
+                value = argv[++i];
+            } else {
+                error = "option " + name + " needs a value";
+                return false;
+            }
         } else if (NeedsValue(arg)) {
             if (i + 1 >= argc) {
                 error = "option " + arg + " needs a value";

@@ -12,19 +12,22 @@
 
 namespace lzhview {
 
-enum class Command { None, List, Cat, Extract, Help, Version };
+enum class Command { None, List, Cat, Extract, Test, Help, Version };
 
 struct Options {
     Command command = Command::None;
-    std::vector<std::string> operands;   // ARCHIVE, then ROW|NAME...
+    std::vector<std::string> operands;   // ARCHIVE, then MEMBER patterns
     std::string filterPath;              // --filter
     FilterChoice filterChoice = FilterChoice::Auto;
     bool rawNames = false;
+    NameEncoding encoding = NameEncoding::Auto;   // --encoding
     ListFormat format = ListFormat::Table;
     std::string directory = ".";         // -C
     bool force = false;
+    bool keepOld = false;                // -k: existing files stay, their members are skipped
     bool keepPartial = false;
     bool verbose = false;
+    bool quiet = false;                  // -q: nothing that is not an error
     bool help = false;                   // --help: the command's help
 };
 

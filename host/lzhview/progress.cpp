@@ -1,22 +1,10 @@
 #include "progress.h"
 
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace lzhview {
 namespace {
-
-volatile sig_atomic_t interruptCount = 0;
-
-void OnInterrupt(int)
-{
-    if (interruptCount != 0) {
-        signal(SIGINT, SIG_DFL);
-        raise(SIGINT);
-    }
-    interruptCount = 1;
-}
 
 unsigned TerminalColumns(FILE* f)
 {
@@ -60,20 +48,6 @@ std::string FitName(const std::string& name, size_t columns)
 
 }  // namespace
 
-void InstallInterruptHandler()
-{
-    struct sigaction sa = {};
-    sa.sa_handler = OnInterrupt;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &sa, nullptr);
-}
-
-bool Interrupted()
-{
-    return interruptCount != 0;
-}
-
 size_t DisplayWidth(const std::string& utf8)
 {
     size_t width = 0;
@@ -82,7 +56,10 @@ size_t DisplayWidth(const std::string& utf8)
     return width;
 }
 
-ProgressBar::ProgressBar(FILE* terminal) : out_(terminal), enabled_(isatty(fileno(terminal)) != 0) {}
+ProgressBar::ProgressBar(FILE* terminal, bool wanted)
+    : out_(terminal), enabled_(wanted && isatty(fileno(terminal)) != 0)
+{
+}
 
 void ProgressBar::Start(const std::string& name)
 {

@@ -1,8 +1,6 @@
-// Progress while extracting, and Ctrl-C.  The bar is drawn on standard
-// error only when that is a terminal, one line per member with its name;
-// otherwise extraction is silent.  The first SIGINT only sets a flag: the
-// next progress call answers "stop" and lzhview ends cleanly; a second one
-// ends the program at once, the default way.
+// Progress while extracting.  The bar is drawn on standard error only when
+// that is a terminal, one line per member with its name; otherwise
+// extraction is silent.
 #ifndef LZHVIEW_PROGRESS_H
 #define LZHVIEW_PROGRESS_H
 
@@ -13,16 +11,14 @@
 
 namespace lzhview {
 
-void InstallInterruptHandler();
-bool Interrupted();
-
 // Columns a UTF-8 text takes on a terminal (East Asian wide characters
 // take two).
 size_t DisplayWidth(const std::string& utf8);
 
 class ProgressBar {
 public:
-    explicit ProgressBar(FILE* terminal);
+    // Drawn on `terminal` when it is one, unless not `wanted` (-q).
+    explicit ProgressBar(FILE* terminal, bool wanted = true);
     bool enabled() const { return enabled_; }
 
     void Start(const std::string& name);

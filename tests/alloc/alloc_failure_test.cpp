@@ -94,4 +94,20 @@ TEST(AllocProc, PassesOnAnExhaustedAllocator)
     EXPECT_EQ(inst, nullptr);
 }
 
+// VwFreeProc releases the record, and only it; a null record is ignored
+// (nothing released, nothing touched).
+TEST(FreeProc, ReleasesTheRecordAndIgnoresNull)
+{
+    host::Filter& f = Lib();
+    alloc_hooks::Arm();
+    VwInstance* inst = f.allocProc();
+    f.freeProc(inst);
+    f.freeProc(nullptr);
+    alloc_hooks::Disarm();
+    ASSERT_NE(inst, nullptr);
+    EXPECT_EQ(allocations, 1);
+    EXPECT_EQ(alloc_hooks::frees, 1);
+    EXPECT_EQ(liveBlocks, 0);
+}
+
 }  // namespace

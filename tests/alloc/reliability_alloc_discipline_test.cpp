@@ -1,7 +1,9 @@
 // Nothing is allocated while listing or extracting, apart from the growth
-// of the location table: every VwStreamRead and VwDoSpecial call runs with
-// the counting malloc armed.  The host side of these calls (output
-// routines, streams, progress) allocates nothing itself.
+// of the location table and the 64 KiB window that an instance allocates
+// when it first extracts a -lh6- or -lh7- member: every VwStreamRead and
+// VwDoSpecial call runs with the counting malloc armed.  The host side of
+// these calls (output routines, streams, progress) allocates nothing
+// itself.
 #include <stdint.h>
 #include <string.h>
 
@@ -39,6 +41,16 @@ int32_t NoStop(uint32_t, uint32_t)
 {
     return 0;
 }
+
+int progressCalls = 0;
+
+int32_t CountProgress(uint32_t, uint32_t)
+{
+    ++progressCalls;
+    return 0;
+}
+
+constexpr size_t kLargeWindow = 65536;
 
 // An output stream into a buffer reserved beforehand.
 struct FixedOut {
@@ -125,6 +137,7 @@ void ListAndExtract(const std::vector<uint8_t>& archive, const std::string& what
     f.getData(save, inst);
     uint16_t rows = static_cast<uint16_t>(save[4] | save[5] << 8);
     FixedOut out(1 << 20);
+    bool largeWindow = false;
     for (uint32_t row = 0; row < rows; ++row) {
         out.used = 0;
         VwExtractRequest request{};
@@ -134,7 +147,12 @@ void ListAndExtract(const std::vector<uint8_t>& archive, const std::string& what
         alloc_hooks::Arm();
         f.doSpecial(in.stream(), &request, &NoStop, 0, &word, 0, inst);
         alloc_hooks::Disarm();
-        EXPECT_EQ(alloc_hooks::allocations, 0) << what << ": extraction of row " << row;
+        if (!largeWindow && alloc_hooks::allocations == 1 && alloc_hooks::sizes[0] == kLargeWindow) {
+            largeWindow = true;   // the first -lh6-/-lh7- member: kept until close
+            EXPECT_EQ(word, 0) << what << ": extraction of row " << row;
+        } else {
+            EXPECT_EQ(alloc_hooks::allocations, 0) << what << ": extraction of row " << row;
+        }
         EXPECT_EQ(alloc_hooks::frees, 0) << what << ": extraction of row " << row;
     }
     f.streamClose(in.stream(), inst);
@@ -192,6 +210,71 @@ TEST(AllocationDiscipline, CorpusArchives)
     for (const auto& [archive, lines] : corpus::ByArchive())
         if (!lines[0].IsSfx() && lines[0].row != "ABORT")
             ListAndExtract(corpus::Archive(archive), archive);
+}
+
+// The 64 KiB window of -lh6-/-lh7-: allocated once per instance, at its
+// first such member, and released at close.  When that allocation fails,
+// that member's result is 1 with nothing written and no progress call, and
+// every other member, and the same member later, still comes out.
+TEST(AllocationDiscipline, LargeWindowOnFirstUseAndItsFailure)
+{
+    std::vector<uint8_t> text(70000);
+    for (size_t i = 0; i < text.size(); ++i)
+        text[i] = static_cast<uint8_t>("large window "[i % 13] + i / 9000);
+    lzhtools::Archive a;
+    a.members.push_back(lzhtools::PackedMember("-lh7-", "seven", lzhtools::EncodeLh5(text, lzhtools::Lh7Options()), text));
+    a.members.push_back(lzhtools::PackedMember("-lh5-", "five", lzhtools::EncodeLh5(text), text));
+    a.members.push_back(lzhtools::PackedMember("-lh6-", "six", lzhtools::EncodeLh5(text, lzhtools::Lh6Options()), text));
+    std::vector<uint8_t> archive = lzhtools::WriteArchive(a);
+
+    host::Filter& f = testlib::LoadedFilter();
+    host::MemStream in(archive);
+    VwInstance* inst = OpenPausing(in);
+    ASSERT_NE(inst, nullptr);
+    f.streamSection(in.stream(), inst);
+    sectionEnded = false;
+    while (!sectionEnded)
+        ASSERT_EQ(f.streamRead(in.stream(), inst), 0);
+
+    struct Step {
+        uint32_t row;
+        int failAt;        // the allocation that fails, -1 none
+        uint16_t result;
+        int allocations;
+    };
+    const Step steps[] = {
+        {0, 0, 1, 1},    // the window cannot be had
+        {1, -1, 0, 0},   // -lh5- needs none
+        {0, -1, 0, 1},   // now it is allocated
+        {2, -1, 0, 0},   // and serves -lh6- too
+        {0, -1, 0, 0},
+    };
+    FixedOut out(1 << 20);
+    for (const Step& step : steps) {
+        SCOPED_TRACE("row " + std::to_string(step.row));
+        out.used = 0;
+        progressCalls = 0;
+        VwExtractRequest request{};
+        request.output = &out.ops;
+        request.memberIndex = step.row;
+        uint16_t word = 0xFFFF;
+        alloc_hooks::Arm(step.failAt);
+        f.doSpecial(in.stream(), &request, &CountProgress, 0, &word, 0, inst);
+        alloc_hooks::Disarm();
+        EXPECT_EQ(word, step.result);
+        EXPECT_EQ(alloc_hooks::allocations, step.allocations);
+        if (step.result == 0) {
+            EXPECT_TRUE(out.used == text.size() && memcmp(out.buffer.data(), text.data(), text.size()) == 0);
+        } else {
+            EXPECT_EQ(out.used, 0u);
+            EXPECT_EQ(progressCalls, 0);
+        }
+    }
+    alloc_hooks::Arm();
+    f.streamClose(in.stream(), inst);
+    alloc_hooks::Disarm();
+    EXPECT_EQ(alloc_hooks::frees, 16 + 1) << "close releases the sixteen buffers of the open and the window";
+    f.freeProc(inst);
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 // failed or interrupted member leaves behind.
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <regex>
 
 #include <gtest/gtest.h>
@@ -14,7 +16,9 @@
 #include "lib/archive_writer.h"
 #include "common/corpus.h"
 #include "lib/crc16.h"
+#include "lib/lh5_encoder.h"
 #include "harness/filter.h"
+#include "harness/filter_path.h"
 #include "run.h"
 
 namespace {
@@ -134,6 +138,421 @@ TEST_F(Lzhview, JsonIsAnArrayWithNamesDecodedAndAsHex)
     EXPECT_EQ(none.out, "[]\n");
 }
 
+std::string Hex4(uint16_t v)
+{
+    char text[8];
+    snprintf(text, sizeof text, "%04x", v);
+    return text;
+}
+
+// list -v: each row's method, packed size, ratio, CRC-16, header level
+// and system by name, from the headers read again; a directory entry
+// between rows shifts nothing.
+TEST_F(Lzhview, VerboseListingShowsTheHeadersDetails)
+{
+    Bytes text;
+    for (int i = 0; i < 300; ++i)
+        text.insert(text.end(), {'a', 'b', 'c', static_cast<uint8_t>('0' + i % 10), '\n'});
+    Bytes packed = lzhtools::EncodeLh5(text);
+    lzhtools::Archive a;
+    lzhtools::Member bare = lzhtools::StoredMember("bare.txt", ToBytes("no tail\n"), 0);
+    bare.tail = lzhtools::kTailNone;
+    lzhtools::Member lh5 = lzhtools::PackedMember("-lh5-", "dir\\text.txt", packed, text, 1);
+    lh5.system = 'U';
+    lzhtools::Member mac = lzhtools::StoredMember("mac.txt", ToBytes("apple\n"), 2);
+    mac.system = 'm';
+    lzhtools::Member odd = lzhtools::StoredMember("odd.bin", ToBytes("x"), 1);
+    odd.system = 'Z';
+    lzhtools::Member unknown = lzhtools::StoredMember("seven.bin", ToBytes("seven"), 1);
+    unknown.method = "-lh8-";
+    unknown.system = 'W';
+    a.members = {bare, lzhtools::DirectoryMember("dir/", 1), lh5, mac, odd, unknown,
+                 lzhtools::StoredMember("empty", {}, 1)};
+    std::string path = Write("v.lzh", a);
+
+    auto crc = [](const Bytes& b) { return Hex4(lzhtools::Crc16(b.data(), b.size())); };
+    std::string ratio = std::to_string(packed.size() * 1000 / text.size() / 10) + "." +
+                        std::to_string((packed.size() * 1000 + text.size() / 2) / text.size() % 10) + "%";
+    struct Case {
+        std::string row, method, packedSize, ratio, crc, level, system;
+    } cases[] = {
+        {"0", "-lh0-", "8", "100.0%", "-", "0", "-"},
+        {"1", "-lh5-", std::to_string(packed.size()), ratio, crc(text), "1", "Unix"},
+        {"2", "-lh0-", "6", "100.0%", crc(ToBytes("apple\n")), "2", "Macintosh"},
+        {"3", "-lh0-", "1", "100.0%", crc(ToBytes("x")), "1", "unknown"},
+        {"4", "-lh8-", "5", "100.0%", crc(ToBytes("seven")), "1", "Windows NT"},
+        {"5", "-lh0-", "0", "-", "0000", "1", "MS-DOS"},
+    };
+    Result r = Invoke({"list", "-v", "--tsv", path});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < r.out.size();) {
+        size_t end = r.out.find('\n', at);
+        lines.push_back(r.out.substr(at, end - at));
+        at = end + 1;
+    }
+    ASSERT_EQ(lines.size(), std::size(cases)) << r.out;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        std::string tail = "\t" + c.method + "\t" + c.packedSize + "\t" + c.ratio + "\t" + c.crc + "\t" + c.level +
+                           "\t" + c.system;
+        EXPECT_EQ(lines[i].rfind(c.row + "\t", 0), 0u) << lines[i];
+        EXPECT_EQ(lines[i].substr(lines[i].size() - std::min(lines[i].size(), tail.size())), tail) << lines[i];
+    }
+
+    Result table = Invoke({"list", "-v", path});
+    EXPECT_NE(table.out.find("  Row  Method      Packed        Size   Ratio   CRC  Lv  Modified             System"
+                             "      Name\n"),
+              std::string::npos)
+        << table.out;
+    EXPECT_NE(table.out.find("    2  -lh0-            6           6  100.0%  " + crc(ToBytes("apple\n")) + "   2  "),
+              std::string::npos)
+        << table.out;
+    Result json = Invoke({"list", "-v", "--json", path});
+    EXPECT_NE(json.out.find("\"system\": \"UNIX\", \"method\": \"-lh5-\", \"packed\": " +
+                            std::to_string(packed.size()) + ", \"ratio\": " + ratio.substr(0, ratio.size() - 1) +
+                            ", \"crc\": \"" + crc(text) + "\", \"level\": 1, \"os\": \"Unix\", \"type\": \"file\""),
+              std::string::npos)
+        << json.out;
+    EXPECT_NE(json.out.find("\"crc\": null, \"level\": 0, \"os\": null,"), std::string::npos) << json.out;
+}
+
+std::string Le(uint32_t v, int bytes)
+{
+    std::string out;
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<char>(v >> (8 * i)));
+    return out;
+}
+
+// The Unix fields of the headers: level 2's own time, the time and mode
+// extended headers of level 1, a symbolic link (-lhd-, name|target) and
+// a directory entry, which is no row.
+TEST_F(Lzhview, DetailsCarryUnixTimeModeAndLinks)
+{
+    lzhtools::Archive a;
+    lzhtools::Member l1 = lzhtools::StoredMember("tool.sh", ToBytes("#!/bin/sh\n"), 1);
+    l1.system = 'U';
+    l1.ext = {lzhtools::RawExt(0x54, Le(1234567890, 4)), lzhtools::RawExt(0x50, Le(0100755, 2))};
+    lzhtools::Member l2 = lzhtools::StoredMember("plain.txt", ToBytes("plain\n"), 2);
+    l2.unixTime = 1700000000;
+    lzhtools::Member link = lzhtools::StoredMember("latest|tool.sh", {}, 2);
+    link.method = "-lhd-";
+    link.system = 'U';
+    link.ext.push_back(lzhtools::RawExt(0x50, Le(0120777, 2)));
+    a.members = {lzhtools::DirectoryMember("bin/", 2), l1, l2, link};
+    Result r = Invoke({"list", "-v", "--json", Write("u.lzh", a)});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const char* expected[] = {
+        "\"row\": 0, \"name\": \"tool.sh\"",
+        "\"type\": \"file\", \"unix_time\": 1234567890, \"mode\": \"100755\",",
+        "\"row\": 1, \"name\": \"plain.txt\"",
+        "\"type\": \"file\", \"unix_time\": 1700000000, \"mode\": null,",
+        "\"row\": 2, \"name\": \"latest|tool.sh\"",
+        "\"type\": \"symlink\", \"unix_time\": 0, \"mode\": \"120777\",",
+        "\"link_target\": \"tool.sh\"}\n]",
+    };
+    size_t at = 0;
+    for (const char* e : expected) {
+        size_t found = r.out.find(e, at);
+        EXPECT_NE(found, std::string::npos) << e << "\n" << r.out;
+        at = found == std::string::npos ? at : found;
+    }
+}
+
+// The details of the real archives agree with what their manifest says
+// of each row: method, packed size and the CRC-16 of the header.
+TEST_F(Lzhview, CorpusDetailsAgreeWithTheManifest)
+{
+    if (!corpus::Present())
+        GTEST_SKIP() << "no corpus at " << corpus::Dir();
+    for (const auto& [name, lines] : corpus::ByArchive()) {
+        if (!lines[0].IsRow())
+            continue;
+        Result r = Invoke({"list", "-v", "--tsv", lines[0].IsSfx() ? "--sfx" : "--plain", corpus::Dir() + "/" + name});
+        EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+        std::string expected;
+        for (const corpus::Line& l : lines)
+            expected += l.method + "\t" + std::to_string(l.packedSize) + "\t" + (l.HasCrc() ? l.crcHex : "-") + "\n";
+        std::string got;
+        for (size_t at = 0; at < r.out.size();) {
+            size_t end = r.out.find('\n', at);
+            std::vector<std::string> fields;
+            for (size_t f = at; f <= end;) {
+                size_t tab = std::min(r.out.find('\t', f), end);
+                fields.push_back(r.out.substr(f, tab - f));
+                f = tab + 1;
+            }
+            got += fields[5] + "\t" + fields[6] + "\t" + fields[8] + "\n";
+            at = end + 1;
+        }
+        EXPECT_EQ(got, expected) << name;
+    }
+}
+
+// The first field (the row) of each TSV line.
+std::string RowsOf(const std::string& tsv)
+{
+    std::string rows;
+    for (size_t at = 0; at < tsv.size();) {
+        size_t end = tsv.find('\n', at);
+        rows += (rows.empty() ? "" : " ") + tsv.substr(at, tsv.find('\t', at) - at);
+        at = end + 1;
+    }
+    return rows;
+}
+
+// Members picked by name, wildcard pattern, directory or row number, the
+// same way by list, test, cat and extract, always in archive order.
+TEST_F(Lzhview, PatternsSelectMembersInArchiveOrder)
+{
+    std::string path = Write("a.lzh", WriterArchive());
+    struct Case {
+        std::vector<std::string> patterns;
+        const char* rows;
+        int status;
+    } cases[] = {
+        {{"*.txt"}, "0 1 3", 0},
+        {{"docs"}, "1", 0},
+        {{"docs/"}, "1", 0},
+        {{"s?c"}, "2", 0},
+        {{"src/*"}, "2", 0},
+        {{"*/*"}, "1 2", 0},
+        {{"empty", "readme.txt"}, "0 4", 0},
+        {{"\xE3\x82\xBD*"}, "3", 0},
+        {{"[be]*"}, "4 5", 0},
+        {{"5", "bad*"}, "5", 0},
+        {{"nothing*", "docs"}, "1", 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"list", "--tsv", path};
+        args.insert(args.end(), c.patterns.begin(), c.patterns.end());
+        Result r = Invoke(args);
+        EXPECT_EQ(r.status, c.status) << c.patterns[0] << ": " << r.err;
+        EXPECT_EQ(RowsOf(r.out), c.rows) << c.patterns[0];
+        args[0] = "test";
+        args.erase(args.begin() + 1);
+        Result t = Invoke(args);
+        EXPECT_EQ(t.status, c.status) << c.patterns[0] << ": " << t.err;
+        EXPECT_NE(t.out.find(std::string(c.rows).size() == 1 ? "1 member tested" : "members tested"), std::string::npos)
+            << t.out;
+    }
+    Result extracted = Invoke({"extract", path, "docs", "src/", "-C", dir / "out"});
+    EXPECT_EQ(extracted.status, 0) << extracted.err;
+    EXPECT_EQ(cli::Tree(dir / "out"), (std::vector<std::string>{"docs", "docs/guide.txt", "src", "src/main.c"}));
+}
+
+TEST_F(Lzhview, CatWritesEverySelectedMemberInArchiveOrder)
+{
+    std::string path = Write("a.lzh", WriterArchive());
+    Result r = Invoke({"cat", path, "src/main.c", "readme.txt"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Read me first.\nint main(void) { return 0; }\n");
+    Result one = Invoke({"cat", "-v", path, "d*"});
+    EXPECT_EQ(one.out, "A guide.\n");
+    EXPECT_EQ(one.err, "lzhview: row 1 (docs/guide.txt): 9 bytes\n");
+}
+
+// Short options combine (-fvC DIR); -q leaves out what is no error, -v
+// adds to every command.
+TEST_F(Lzhview, ShortOptionsCombineAndQuietSilences)
+{
+    std::string path = Write("a.lzh", WriterArchive());
+    Result first = Invoke({"extract", "-fvC", dir / "out", path, "readme.txt"});
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.out, dir / "out/readme.txt\n");
+    Result again = Invoke({"extract", path, "-fqv", "readme.txt", "-C", dir / "out"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out, "");
+    EXPECT_EQ(again.err, "");
+    Result quiet = Invoke({"list", "-q", path, "docs"});
+    EXPECT_EQ(quiet.out, "    1           9  2023-12-31 23:59:58  UNIX      docs/guide.txt\n");
+    Result tested = Invoke({"test", "-q", path});
+    EXPECT_EQ(tested.status, 0);
+    EXPECT_EQ(tested.out, "");
+    Result verbose = Invoke({"test", "-v", path, "docs"});
+    EXPECT_EQ(verbose.out, "row 1 (docs/guide.txt): ok (-lh0-, 9 bytes)\n1 member tested, all ok\n");
+    Result bad = Invoke({"extract", "-fx", path});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("unknown option -x"), std::string::npos) << bad.err;
+}
+
+// Names in UTF-8, Latin-1 and code page 932, under each --encoding: the
+// listing shows and extraction writes the same name.
+TEST_F(Lzhview, EncodingsReadNamesAndNameFiles)
+{
+    const std::string utf8 = "na\xC3\xAFve.txt", latin1 = "caf\xE9.txt";
+    // A three-byte character before a separator: the filter joins the
+    // character's last byte and the backslash into one character value.
+    const std::string utf8Path = "\xE3\x82\xBD\\a.txt";
+    lzhtools::Archive a;
+    a.members = {lzhtools::StoredMember(utf8, ToBytes("u\n"), 1), lzhtools::StoredMember(latin1, ToBytes("l\n"), 1),
+                 lzhtools::StoredMember(kSjisName, ToBytes("s\n"), 1),
+                 lzhtools::StoredMember(utf8Path, ToBytes("p\n"), 1)};
+    std::string path = Write("names.lzh", a);
+    const std::string sjisShown = "\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88.txt";
+    struct Case {
+        const char* option;
+        std::vector<std::string> names;   // as listed and as written, in row order
+    } cases[] = {
+        {"--encoding=auto", {utf8, "caf\\xE9.txt", sjisShown, "\xE3\x82\xBD/a.txt"}},
+        {"--encoding=latin1",
+         {"na\xC3\x83\xC2\xAFve.txt", "caf\xC3\xA9.txt", "\\x83/\\x83t\\x83g.txt", "\xC3\xA3\\x82\xC2\xBD/a.txt"}},
+        {"--encoding=utf-8", {utf8, "caf\\xE9.txt", "\\x83/\\x83t\\x83g.txt", "\xE3\x82\xBD/a.txt"}},
+        {"--encoding=cp932",
+         {"na\xEF\xBE\x83\xEF\xBD\xAFve.txt", "caf\\xE9.txt", sjisShown, "\xE7\xB9\xA7\xEF\xBD\xBD\\a.txt"}},
+    };
+    for (const Case& c : cases) {
+        Result r = Invoke({"list", "--tsv", c.option, path});
+        EXPECT_EQ(r.status, 0) << c.option << ": " << r.err;
+        std::string shown;
+        for (size_t at = 0; at < r.out.size();) {
+            size_t tab1 = r.out.find('\t', at), tab2 = r.out.find('\t', tab1 + 1);
+            shown += r.out.substr(tab1 + 1, tab2 - tab1 - 1) + "\n";
+            at = r.out.find('\n', at) + 1;
+        }
+        std::string expected;
+        for (const std::string& n : c.names)
+            expected += n + "\n";
+        EXPECT_EQ(shown, expected) << c.option;
+        std::string out = dir / (std::string("x") + (c.option + 11));
+        Result x = Invoke({"extract", c.option, path, "-C", out});
+        EXPECT_EQ(x.status, 0) << c.option << ": " << x.err;
+        for (const std::string& n : c.names)
+            EXPECT_TRUE(cli::Exists(out + "/" + n)) << c.option << " " << n;
+    }
+}
+
+// Two members, the second with a method field the header test refuses.
+lzhtools::Archive MalformedAfterRow0()
+{
+    lzhtools::Archive a;
+    a.members = {lzhtools::StoredMember("first.txt", ToBytes("1"), 1),
+                 lzhtools::StoredMember("second.txt", ToBytes("2"), 1)};
+    a.members[1].method = "-zz5-";
+    return a;
+}
+
+// With --json the output is one JSON document whatever happens.
+TEST_F(Lzhview, JsonIsOneDocumentAlsoWhenTheArchiveCannotBeListed)
+{
+    lzhtools::Archive malformed = MalformedAfterRow0();
+    std::string bad = Write("malformed.lzh", malformed);
+    std::string text = Write("text.txt", ToBytes("no archive\n"));
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"list", "--json", text},
+         "{\"error\": \"" + text + ": not an LZH archive (no member header in its first 4096 bytes)\", "
+         "\"status\": 2, \"members\": []}\n"},
+        {{"list", "--json", bad},
+         "{\"error\": \"" + bad + ": malformed member header: the listing stopped after row 0\", \"status\": 2, "
+         "\"members\": [\n    {\"row\": 0, \"name\": \"first.txt\", \"name_hex\": \"66697273742e747874\", \"size\": 1, "
+         "\"modified\": \"1996-09-02 07:00:02\", \"system\": \"MSDOS\"}\n  ]}\n"},
+        {{"list", "--json", dir / "missing"},
+         "{\"error\": \"" + dir / "missing" + ": No such file or directory\", \"status\": 2, \"members\": []}\n"},
+        {{"list", "--json", "--bogus", text},
+         "{\"error\": \"unknown option --bogus (see lzhview help list)\", \"status\": 2, \"members\": []}\n"},
+        {{"test", "--json", text},
+         "{\"error\": \"" + text + ": not an LZH archive (no member header in its first 4096 bytes)\", "
+         "\"status\": 2, \"members\": [], \"tested\": 0, \"failed\": 0}\n"},
+        {{"test", "--json", bad},
+         "{\"error\": \"" + bad + ": malformed member header: the listing stopped after row 0\", \"status\": 2, "
+         "\"members\": [\n  {\"row\": 0, \"name\": \"first.txt\", \"ok\": true, \"error\": null}\n], "
+         "\"tested\": 1, \"failed\": 0}\n"},
+    };
+    for (const Case& c : cases) {
+        Result r = Invoke(c.args);
+        EXPECT_EQ(r.status, 2) << c.args.back();
+        EXPECT_EQ(r.out, c.out) << c.args.back();
+    }
+}
+
+// test: one line per member, ok or why not, a summary, status 1 when one
+// failed.
+TEST_F(Lzhview, TestTellsEachMemberOkOrWhyNot)
+{
+    std::string sample = std::string(ZUZAD_SOURCE_DIR) + "/examples/sample.lzh";
+    Result sound = Invoke({"test", sample});
+    EXPECT_EQ(sound.status, 0) << sound.err;
+    EXPECT_NE(sound.out.find("row 0 (README.txt): ok\nrow 1 (docs/guide.txt): ok\n"), std::string::npos) << sound.out;
+    EXPECT_NE(sound.out.find("row 9 (notes/lz5.txt): ok\n10 members tested, all ok\n"), std::string::npos)
+        << sound.out;
+
+    // The sixth packed byte of README.txt (-lh5-) flipped: the block's
+    // code lengths no longer hold, and decoding stops part-way.
+    Result details = Invoke({"list", "-v", "--json", sample, "README.txt"});
+    std::smatch at;
+    ASSERT_TRUE(std::regex_search(details.out, at, std::regex("\"data_offset\": ([0-9]+)"))) << details.out;
+    Bytes damaged = cli::ReadFile(sample);
+    damaged[std::stoul(at[1]) + 5] ^= 0xFF;
+    std::string copy = Write("damaged.lzh", damaged);
+    Result r = Invoke({"test", copy});
+    EXPECT_EQ(r.status, 1);
+    std::smatch reached;
+    ASSERT_TRUE(std::regex_search(r.out, reached,
+                                  std::regex("^row 0 \\(README.txt\\): damaged or cut short: ([0-9]+) of its 903 "
+                                             "bytes came out\n")))
+        << r.out;
+    EXPECT_LT(std::stoul(reached[1]), 903u);
+    EXPECT_NE(r.out.find("row 1 (docs/guide.txt): ok\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n10 members tested, 1 failed\n"), std::string::npos) << r.out;
+    Result json = Invoke({"test", "--json", copy, "*.txt"});
+    EXPECT_EQ(json.status, 1);
+    EXPECT_EQ(json.out.rfind("{\"members\": [\n  {\"row\": 0, \"name\": \"README.txt\", \"ok\": false, \"error\": "
+                             "\"damaged or cut short: " + std::string(reached[1]) + " of its 903 bytes came out\"},\n"
+                             "  {\"row\": 1, \"name\": \"docs/guide.txt\", \"ok\": true, \"error\": null},\n",
+                             0),
+              0u)
+        << json.out;
+    EXPECT_NE(json.out.find("], \"tested\": 8, \"failed\": 1}\n"), std::string::npos) << json.out;
+    // cat and extract give the same reason.
+    Result cat = Invoke({"cat", copy, "README.txt"});
+    EXPECT_EQ(cat.status, 1);
+    EXPECT_NE(cat.err.find("row 0 (README.txt): damaged or cut short: " + std::string(reached[1]) + " of its 903"),
+              std::string::npos)
+        << cat.err;
+}
+
+TEST_F(Lzhview, TestOfTheCutCorpusArchive)
+{
+    if (!corpus::Present())
+        GTEST_SKIP() << "no corpus at " << corpus::Dir();
+    Result r = Invoke({"test", corpus::Dir() + "/real/truncated.lzh"});
+    EXPECT_EQ(r.status, 1);
+    // How many bytes a decoder makes of the missing packed bytes is its
+    // own affair; the line says how many came out.
+    EXPECT_TRUE(std::regex_match(r.out, std::regex("row 0 \\(GPL-2\\): damaged or cut short: the archive ends inside "
+                                                   "its packed data \\(2968 of 7004 bytes are there\\); [0-9]+ of "
+                                                   "its 18092 bytes came out\n1 member tested, 1 failed\n")))
+        << r.out;
+}
+
+// A member whose bytes come out whole but differ from its header's
+// CRC-16.  Enabled once the filter compares the CRC-16 (result word 1
+// for such a member); until then it gives result 0.
+TEST_F(Lzhview, DataThatDoNotMatchTheirCrcAreNamed)
+{
+    lzhtools::Archive a;
+    lzhtools::Member wrong = lzhtools::StoredMember("wrong.txt", ToBytes("not what the CRC says\n"), 1);
+    wrong.crc = 0x1234;
+    a.members = {lzhtools::StoredMember("right.txt", ToBytes("right\n"), 1), wrong};
+    std::string path = Write("crc.lzh", a);
+    const char kReason[] = "row 1 (wrong.txt): its data do not match its CRC-16";
+    Result t = Invoke({"test", path});
+    EXPECT_EQ(t.status, 1);
+    EXPECT_EQ(t.out, "row 0 (right.txt): ok\n" + std::string(kReason) + "\n2 members tested, 1 failed\n");
+    Result cat = Invoke({"cat", path, "wrong.txt"});
+    EXPECT_EQ(cat.status, 1);
+    EXPECT_EQ(cat.out, "not what the CRC says\n");
+    EXPECT_NE(cat.err.find(kReason), std::string::npos) << cat.err;
+    Result x = Invoke({"extract", path, "-C", dir / "out"});
+    EXPECT_EQ(x.status, 1);
+    EXPECT_NE(x.err.find(kReason), std::string::npos) << x.err;
+    EXPECT_EQ(cli::Tree(dir / "out"), std::vector<std::string>{"right.txt"});
+}
+
 TEST_F(Lzhview, TableHasRowsAndATotalLine)
 {
     Result r = Invoke({"list", Write("a.lzh", WriterArchive())});
@@ -197,13 +616,16 @@ TEST_F(Lzhview, ExtractWritesEveryMemberUnderTheDirectoryWithItsTime)
     ASSERT_EQ(stat((dir / "out/docs/guide.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mtime, mktime(&tm));
 
-    // Selected members only; raw names write the archive's bytes.
-    Result some = Invoke({"extract", path, "3", "readme.txt", "--raw-names", "-C", dir / "raw"});
+    // Selected members only; raw names write the archive's bytes; -C
+    // creates the parents it names.
+    Result some = Invoke({"extract", path, "3", "readme.txt", "--raw-names", "-C", dir / "raw/a//b/"});
     EXPECT_EQ(some.status, 0) << some.err;
-    EXPECT_EQ(cli::Tree(dir / "raw"), (std::vector<std::string>{"readme.txt", kSjisName}));
+    EXPECT_EQ(cli::Tree(dir / "raw"), (std::vector<std::string>{"a", "a/b", "a/b/readme.txt", "a/b/" + std::string(kSjisName)}));
 }
 
-TEST_F(Lzhview, ExistingFilesAreReplacedOnlyWithForce)
+// An existing file stops its member (status 1), stays with -k (status 0,
+// the other members written) and is replaced with -f.
+TEST_F(Lzhview, ExistingFilesAreReplacedOnlyWithForceAndKeptWithKeepOld)
 {
     std::string path = Write("a.lzh", WriterArchive());
     mkdir((dir / "out").c_str(), 0777);
@@ -213,6 +635,11 @@ TEST_F(Lzhview, ExistingFilesAreReplacedOnlyWithForce)
     EXPECT_NE(kept.err.find("row 0 (readme.txt): 'readme.txt' exists (use -f to overwrite)"), std::string::npos)
         << kept.err;
     EXPECT_EQ(Text(cli::ReadFile(dir / "out/readme.txt")), "mine\n");
+    Result keepOld = Invoke({"extract", path, "readme.txt", "src/main.c", "-C", dir / "out", "-k"});
+    EXPECT_EQ(keepOld.status, 0) << keepOld.err;
+    EXPECT_EQ(keepOld.err, "");
+    EXPECT_EQ(Text(cli::ReadFile(dir / "out/readme.txt")), "mine\n");
+    EXPECT_EQ(Text(cli::ReadFile(dir / "out/src/main.c")), "int main(void) { return 0; }\n");
     Result forced = Invoke({"extract", path, "readme.txt", "-C", dir / "out", "-f"});
     EXPECT_EQ(forced.status, 0) << forced.err;
     EXPECT_EQ(Text(cli::ReadFile(dir / "out/readme.txt")), "Read me first.\n");
@@ -234,12 +661,12 @@ TEST_F(Lzhview, HostilePathsWriteNothingOutsideTheDirectory)
         std::string name;
         std::string why;
     } cases[] = {
-        {outside + "/abs.txt", "absolute path"},
-        {"\\abs2.txt", "absolute path"},
+        {outside + "/abs.txt", "leading '/' removed, written as '" + outside.substr(1) + "/abs.txt'"},
+        {"\\abs2.txt", "leading '/' removed, written as 'abs2.txt'"},
         {"..\\up.txt", "'..' component"},
         {"a\\..\\..\\up2.txt", "'..' component"},
-        {"C:\\drive.txt", "drive letter"},
-        {"c:drive2.txt", "drive letter"},
+        {"C:\\drive.txt", "leading 'C:/' removed, written as 'drive.txt'"},
+        {"c:drive2.txt", "leading 'c:' removed, written as 'drive2.txt'"},
         {"link\\escape.txt", "a symbolic link is in the way: 'link'"},
         {"victim", "'victim' exists"},
     };
@@ -251,6 +678,14 @@ TEST_F(Lzhview, HostilePathsWriteNothingOutsideTheDirectory)
     a.members.push_back(up3);
     a.members.push_back(lzhtools::StoredMember("ok\\fine.txt", ToBytes("fine\n"), 1));
     std::string path = Write("hostile.lzh", a);
+    // A leading separator or drive letter is taken off: those members land
+    // inside.
+    std::vector<std::string> inside = {"abs2.txt", "drive.txt", "drive2.txt", "link", "ok", "ok/fine.txt", "victim"};
+    for (size_t slash = outside.find('/', 1); slash != std::string::npos; slash = outside.find('/', slash + 1))
+        inside.push_back(outside.substr(1, slash - 1));
+    inside.push_back(outside.substr(1));
+    inside.push_back(outside.substr(1) + "/abs.txt");
+    std::sort(inside.begin(), inside.end());
 
     for (bool force : {false, true}) {
         std::vector<std::string> args = {"extract", path, "-C", out};
@@ -272,8 +707,9 @@ TEST_F(Lzhview, HostilePathsWriteNothingOutsideTheDirectory)
         EXPECT_EQ(top, (std::vector<std::string>{"hostile.lzh", "out", "outside"}));
         EXPECT_EQ(cli::Tree(outside), std::vector<std::string>{"victim.txt"});
         EXPECT_EQ(Text(cli::ReadFile(outside + "/victim.txt")), "original\n");
-        EXPECT_EQ(cli::Tree(out), (std::vector<std::string>{"link", "ok", "ok/fine.txt", "victim"}));
+        EXPECT_EQ(cli::Tree(out), inside);
         EXPECT_EQ(Text(cli::ReadFile(out + "/ok/fine.txt")), "fine\n");
+        EXPECT_EQ(cli::ReadFile(out + "/drive.txt"), evil);
         struct stat st;
         ASSERT_EQ(lstat((out + "/link").c_str(), &st), 0);
         EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -285,6 +721,9 @@ TEST_F(Lzhview, HostilePathsWriteNothingOutsideTheDirectory)
             EXPECT_EQ(cli::ReadFile(out + "/victim"), evil);
         if (force)
             unlink((out + "/ok/fine.txt").c_str());
+        for (const char* stripped : {"/abs2.txt", "/drive.txt", "/drive2.txt"})
+            unlink((out + stripped).c_str());
+        unlink((out + outside + "/abs.txt").c_str());
     }
 }
 
@@ -342,15 +781,12 @@ TEST_F(Lzhview, ExitStatusesAndMessages)
 {
     lzhtools::Archive a = WriterArchive();
     lzhtools::Member unknown = lzhtools::StoredMember("seven.bin", ToBytes("seven"), 1);
-    unknown.method = "-lh7-";
+    unknown.method = "-lh8-";
     a.members.push_back(unknown);
     a.members.push_back(lzhtools::StoredMember("empty", ToBytes("again"), 1));
     std::string archive = Write("a.lzh", a);
 
-    lzhtools::Archive malformed;
-    malformed.members = {lzhtools::StoredMember("first.txt", ToBytes("1"), 1),
-                         lzhtools::StoredMember("second.txt", ToBytes("2"), 1)};
-    malformed.members[1].method = "-zz5-";
+    lzhtools::Archive malformed = MalformedAfterRow0();
     std::string malformedPath = Write("malformed.lzh", malformed);
     std::string text = Write("text.txt", ToBytes("just some text, no archive at all\n"));
     Bytes stub = ToBytes("MZ");
@@ -363,8 +799,9 @@ TEST_F(Lzhview, ExitStatusesAndMessages)
         {"unknown option", {"list", "--bogus", "@a"}, 2, "unknown option --bogus (see lzhview help list)"},
         {"option of another command", {"list", "-f", "@a"}, 2, "unknown option -f"},
         {"missing value", {"extract", "@a", "-C"}, 2, "option -C needs a value"},
-        {"list without archive", {"list"}, 2, "list takes one ARCHIVE"},
-        {"cat without member", {"cat", "@a"}, 2, "cat takes an ARCHIVE and one ROW or NAME"},
+        {"list without archive", {"list"}, 2, "list takes an ARCHIVE"},
+        {"cat without member", {"cat", "@a"}, 2, "cat takes an ARCHIVE and one or more members"},
+        {"unknown encoding", {"list", "--encoding=ebcdic", "@a"}, 2, "no encoding 'ebcdic'"},
         {"missing archive", {"list", "@missing"}, 2, "No such file or directory"},
         {"directory", {"list", "@dir"}, 2, "is a directory"},
         {"not an archive", {"list", "@text"}, 2, "not an LZH archive (no member header in its first 4096 bytes)"},
@@ -373,8 +810,8 @@ TEST_F(Lzhview, ExitStatusesAndMessages)
         {"malformed, extracting", {"extract", "@malformed", "-C", "@out"}, 2, "stopped after row 0"},
         {"no such member", {"cat", "@a", "nosuch"}, 1, "no member 'nosuch'"},
         {"row out of range", {"cat", "@a", "99"}, 1, "no member '99'"},
-        {"ambiguous name", {"cat", "@a", "empty"}, 2, "'empty' names rows 4, 7; give a row number"},
-        {"unknown method", {"cat", "@a", "seven.bin"}, 1, "row 6 (seven.bin): not extracted: its method is not one"},
+        {"unknown method", {"cat", "@a", "seven.bin"}, 1,
+         "row 6 (seven.bin): not extracted: method -lh8- is not one this filter reads"},
         {"unknown method, extracting", {"extract", "@a", "seven.bin", "-C", "@out"}, 1, "row 6 (seven.bin)"},
         {"missing member, extracting", {"extract", "@a", "nosuch", "-C", "@out"}, 1, "no member 'nosuch'"},
         {"library missing", {"list", "--filter", "@missing", "@a"}, 2, "missing"},
@@ -459,10 +896,11 @@ TEST_F(Lzhview, HelpOfEachCommand)
     } cases[] = {
         {{"--help"}, "Usage: lzhview COMMAND"},
         {{"help"}, "Usage: lzhview COMMAND"},
-        {{"help", "list"}, "Usage: lzhview list [--tsv | --json] ARCHIVE"},
+        {{"help", "list"}, "Usage: lzhview list [--tsv | --json] [-v] ARCHIVE [MEMBER...]"},
         {{"list", "--help"}, "Usage: lzhview list"},
-        {{"cat", "-h"}, "Usage: lzhview cat ARCHIVE ROW|NAME"},
-        {{"extract", "--help"}, "Usage: lzhview extract ARCHIVE [ROW|NAME...] [-C DIR] [-f]"},
+        {{"cat", "-h"}, "Usage: lzhview cat ARCHIVE MEMBER..."},
+        {{"extract", "--help"}, "Usage: lzhview extract ARCHIVE [MEMBER...] [-C DIR] [-f]"},
+        {{"help", "test"}, "Usage: lzhview test [--json] [-v | -q] ARCHIVE [MEMBER...]"},
     };
     for (const Case& c : cases) {
         Result r = Invoke(c.args);
@@ -500,30 +938,37 @@ TEST_F(Lzhview, FilterIdByTheFilesStartOrForced)
     EXPECT_EQ(bytes.out, "int main(void) { return 0; }\n");
 }
 
-// Ctrl-C while a member is written to a pipe that the reader has stopped
-// draining: the next progress call answers "stop".
-TEST_F(Lzhview, InterruptStopsCatCleanly)
+const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// A signal while a member is written to a pipe that the reader has stopped
+// draining: the blocked write returns, the member stops there and lzhview
+// ends with the signal.
+TEST_F(Lzhview, ASignalStopsCatAndEndsWithThatSignal)
 {
     lzhtools::Archive a;
     Bytes big = Pattern(4 << 20, 11);
     a.members = {lzhtools::StoredMember("big.bin", big, 1)};
     std::string path = Write("big.lzh", a);
-    cli::Child child = cli::StartWithOutputPipe({"cat", path, "big.bin"}, dir / "err");
-    // The first bytes show that the listing is over and the handler set.
-    std::string got = cli::ReadSome(child.fd, 1);
-    ASSERT_EQ(got.size(), 1u);
-    kill(child.pid, SIGINT);
-    got += cli::ReadToEnd(child.fd);
-    EXPECT_EQ(cli::Wait(child), 1);
-    EXPECT_LT(got.size(), big.size());
-    EXPECT_EQ(got, Text(big).substr(0, got.size()));
-    EXPECT_NE(Text(cli::ReadFile(dir / "err")).find("row 0 (big.bin): interrupted"), std::string::npos);
+    for (int signo : kEndingSignals) {
+        cli::Child child = cli::StartWithOutputPipe({"cat", path, "big.bin"}, dir / "err");
+        // The first bytes show that the listing is over and the handler set.
+        std::string got = cli::ReadSome(child.fd, 1);
+        ASSERT_EQ(got.size(), 1u);
+        kill(child.pid, signo);
+        got += cli::ReadToEnd(child.fd);
+        EXPECT_EQ(cli::Wait(child), -1) << signo;
+        EXPECT_EQ(child.signal, signo);
+        EXPECT_LT(got.size(), big.size());
+        EXPECT_EQ(got, Text(big).substr(0, got.size()));
+        EXPECT_NE(Text(cli::ReadFile(dir / "err")).find("row 0 (big.bin): interrupted"), std::string::npos) << signo;
+    }
 }
 
-// Ctrl-C during an extraction with the progress bar on a terminal that is
-// not read for a while: whatever member is being written when the "stop"
-// is answered leaves no file behind, and nothing after it is extracted.
-TEST_F(Lzhview, InterruptDuringExtractionLeavesNoPartialFile)
+// A signal, once or twice, during an extraction with the progress bar on a
+// terminal that is not read for a while: whatever member is being written
+// leaves no file behind (the second signal removes it at once), nothing
+// after it is extracted, and lzhview ends with the signal.
+TEST_F(Lzhview, ASignalDuringExtractionLeavesNoPartialFile)
 {
     lzhtools::Archive a;
     const size_t memberSize = 100 * 8192;   // a hundred progress calls each
@@ -533,26 +978,148 @@ TEST_F(Lzhview, InterruptDuringExtractionLeavesNoPartialFile)
         a.members.push_back(lzhtools::StoredMember(name, Pattern(memberSize, i), 1));
     }
     std::string path = Write("many.lzh", a);
-    cli::Child child = cli::StartOnTerminal({"extract", path, "-C", dir / "out"}, dir / "out.txt", 250);
+    for (int signo : kEndingSignals) {
+        for (int times : {1, 2}) {
+            std::string out = dir / ("out" + std::to_string(signo) + "-" + std::to_string(times));
+            cli::Child child = cli::StartOnTerminal({"extract", path, "-C", out}, dir / "out.txt", 250);
+            std::string shown = cli::ReadSome(child.fd, 1);
+            ASSERT_FALSE(shown.empty());
+            for (int i = 0; i < times; ++i)
+                kill(child.pid, signo);
+            shown += cli::ReadToEnd(child.fd);
+            EXPECT_EQ(cli::Wait(child), -1);
+            EXPECT_EQ(child.signal, signo) << times;
+            if (times == 1)
+                EXPECT_NE(shown.find("interrupted"), std::string::npos);
+            std::vector<std::string> files = cli::Tree(out);
+            EXPECT_LT(files.size(), static_cast<size_t>(members));
+            for (size_t i = 0; i < files.size(); ++i) {
+                // Only whole members, in order, and no temporary file.
+                EXPECT_EQ(files[i], std::string(150, 'n') + std::to_string(i)) << signo << " " << times;
+                EXPECT_EQ(cli::ReadFile(out + "/" + files[i]), Pattern(memberSize, static_cast<uint32_t>(i)));
+            }
+        }
+    }
+}
+
+// A second signal while the first is still pending ends lzhview at once,
+// with the second signal, and removes the temporary file of the member
+// being written: the program is stopped mid-member, both signals are sent,
+// and it continues (the lower-numbered SIGINT is delivered first).
+TEST_F(Lzhview, ASecondSignalEndsAtOnceAndRemovesTheTemporaryFile)
+{
+    lzhtools::Archive a;
+    a.members = {lzhtools::StoredMember("big.bin", Bytes(64 << 20, 1), 1)};
+    std::string path = Write("big.lzh", a), out = dir / "out";
+    cli::Child child = cli::StartOnTerminal({"extract", path, "-C", out}, dir / "out.txt", 100);
+    ASSERT_FALSE(cli::ReadSome(child.fd, 1).empty());
+    kill(child.pid, SIGSTOP);
+    std::vector<std::string> writing = cli::Tree(out);
+    ASSERT_EQ(writing.size(), 1u);
+    EXPECT_EQ(writing[0].rfind(".lzhview-", 0), 0u) << writing[0];
+    kill(child.pid, SIGINT);
+    kill(child.pid, SIGTERM);
+    kill(child.pid, SIGCONT);
+    std::string shown = cli::ReadToEnd(child.fd);
+    EXPECT_EQ(cli::Wait(child), -1);
+    EXPECT_EQ(child.signal, SIGTERM);
+    EXPECT_EQ(shown.find("interrupted"), std::string::npos) << shown;
+    EXPECT_EQ(cli::Tree(out), std::vector<std::string>{});
+}
+
+// The archive cut short while a member is read from it: the extraction
+// stops with a message that says so (status 2), and no file stays, neither
+// of that member nor of the one after it.
+TEST_F(Lzhview, AnArchiveThatShrinksWhileReadStopsTheExtraction)
+{
+    lzhtools::Archive a;
+    a.members = {lzhtools::StoredMember("big.bin", Bytes(64 << 20, 7), 1),
+                 lzhtools::StoredMember("after.txt", ToBytes("after\n"), 1)};
+    std::string path = Write("big.lzh", a);
+    cli::Child child = cli::StartOnTerminal({"extract", path, "-C", dir / "out"}, dir / "out.txt", 100);
+    // The progress bar's first bytes: the member's file is being written.
     std::string shown = cli::ReadSome(child.fd, 1);
     ASSERT_FALSE(shown.empty());
-    kill(child.pid, SIGINT);
+    ASSERT_EQ(truncate(path.c_str(), 1 << 20), 0);
     shown += cli::ReadToEnd(child.fd);
-    EXPECT_EQ(cli::Wait(child), 1);
-    EXPECT_NE(shown.find("interrupted"), std::string::npos);
-    std::vector<std::string> files = cli::Tree(dir / "out");
-    EXPECT_LT(files.size(), static_cast<size_t>(members));
-    for (size_t i = 0; i < files.size(); ++i) {
-        // Only whole members, in order, and no temporary file.
-        EXPECT_EQ(files[i], std::string(150, 'n') + std::to_string(i));
-        EXPECT_EQ(cli::ReadFile(dir / ("out/" + files[i])), Pattern(memberSize, static_cast<uint32_t>(i)));
-    }
+    EXPECT_EQ(cli::Wait(child), 2);
+    EXPECT_NE(shown.find("row 0 (big.bin): the archive shrank while it was read (1048576 bytes, were "),
+              std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find("extraction stopped"), std::string::npos) << shown;
+    EXPECT_EQ(cli::Tree(dir / "out"), std::vector<std::string>{});
+}
+
+// A stored member of `size` bytes, zeros and then `tail`, whose packed data is not in the
+// returned bytes: the header alone, for a script to follow with the data
+// and the end mark.
+Bytes HeaderOfZeros(const std::string& name, uint64_t size, const std::string& tail = "")
+{
+    lzhtools::Member m = lzhtools::StoredMember(name, {}, 1);
+    m.originalSize = static_cast<uint32_t>(size);
+    m.packedSize = static_cast<uint32_t>(size);
+    // Zero bytes leave a CRC-16 that starts at 0 as it is.
+    m.crc = lzhtools::Crc16(reinterpret_cast<const uint8_t*>(tail.data()), tail.size());
+    lzhtools::Archive a;
+    a.members = {m};
+    a.endMarker = false;
+    return lzhtools::WriteArchive(a);
+}
+
+// Standard input is copied to a temporary file in $TMPDIR, not held in
+// memory: a pipe of more than the address space lzhview is given works,
+// and a TMPDIR that cannot take the copy is named in the error.
+TEST_F(Lzhview, StandardInputIsSpooledToATemporaryFile)
+{
+    const uint64_t size = 96 << 20;
+    std::string header = Write("header", HeaderOfZeros("zeros.bin", size));
+    std::string feed = "{ cat \"$1\"; head -c " + std::to_string(size) + " /dev/zero; printf '\\0'; } | ";
+#ifndef __SANITIZE_ADDRESS__   // the sanitizer's shadow memory needs more address space
+    Result piped = cli::RunProgram("/bin/sh", {"-c", feed + "(ulimit -v 65536; \"$2\" cat - 0) | wc -c", "sh", header,
+                                               cli::Program()});
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, std::to_string(size) + "\n") << piped.err;
+#endif
+    Result noRoom = cli::RunProgram("/bin/sh", {"-c", feed + "TMPDIR=\"$3\" \"$2\" list -", "sh", header,
+                                                cli::Program(), dir / "missing"});
+    EXPECT_EQ(noRoom.status, 2);
+    EXPECT_NE(noRoom.err.find("cannot spool standard input in " + dir / "missing: No such file"),
+              std::string::npos)
+        << noRoom.err;
+}
+
+// A member of more than 2 GiB in a sparse archive of a temporary
+// directory: listed with its size, extracted into a file of that size
+// whose last bytes are the member's last bytes.
+TEST_F(Lzhview, MembersOver2GiB)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "2 GiB through the sanitized build take too long; the normal build runs this";
+#endif
+    const uint64_t size = (2ull << 30) + (1 << 20) + 8;
+    struct statvfs fs;
+    if (statvfs(dir.path.c_str(), &fs) != 0 || static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize < size + (256u << 20))
+        GTEST_SKIP() << dir.path << " cannot hold a file of " << size << " bytes";
+    std::string header = Write("header", HeaderOfZeros("big.bin", size, "lastbyte"));
+    // The data is a hole, then "lastbyte" at its end; then the end mark.
+    std::string make = "cp \"$1\" \"$2\" && truncate -s +" + std::to_string(size - 8) +
+                       " \"$2\" && printf 'lastbyte\\0' >> \"$2\"";
+    std::string archive = dir / "big.lzh";
+    Result made = cli::RunProgram("/bin/sh", {"-c", make, "sh", header, archive});
+    ASSERT_EQ(made.status, 0) << made.err;
+    Result listed = Invoke({"list", "--tsv", archive});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(listed.out.rfind("0\tbig.bin\t" + std::to_string(size) + "\t", 0), 0u) << listed.out;
+    Result extracted = Invoke({"extract", archive, "-C", dir / "out"});
+    EXPECT_EQ(extracted.status, 0) << extracted.err;
+    Result written = cli::RunProgram("/bin/sh", {"-c", "stat -c %s \"$1\"; tail -c 8 \"$1\"", "sh", dir / "out/big.bin"});
+    EXPECT_EQ(written.out, std::to_string(size) + "\nlastbyte");
 }
 
 TEST_F(Lzhview, ArchiveFromStandardInput)
 {
     std::string path = Write("a.lzh", WriterArchive());
-    // A pipe cannot be mapped: lzhview reads it into a buffer of its own.
+    // A pipe is copied to a temporary file first.
     Result piped = cli::RunProgram("/bin/sh", {"-c", "cat \"$1\" | \"$2\" list --tsv -", "sh", path, cli::Program()});
     EXPECT_EQ(piped.status, 0) << piped.err;
     EXPECT_EQ(piped.out, kWriterTsv);
@@ -580,7 +1147,7 @@ TEST_F(Lzhview, SampleArchiveListsAndExtracts)
     EXPECT_EQ(Text(cli::ReadFile(dir / "demo/notes/old.txt")), "A member stored the LArc way, under a DOS path.\n");
     EXPECT_EQ(cli::ReadFile(dir / "demo/\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88.txt"),
               ToBytes("\x83\x5c\x83\x74\x83\x67\x83\x45\x83\x46\x83\x41\n"));
-    // The filter checks no CRC; the sample's own CRC-16s do.
+    // The CRC-16s the sample's headers carry, which the filter checks too.
     const uint16_t crcs[] = {0x438e, 0x7ec8, 0x153a, 0x2650, 0x0000, 0x4bd9, 0x5760, 0xa561, 0xc062, 0x227c};
     for (int row = 0; row < 10; ++row) {
         Result cat = Invoke({"cat", sample, std::to_string(row)});
@@ -590,7 +1157,6 @@ TEST_F(Lzhview, SampleArchiveListsAndExtracts)
     }
 }
 
-#ifdef LZHMAKE_PATH
 // lzhmake's members, as lzhview sees them: each method it offers, each
 // header level with a directory path, its times and systems.
 TEST_F(Lzhview, LzhmakeArchivesListAndExtract)
@@ -625,7 +1191,6 @@ TEST_F(Lzhview, LzhmakeArchivesListAndExtract)
     EXPECT_EQ(bad.status, 2);
     EXPECT_NE(bad.err.find("no method 'lh9'"), std::string::npos) << bad.err;
 }
-#endif
 
 std::string DosText(uint32_t v)
 {
@@ -638,7 +1203,8 @@ std::string DosText(uint32_t v)
 
 bool InMethodTable(const std::string& method)
 {
-    for (const char* m : {"-lh0-", "-lh1-", "-lh2-", "-lh3-", "-lh4-", "-lh5-", "-lzs-", "-lz5-", "-lz4-"})
+    for (const char* m : {"-lh0-", "-lh1-", "-lh2-", "-lh3-", "-lh4-", "-lh5-", "-lh6-", "-lh7-", "-lzs-", "-lz5-",
+                          "-lz4-"})
         if (method == m)
             return true;
     return false;
@@ -681,6 +1247,15 @@ TEST_F(Lzhview, CorpusListsAndExtractsAsTheManifestSays)
             size_t tab1 = shown.out.find('\t', lineStart), tab2 = shown.out.find('\t', tab1 + 1);
             std::string shownName = shown.out.substr(tab1 + 1, tab2 - tab1 - 1);
             lineStart = shown.out.find('\n', lineStart) + 1;
+            // A link entry (-lhd-, "name|target") becomes a link; it has no
+            // bytes for cat.
+            size_t bar = shownName.find('|');
+            if (l.method == "-lhd-" && bar != std::string::npos) {
+                char target[256] = {};
+                EXPECT_GT(readlink((out + "/" + shownName.substr(0, bar)).c_str(), target, sizeof target - 1), 0);
+                EXPECT_EQ(target, shownName.substr(bar + 1)) << name;
+                continue;
+            }
             bool comesOut = InMethodTable(l.method) &&
                             l.dataOffset + static_cast<uint64_t>(l.packedSize) <= corpus::Archive(name).size();
             allOut = allOut && comesOut;

@@ -160,6 +160,7 @@ int Wait(Child& child)
     if (child.fd >= 0)
         close(child.fd);
     child.fd = -1;
+    child.signal = WIFSIGNALED(ws) ? WTERMSIG(ws) : 0;
     return WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
 }
 

@@ -35,6 +35,7 @@ Result RunProgram(const std::string& program, const std::vector<std::string>& ar
 struct Child {
     int pid = -1;
     int fd = -1;              // the test's end
+    int signal = 0;           // after Wait: the signal that ended it, if one did
 };
 
 // Standard output to a pipe; standard error to `errPath`.

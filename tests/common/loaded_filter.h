@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "harness/filter.h"
+#include "harness/filter_path.h"
 
 namespace testlib {
 

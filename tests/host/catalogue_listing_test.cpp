@@ -217,6 +217,50 @@ TEST(Listing, DirectoryEntriesAreDroppedButTwoByteNamesEndingIn5CAreNot)
         ExpectExtracts(s, static_cast<uint32_t>(row), *listed[row]);
 }
 
+// Names from extended headers over 100 bytes, and directory texts with and
+// without their closing separator; a directory entry whose text has none
+// still ends in one and is dropped.
+TEST(Listing, LongNamesAndDirectoriesJoinWhole)
+{
+    auto withExt = [](const std::string& base, uint8_t level, std::vector<lzhtools::ExtHeader> ext) {
+        Member m = StoredMember(base, Bytes{'x'}, level);
+        m.ext = ext;
+        return m;
+    };
+    Member dirEntry = lzhtools::DirectoryMember("docs/", 2);
+    dirEntry.ext = {lzhtools::FileNameExt(""), lzhtools::DirectoryExt("docs")};
+    struct JoinCase {
+        Member member;
+        std::string name;   // "" for a member that is not listed
+    };
+    const JoinCase cases[] = {
+        {withExt("", 2, {lzhtools::FileNameExt(std::string(200, 'n'))}), std::string(200, 'n')},
+        {withExt("", 2, {lzhtools::DirectoryExt(std::string(150, 'd')), lzhtools::FileNameExt("f.txt")}),
+         std::string(150, 'd') + "\\f.txt"},
+        {withExt("hello.txt", 1, {lzhtools::DirectoryExt("subdir")}), "subdir\\hello.txt"},
+        {withExt("", 2, {lzhtools::DirectoryExt("subdir\xFF"), lzhtools::FileNameExt("hello.txt")}),
+         "subdir\\hello.txt"},
+        {withExt("a", 1, {lzhtools::DirectoryExt("\x95\x5C")}), "\x95\x5C\\a"},
+        {dirEntry, ""},
+    };
+    std::vector<Member> members;
+    std::vector<const JoinCase*> listed;
+    for (const JoinCase& c : cases) {
+        members.push_back(c.member);
+        if (!c.name.empty())
+            listed.push_back(&c);
+    }
+    host::Session s(LoadedFilter(), ArchiveOf(members));
+    ASSERT_EQ(s.Open(), ZE_OPEN_OK);
+    ASSERT_EQ(s.ListAll(), ZE_READ_OK);
+    std::vector<host::Row> rows = s.Rows();
+    ASSERT_EQ(rows.size(), listed.size());
+    for (size_t row = 0; row < listed.size(); ++row) {
+        EXPECT_EQ(rows[row].NameBytes(), listed[row]->name) << row;
+        ExpectExtracts(s, static_cast<uint32_t>(row), listed[row]->member);
+    }
+}
+
 TEST(Listing, PausedAtEveryRowResumedRestoredAndReplayed)
 {
     std::vector<Member> members = NumberedMembers(10);
@@ -453,6 +497,53 @@ TEST(Listing, LevelTwoHeadersPaddedOrShortFindTheNextMember)
     ASSERT_EQ(s.Rows().size(), 4u);
     for (uint32_t row = 0; row < 4; ++row)
         ExpectExtracts(s, row, members[row]);
+}
+
+// 2,000 level-1 headers of 32 bytes, each with no packed data of its own,
+// whose first extended-header sizes all lead to one run of 3-byte extended
+// headers after the last header; the run is the packed data of the last
+// member.  Followed without bound, every header's chain would run through
+// the whole run.  Listing and extracting every member reads each byte of
+// the archive a few times, not once per header.
+TEST(Listing, ExtendedHeaderChainsEndAtThePackedSize)
+{
+    const uint32_t kHeaders = 2000, kHeaderBytes = 32, kRunHeaders = 20000;
+    const uint32_t runStart = kHeaders * kHeaderBytes;
+    Bytes run;
+    for (uint32_t j = 0; j < kRunHeaders; ++j) {
+        uint16_t next = j + 1 < kRunHeaders ? 3 : 0;
+        run.insert(run.end(), {0x40, static_cast<uint8_t>(next), static_cast<uint8_t>(next >> 8)});
+    }
+    std::vector<Member> members;
+    for (uint32_t i = 0; i < kHeaders; ++i) {
+        char name[8];
+        snprintf(name, sizeof name, "f%04u", i);
+        Member m = StoredMember(name, {}, 1);
+        // Each chain starts right after its own header and its first
+        // extended header ends 3 bytes into the run, with the run's first
+        // next-size field.
+        m.firstExtSize = static_cast<uint16_t>(runStart + 3 - (i + 1) * kHeaderBytes);
+        if (i + 1 == kHeaders)
+            m.packed = run;
+        members.push_back(m);
+    }
+    lzhtools::Layout layout;
+    Bytes bytes = lzhtools::WriteArchive({{}, members, true}, &layout);
+    ASSERT_EQ(layout.headerPos[kHeaders - 1], runStart - kHeaderBytes);
+    ASSERT_EQ(layout.dataPos[kHeaders - 1], runStart);
+
+    host::Session s(LoadedFilter(), bytes);
+    ASSERT_EQ(s.Open(), ZE_OPEN_OK);
+    ASSERT_EQ(s.ListAll(), ZE_READ_OK);
+    std::vector<host::Row> rows = s.Rows();
+    ASSERT_EQ(rows.size(), kHeaders);
+    EXPECT_EQ(rows[kHeaders - 1].NameBytes(), "f1999");
+    for (uint32_t row = 0; row < kHeaders; ++row) {
+        host::Extraction x = s.Extract(row);
+        ASSERT_EQ(x.resultWord, ZE_EXTRACT_OK) << row;
+        ASSERT_TRUE(x.bytes.empty()) << row;
+    }
+    EXPECT_LE(s.archive.bytesDelivered, 4u * bytes.size());
 }
 
 }  // namespace

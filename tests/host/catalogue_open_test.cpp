@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -61,13 +62,12 @@ TEST(Open, FilterIdIsSixteenBitsAndUnknownIdsAreRefused)
     for (uint32_t id : {0u, 1u, 1812u, 1815u, 0x10000u + 1815u, 0xFFFFu}) {
         host::Session s(LoadedFilter(), OneMemberArchive({}));
         memset(s.openInfo.formatName, 0x7E, sizeof s.openInfo.formatName);
-        EXPECT_EQ(s.filter.streamOpen(s.archive.stream(), id, "a.lzh", &s.openInfo, s.inst), ZE_OPEN_BAD_FILTER) << id;
+        EXPECT_EQ(s.Open(id), ZE_OPEN_BAD_FILTER) << id;
         EXPECT_EQ(s.openInfo.word0, 0u) << "nothing is written for a refused id";
         EXPECT_EQ(static_cast<uint8_t>(s.openInfo.formatName[0]), 0x7E);
     }
     host::Session s(LoadedFilter(), OneMemberArchive({}));
-    EXPECT_EQ(s.filter.streamOpen(s.archive.stream(), 0xABCD0000u + ZE_FILTER_PLAIN, "a.lzh", &s.openInfo, s.inst),
-              ZE_OPEN_OK);
+    EXPECT_EQ(s.Open(0xABCD0000u + ZE_FILTER_PLAIN), ZE_OPEN_OK);
 }
 
 TEST(Open, PlainArchiveIsNeverSearched)
@@ -129,19 +129,34 @@ INSTANTIATE_TEST_SUITE_P(Edges, SfxSearch,
                          ::testing::Values(SfxCase{0, 0, true},          // the archive starts at byte 0
                                            SfxCase{1, 0, true}, SfxCase{2000, 0, true},
                                            SfxCase{4075, 0, true},       // the last offset tried
-                                           SfxCase{4076, 0, false},      // within the last 20 of 4096
-                                           SfxCase{4095, 0, false}, SfxCase{4096, 0, false},
+                                           // Within the last 20 of 4096 and past them: found
+                                           // by the wide search, the header checking out.
+                                           SfxCase{4076, 0, true}, SfxCase{4095, 0, true}, SfxCase{4096, 0, true},
                                            SfxCase{0, 19, false},        // fewer than 20 bytes
                                            SfxCase{0, 20, false},        // 20 bytes: no offset is tried
                                            SfxCase{0, 21, true},         // 21 bytes: offset 0 is tried
                                            SfxCase{10, 31, true}, SfxCase{10, 30, false}));
 
+// The header after a stub of `stubLength`, with its checksum wrong: a
+// plausible header that does not check out.
+Bytes WithBrokenChecksum(Bytes file, size_t stubLength)
+{
+    file[stubLength + 1] ^= 0x01;
+    return file;
+}
+
 TEST(Open, SfxSearchTakesOneReadAsTheHostDeliversIt)
 {
-    // A host that delivers 100 bytes per read: the search sees only those.
+    // A host that delivers 100 bytes per read: the first search sees only
+    // those; the wide search reads on and takes the header at 200 because
+    // it checks out, where one that does not is not taken.
     host::Session s(LoadedFilter(), OneMemberArchive(Stub(200)));
     s.archive.faults.maxDelivered = 100;
-    EXPECT_EQ(s.Open(ZE_FILTER_SFX), ZE_OPEN_NO_ARCHIVE);
+    ASSERT_EQ(s.Open(ZE_FILTER_SFX), ZE_OPEN_OK);
+    EXPECT_EQ(ResumePos(s), 200u);
+    host::Session broken(LoadedFilter(), WithBrokenChecksum(OneMemberArchive(Stub(200)), 200));
+    broken.archive.faults.maxDelivered = 100;
+    EXPECT_EQ(broken.Open(ZE_FILTER_SFX), ZE_OPEN_NO_ARCHIVE);
 
     // It reads from where the host left the stream, taking the offset
     // found as an absolute one.
@@ -150,9 +165,9 @@ TEST(Open, SfxSearchTakesOneReadAsTheHostDeliversIt)
     ASSERT_EQ(t.Open(ZE_FILTER_SFX), ZE_OPEN_OK);
     EXPECT_EQ(ResumePos(t), 50u);
 
-    // A host that reports more bytes than asked for: only the 4096 asked
-    // for are searched, and nothing beyond them is read.
-    Bytes late = OneMemberArchive(Stub(4080));
+    // A host that reports more bytes than asked for: only the bytes asked
+    // for are searched.
+    Bytes late = WithBrokenChecksum(OneMemberArchive(Stub(4080)), 4080);
     late.resize(9000, 'Z');
     host::Session u(LoadedFilter(), late);
     u.archive.faults.deliveredBias = 0x3000;
@@ -161,6 +176,100 @@ TEST(Open, SfxSearchTakesOneReadAsTheHostDeliversIt)
     v.archive.faults.deliveredBias = 0x3000;
     ASSERT_EQ(v.Open(ZE_FILTER_SFX), ZE_OPEN_OK);
     EXPECT_EQ(ResumePos(v), 300u);
+}
+
+// A self-extracting program of `length` bytes: "MZ", then bytes above 0x7F,
+// so that nothing in it looks like a header.  With decoys, it carries from
+// offset 4200 on, every 300 bytes, text that passes the plausibility
+// test but not the stronger one: a level-0 and a level-1 header whose
+// checksums are wrong, a level-2 header without a header CRC, one whose
+// header CRC is wrong, and a bare "-lh5-" with a level byte.
+Bytes ProgramStub(size_t length, bool decoys)
+{
+    Bytes stub(length);
+    for (size_t i = 0; i < length; ++i)
+        stub[i] = static_cast<uint8_t>(0x80 + (i * 37) % 127);
+    stub[0] = 'M';
+    stub[1] = 'Z';
+    if (!decoys)
+        return stub;
+    std::vector<Bytes> kinds;
+    for (uint8_t level : {0, 1, 2}) {
+        Bytes header;
+        lzhtools::Member m = lzhtools::PackedMember("-lh5-", "setup.dat", Bytes(40, 0x11), Bytes(100, 'a'), level);
+        m.headerCrc = false;
+        lzhtools::AppendMember(header, m);
+        if (level != 2)
+            header[1] ^= 0x01;
+        kinds.push_back(header);
+    }
+    Bytes wrongCrc;
+    lzhtools::AppendMember(wrongCrc, lzhtools::PackedMember("-lh5-", "setup.dat", Bytes(40, 0x11), Bytes(100, 'a'), 2));
+    wrongCrc[27] ^= 0x01;
+    kinds.push_back(wrongCrc);
+    Bytes bare = lzhtools::ToBytes("  -lh5-");
+    bare.resize(20, ' ');
+    bare.push_back(1);
+    kinds.push_back(bare);
+    for (const Bytes& decoy : kinds)
+        EXPECT_TRUE(decoy[2] == '-' && decoy[3] == 'l' && decoy[6] == '-' && decoy[20] <= 2);
+    for (size_t at = 4200, i = 0; at + 300 <= length; at += 300, ++i) {
+        const Bytes& decoy = kinds[i % kinds.size()];
+        std::copy(decoy.begin(), decoy.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(decoy.size(), 280)),
+                  stub.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    return stub;
+}
+
+struct WideSfxCase {
+    size_t stubLength;
+    uint8_t level;
+};
+
+class WideSfxSearch : public ::testing::TestWithParam<WideSfxCase> {};
+
+// Past the first 4096 bytes the search goes on to 256 KiB; decoys in the
+// program are passed over, and the archive after it lists and extracts.
+TEST_P(WideSfxSearch, FindsTheArchiveAfterALargeProgram)
+{
+    const WideSfxCase& c = GetParam();
+    const Bytes data = lzhtools::ToBytes("inside a large self-extracting file\n");
+    Bytes file = lzhtools::WriteArchive(
+        {ProgramStub(c.stubLength, true), {lzhtools::StoredMember("inside.txt", data, c.level)}, true});
+    host::Session s(LoadedFilter(), file);
+    s.archive.faults.maxDelivered = 3000;   // pieces that do not line up with the buffer
+    ASSERT_EQ(s.Open(ZE_FILTER_SFX), ZE_OPEN_OK);
+    EXPECT_STREQ(s.openInfo.formatName, "Self-Extracting LZH");
+    EXPECT_EQ(ResumePos(s), c.stubLength);
+    EXPECT_LE(s.archive.bytesDelivered, c.stubLength + 8192) << "read in pieces, once";
+    ASSERT_EQ(s.ListAll(), ZE_READ_OK);
+    ASSERT_EQ(s.Rows().size(), 1u);
+    EXPECT_EQ(s.Rows()[0].NameBytes(), "inside.txt");
+    host::Extraction x = s.Extract(0);
+    EXPECT_EQ(x.resultWord, 0);
+    EXPECT_EQ(x.bytes, data);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stubs, WideSfxSearch,
+                         ::testing::Values(WideSfxCase{5 << 10, 0}, WideSfxCase{5 << 10, 1}, WideSfxCase{5 << 10, 2},
+                                           WideSfxCase{40 << 10, 1}, WideSfxCase{40 << 10, 2},
+                                           WideSfxCase{200 << 10, 0}, WideSfxCase{200 << 10, 1},
+                                           WideSfxCase{200 << 10, 2}));
+
+TEST(Open, WideSfxSearchTakesNoDecoyAndEndsAt256KiB)
+{
+    // Decoys alone are no archive.
+    host::Session decoys(LoadedFilter(), ProgramStub(200 << 10, true));
+    EXPECT_EQ(decoys.Open(ZE_FILTER_SFX), ZE_OPEN_NO_ARCHIVE);
+    // A header whose first 21 bytes lie within 256 KiB is found; one
+    // past that is not looked for, and the search reads no further.
+    const size_t kWide = 256 << 10;
+    for (size_t stub : {kWide - 21, kWide - 20, kWide + 5000}) {
+        host::Session s(LoadedFilter(), OneMemberArchive(ProgramStub(stub, false)));
+        int32_t result = s.Open(ZE_FILTER_SFX);
+        EXPECT_EQ(result, stub < kWide - 20 ? ZE_OPEN_OK : ZE_OPEN_NO_ARCHIVE) << stub;
+        EXPECT_LE(s.archive.bytesDelivered, kWide + 8192) << stub;
+    }
 }
 
 TEST(Open, SfxSearchTakesThePlausibilityTestOnly)

@@ -13,21 +13,29 @@
 #include "lib/archive_writer.h"
 #include "lib/crc16.h"
 #include "lib/lh5_encoder.h"
+#include "vu_dov/extract/method_table.h"
 
 namespace {
 
-// The methods of the filter's method table; any other method groups
-// under kOutside.
-const std::vector<std::string> kTableMethods = {"-lh0-", "-lh1-", "-lh2-", "-lh3-", "-lh4-",
-                                                "-lh5-", "-lzs-", "-lz5-", "-lz4-"};
 const std::string kOutside = "outside";
 
 // The archive whose member the stream cuts short.
 const std::string kTruncated = "real/truncated.lzh";
 
+// The row of the method table that names `method`.
+int FindMethodRow(const std::string& method)
+{
+    for (int index = 0; index < kMethodCount; ++index)
+        if (method == kMethodTable[index].name)
+            return index;
+    return -1;
+}
+
+// The method itself when the filter's method table names it; any other
+// method groups under kOutside.
 std::string GroupOf(const std::string& method)
 {
-    return std::find(kTableMethods.begin(), kTableMethods.end(), method) != kTableMethods.end() ? method : kOutside;
+    return FindMethodRow(method) >= 0 && !method.empty() ? method : kOutside;
 }
 
 class CorpusExtract : public ::testing::TestWithParam<std::string> {};
@@ -82,15 +90,15 @@ TEST_P(CorpusExtract, EveryMemberOfTheMethodComesOutExactly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, CorpusExtract,
-                         ::testing::Values("-lh0-", "-lz4-", "-lh1-", "-lh2-", "-lh3-", "-lh4-", "-lh5-", "-lzs-",
-                                           "-lz5-", kOutside),
+                         ::testing::Values("-lh0-", "-lz4-", "-lh1-", "-lh2-", "-lh3-", "-lh4-", "-lh5-", "-lh6-",
+                                           "-lh7-", "-lzs-", "-lz5-", kOutside),
                          [](const ::testing::TestParamInfo<std::string>& info) {
                              std::string name = info.param;
                              name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
                              return name;
                          });
 
-// The project's -lh5-/-lh4- encoder packs the inputs of the generated
+// The project's -lh4- to -lh7- encoder packs the inputs of the generated
 // archives about as small as the archiver that made them (within 2%), and
 // what it packs extracts exactly.
 TEST(CorpusExtract, OwnEncoderPacksAboutAsWellAsTheCorpus)
@@ -99,12 +107,14 @@ TEST(CorpusExtract, OwnEncoderPacksAboutAsWellAsTheCorpus)
         GTEST_SKIP() << "no corpus at " << corpus::Dir();
     int compared = 0;
     for (const corpus::Line& l : corpus::Manifest()) {
-        if (l.archive.rfind("archives/", 0) != 0 || (l.method != "-lh5-" && l.method != "-lh4-"))
+        if (l.archive.rfind("archives/", 0) != 0 ||
+            (l.method != "-lh4-" && l.method != "-lh5-" && l.method != "-lh6-" && l.method != "-lh7-"))
             continue;
         SCOPED_TRACE(l.archive + " " + l.NameBytes());
         std::vector<uint8_t> input = corpus::ReadFile(corpus::Dir() + "/inputs/" + l.NameBytes());
-        std::vector<uint8_t> packed =
-            lzhtools::EncodeLh5(input, l.method == "-lh4-" ? lzhtools::Lh4Options() : lzhtools::Lh5Options());
+        lzhtools::Lh5Options options;
+        options.dictBits = kMethodTable[FindMethodRow(l.method)].windowBits;
+        std::vector<uint8_t> packed = lzhtools::EncodeLh5(input, options);
         EXPECT_LE(packed.size() * 100, static_cast<size_t>(l.packedSize) * 102)
             << packed.size() << " bytes against " << l.packedSize;
         lzhtools::Archive a;

@@ -1,4 +1,4 @@
-// Compressed members (-lh5-, -lh4-) through VwDoSpecial: round trips of
+// Compressed members (-lh4- to -lh7-) through VwDoSpecial: round trips of
 // the project's encoder over data of every kind and sizes around every
 // window multiple, the host-visible rhythm of reads, writes and progress,
 // and the ways a member fails.
@@ -28,6 +28,8 @@ struct Method {
 
 const Method kLh5{"-lh5-", lzhtools::Lh5Options(), 8192};
 const Method kLh4{"-lh4-", lzhtools::Lh4Options(), 4096};
+const Method kLh6{"-lh6-", lzhtools::Lh6Options(), 32768};
+const Method kLh7{"-lh7-", lzhtools::Lh7Options(), 65536};
 
 // Full windows, each followed by its percent of the member's original
 // size (`size` unless given), then the rest and 100.
@@ -92,7 +94,7 @@ TEST_P(Compressed, RoundTripsAroundEveryWindowMultiple)
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, Compressed,
-    ::testing::Combine(::testing::Values(kLh5, kLh4),
+    ::testing::Combine(::testing::Values(kLh5, kLh4, kLh6, kLh7),
                        ::testing::Values(RoundTrip{"text", extract_support::Text},
                                          RoundTrip{"binary", extract_support::Binary},
                                          RoundTrip{"random", extract_support::Random},
@@ -316,6 +318,7 @@ TEST_P(OverclaimedSize, EndsWhereThePackedBitsRunOut)
 INSTANTIATE_TEST_SUITE_P(
     Methods, OverclaimedSize,
     ::testing::Values(Overclaim{"-lh5-", 6 * 65536},   // six 52-bit block headers of 65536 codes of no bits
+                      Overclaim{"-lh7-", 5 * 65536},   // five of 54 bits (5-bit position counts)
                       Overclaim{"-lzs-", 20 * 2},      // 16-bit matches of 2 bytes
                       Overclaim{"-lz5-", 54},          // a flag byte, then matches of 2 bytes for 3
                       Overclaim{"-lh2-", 320 * 256},   // a code of at least 1 bit, up to 256 bytes

@@ -205,9 +205,4 @@ TEST_F(Instance, CloseIsSafeAfterEveryKindOfFailedOpenAndTwice)
     f.streamClose(tiny.stream(), inst);
 }
 
-TEST(FreeProc, IgnoresNull)
-{
-    Lib().freeProc(nullptr);
-}
-
 }  // namespace

@@ -1,10 +1,14 @@
-// Every input the fuzz targets ever failed on, replayed through the same
-// drivers against the shared library: tests/fuzz_regressions/TARGET/ holds
-// the inputs of each target (filter: archive inputs; st1, st0, dyn, lzs,
-// lz5: member inputs of that decoder family).
+// The inputs of every fuzz target (fuzz/targets.def) replayed through the
+// same drivers against the shared library: the minimized corpus that
+// `make fuzz` keeps in fuzz/corpus/TARGET/, and the inputs of past findings
+// in tests/fuzz_regressions/TARGET/ (see the README there).  A missing
+// folder fails, so that the replay cannot pass by finding nothing.
 #include <dirent.h>
+#include <string.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,46 +20,81 @@
 
 namespace {
 
+const std::string kCorpusDir = std::string(ZUZAD_SOURCE_DIR) + "/fuzz/corpus";
+const std::string kRegressionDir = std::string(ZUZAD_SOURCE_DIR) + "/tests/fuzz_regressions";
 
-std::vector<std::string> InputsOf(const std::string& target)
+bool IsFolder(const std::string& path)
 {
-    std::string dir = std::string(ZUZAD_SOURCE_DIR) + "/tests/fuzz_regressions/" + target;
-    std::vector<std::string> files;
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The names in `dir` but "." and "..", sorted; none for a missing folder.
+std::vector<std::string> Entries(const std::string& dir)
+{
+    std::vector<std::string> names;
     if (DIR* d = opendir(dir.c_str())) {
         while (dirent* e = readdir(d))
-            if (e->d_name[0] != '.')
-                files.push_back(dir + "/" + e->d_name);
+            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+                names.push_back(e->d_name);
         closedir(d);
     }
-    std::sort(files.begin(), files.end());
-    return files;
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
-struct Target {
-    const char* name;
-    int family;   // -1: the archive driver
-};
-
-class FuzzRegressions : public ::testing::TestWithParam<Target> {};
-
-TEST_P(FuzzRegressions, ReplayWithEveryCheckHolding)
+// Each input in `dir` through the driver of `t`; returns how many ran.
+size_t Replay(const fuzzing::Target& t, const std::string& dir)
 {
-    const Target& t = GetParam();
-    std::vector<std::string> files = InputsOf(t.name);
-    if (files.empty())
-        GTEST_SKIP() << "no regression inputs for " << t.name;
-    for (const std::string& file : files) {
-        std::vector<uint8_t> in = corpus::ReadFile(file);
-        std::string broken =
-            t.family < 0 ? fuzzing::RunArchive(testlib::LoadedFilter(), in.data(), in.size())
-                         : fuzzing::RunMember(testlib::LoadedFilter(), static_cast<fuzzing::Family>(t.family), in.data(), in.size());
-        EXPECT_EQ(broken, "") << file;
+    std::vector<std::string> names = Entries(dir);
+    for (const std::string& name : names) {
+        std::vector<uint8_t> in = corpus::ReadFile(dir + "/" + name);
+        EXPECT_EQ(fuzzing::Run(testlib::LoadedFilter(), t, in.data(), in.size()), "") << dir << "/" << name;
     }
+    return names.size();
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, FuzzRegressions,
-                         ::testing::Values(Target{"filter", -1}, Target{"st1", 0}, Target{"st0", 1},
-                                           Target{"dyn", 2}, Target{"lzs", 3}, Target{"lz5", 4}),
-                         [](const ::testing::TestParamInfo<Target>& info) { return std::string(info.param.name); });
+}  // namespace
+
+namespace fuzzing {
+
+void PrintTo(const Target& t, std::ostream* os)
+{
+    *os << t.name;
+}
+
+}  // namespace fuzzing
+
+namespace {
+
+class FuzzInputs : public ::testing::TestWithParam<fuzzing::Target> {};
+
+TEST_P(FuzzInputs, CorpusReplaysWithEveryCheckHolding)
+{
+    const std::string dir = kCorpusDir + "/" + GetParam().name;
+    ASSERT_TRUE(IsFolder(dir)) << dir << " is missing: `make fuzz` writes it";
+    EXPECT_GT(Replay(GetParam(), dir), 0u) << dir << " holds no input";
+}
+
+TEST_P(FuzzInputs, FindingsReplayWithEveryCheckHolding)
+{
+    ASSERT_TRUE(IsFolder(kRegressionDir)) << kRegressionDir << " is missing";
+    // A target without a folder of findings has none.
+    Replay(GetParam(), kRegressionDir + "/" + GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, FuzzInputs, ::testing::ValuesIn(fuzzing::kTargets),
+                         [](const ::testing::TestParamInfo<fuzzing::Target>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(FuzzInputs, EveryFolderOfFindingsNamesATarget)
+{
+    std::vector<std::string> names = Entries(kRegressionDir);
+    ASSERT_NE(std::find(names.begin(), names.end(), "README.md"), names.end()) << "in " << kRegressionDir;
+    for (const std::string& name : names)
+        if (name != "README.md")
+            EXPECT_NE(fuzzing::TargetNamed(name), nullptr) << kRegressionDir << "/" << name << " is no target's";
+}
 
 }  // namespace

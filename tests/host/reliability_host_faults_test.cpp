@@ -21,6 +21,7 @@
 #include "harness/filter.h"
 #include "harness/mem_stream.h"
 #include "harness/recorder.h"
+#include "instance/filter_instance.h"
 #include "lib/lh5_encoder.h"
 
 namespace {
@@ -110,34 +111,22 @@ const Fixture& TheArchive()
 }
 
 // One instance on a fault stream over `bytes`.
-struct Host {
-    host::Filter& f = testlib::LoadedFilter();
+struct Host : host::FilterInstance {
     FaultStream in;
     host::Recorder rec;
-    VwInstance* inst = nullptr;
 
-    explicit Host(const Bytes& bytes) : in(bytes)
+    explicit Host(const Bytes& bytes) : FilterInstance(testlib::LoadedFilter()), in(bytes)
     {
-        inst = f.allocProc();
-        uint32_t local = 0;
-        f.localUp(0, &local, inst);
-        rec.Install(f, inst);
+        rec.Install(filter, inst);
     }
-    ~Host()
-    {
-        f.streamClose(in.stream(), inst);
-        f.freeProc(inst);
-    }
-    int32_t Open(uint16_t filterId = ZE_FILTER_PLAIN)
-    {
-        VwOpenInfo info{};
-        return f.streamOpen(in.stream(), filterId, "a.lzh", &info, inst);
-    }
+    // Closed here, while the fault stream is still there.
+    ~Host() { Close(); }
+    int32_t Open(uint16_t filterId = ZE_FILTER_PLAIN) { return FilterInstance::Open(in.stream(), filterId, "a.lzh"); }
     // The whole listing in one call.
     int32_t List()
     {
         rec.breakAnswer = [](int) { return 0; };
-        return f.streamRead(in.stream(), inst);
+        return Read();
     }
     bool Ended() const
     {
@@ -162,9 +151,6 @@ struct Host {
                 accepted = offered - 1;
             x.events += cut ? 'S' : 'W';
         };
-        VwExtractRequest request{};
-        request.output = out.stream();
-        request.memberIndex = row;
         size_t aborts = rec.CallsOf(ZE_RTN_ABORT).size();
         auto progress = [](uint32_t user, uint32_t percent) -> int32_t {
             fuzzing::Extraction* log = reinterpret_cast<fuzzing::Extraction*>(static_cast<uintptr_t>(user));
@@ -172,8 +158,9 @@ struct Host {
             log->events += 'P';
             return 0;
         };
-        f.doSpecial(in.stream(), &request, progress, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&x)),
-                    &x.resultWord, 0, inst);
+        x.resultWord = FilterInstance::Extract(row, out.stream(), progress,
+                                               static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&x)))
+                           .resultWord;
         x.aborted = rec.CallsOf(ZE_RTN_ABORT).size() > aborts;
         x.bytes = out.written;
         return x;
@@ -271,10 +258,12 @@ TEST_P(ExtendedHeaderReads, EndTheArchiveOnlyInTheFixedPart)
         size_t member = 0;
         while (member < layout.headerPos.size() && readAt[k] >= layout.dataPos[member])
             ++member;
-        // The chain: a file-name header (type, name, next size) and one of
-        // 5 bytes, right before the packed data.
+        // The chain: for level 2 the 5-byte header CRC, then a file-name
+        // header (type, name, next size) and one of 5 bytes, right before
+        // the packed data.
         bool inChain = member < layout.headerPos.size() &&
-                       readAt[k] >= layout.dataPos[member] - (extNames[member].size() + 3) - 5;
+                       readAt[k] >= layout.dataPos[member] - (extNames[member].size() + 3) - 5 -
+                                        (c.level == 2 ? 5 : 0);
         if (!inChain) {
             EXPECT_EQ(got, std::vector<std::string>(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(member)))
                 << what;

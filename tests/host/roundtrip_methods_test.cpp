@@ -14,6 +14,7 @@
 #include "lib/adaptive_encoder.h"
 #include "lib/larc_encoder.h"
 #include "lib/lh3_encoder.h"
+#include "lib/lh5_encoder.h"
 #include "vu_dov/extract/method_table.h"
 
 namespace {
@@ -90,6 +91,26 @@ INSTANTIATE_TEST_SUITE_P(MethodsAndKinds, RoundTrip, ::testing::Combine(::testin
                              std::string method = kMethods[std::get<0>(info.param)].name;
                              return method.substr(1, 3) + "_" + kKinds[std::get<1>(info.param)].name;
                          });
+
+// The encoders parse their input a piece of 1 MiB at a time, each with the
+// window before it; a member longer than a piece, whose matches reach back
+// across the piece's start, comes back exactly from every method.
+TEST(RoundTripPieces, MembersLongerThanTheEncodersPiece)
+{
+    const Bytes text = extract_support::Text((1u << 20) + 70000, 7);
+    std::vector<Method> methods(std::begin(kMethods), std::end(kMethods));
+    methods.push_back({"-lh4-", [](const Bytes& b) { return lzhtools::EncodeLh5(b, lzhtools::Lh4Options()); }});
+    methods.push_back({"-lh5-", [](const Bytes& b) { return lzhtools::EncodeLh5(b); }});
+    std::vector<lzhtools::Member> members;
+    for (const Method& m : methods)
+        members.push_back(Packed(m, text, members.size()));
+    std::vector<host::Extraction> got = ExtractAll(extract_support::Archive(members), members.size());
+    for (size_t i = 0; i < methods.size(); ++i) {
+        EXPECT_EQ(got[i].resultWord, 0) << methods[i].name;
+        EXPECT_TRUE(got[i].bytes == text) << methods[i].name << ": got " << got[i].bytes.size() << " bytes";
+        EXPECT_LT(members[i].packed.size(), text.size() / 2) << methods[i].name;
+    }
+}
 
 // The corpus inputs, packed here, come back exactly and take no more than
 // 5% over what the archiver that made the corpus packed them into.

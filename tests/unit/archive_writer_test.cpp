@@ -33,14 +33,15 @@ TEST(ArchiveWriter, LevelTwoHeaderAsAnotherArchiverWroteIt)
 {
     if (!corpus::Present())
         GTEST_SKIP() << "no corpus at " << corpus::Dir();
-    // A UNIX symbolic link: level 2, no packed bytes, four extended headers.
+    // A UNIX symbolic link: level 2, no packed bytes, four extended headers,
+    // the first the header CRC that the writer computes.
     Member m;
     m.level = 2;
     m.method = "-lhd-";
     m.unixTime = 0x4B3D3B00;
     m.system = 'U';
-    m.ext = {lzhtools::RawExt(lzhtools::kExtHeaderCrc, "\xB2\xDE"), lzhtools::RawExt(0x50, "\xFF\xA1"),
-             lzhtools::RawExt(0x51, "\xE8\x03\xE8\x03"), lzhtools::FileNameExt("symlink|target")};
+    m.ext = {lzhtools::RawExt(0x50, "\xFF\xA1"), lzhtools::RawExt(0x51, "\xE8\x03\xE8\x03"),
+             lzhtools::FileNameExt("symlink|target")};
     Bytes written = lzhtools::WriteArchive({{}, {m}, true});
     EXPECT_EQ(written, corpus::Archive("real/unix_level2_symlink.lzh"));
 }

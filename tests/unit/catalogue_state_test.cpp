@@ -36,7 +36,7 @@ class Catalogue : public ::testing::Test {
 protected:
     LzhInstance inst;
     host::MemStream stream;
-    uint32_t openInfo[10] = {};
+    VwOpenInfo openInfo{};
 
     void SetUp() override
     {
@@ -56,7 +56,7 @@ protected:
     {
         stream.data = bytes;
         stream.pos = 0;
-        return VwStreamOpen(Stream(), filterId, "a.lzh", openInfo, &inst);
+        return VwStreamOpen(Stream(), filterId, "a.lzh", &openInfo, &inst);
     }
 
     int32_t Read() { return VwStreamRead(Stream(), &inst); }

@@ -78,7 +78,8 @@ TEST_P(DecodeLoopWindows, WritesWholeWindowsThenTheRest)
     std::vector<uint8_t> data = sample::Random(c.size, c.size);
     for (size_t i = 0; i < data.size(); i += 3)
         data[i] = 'e';   // some matches
-    lzhtools::Lh5Options options = c.method == kMethodLh4 ? lzhtools::Lh4Options() : lzhtools::Lh5Options();
+    lzhtools::Lh5Options options;
+    options.dictBits = kMethodTable[c.method].windowBits;
     Decoder d;
     EXPECT_EQ(d.Decode(c.method, lzhtools::EncodeLh5(data, options), c.size), data);
     EXPECT_EQ(d.output.writeSizes, c.writes);
@@ -95,7 +96,10 @@ INSTANTIATE_TEST_SUITE_P(
                       WindowCase{kMethodLh5, 20000, {8192, 8192, 3616}, {40, 81, 100}},
                       WindowCase{kMethodLh4, 4096, {4096}, {100, 100}},
                       WindowCase{kMethodLh4, 8192, {4096, 4096}, {50, 100, 100}},
-                      WindowCase{kMethodLh4, 4097, {4096, 1}, {99, 100}}));
+                      WindowCase{kMethodLh4, 4097, {4096, 1}, {99, 100}},
+                      WindowCase{kMethodLh6, 70000, {32768, 32768, 4464}, {46, 93, 100}},
+                      WindowCase{kMethodLh7, 65536, {65536}, {100, 100}},
+                      WindowCase{kMethodLh7, 140000, {65536, 65536, 8928}, {46, 93, 100}}));
 
 TEST(DecodeLoop, MatchesCrossTheRingEndAndRepeatWhatTheyWrite)
 {

@@ -87,7 +87,7 @@ struct Decoder {
         init_getbits(&inst);
     }
 
-    static uint32_t Progress(uint32_t user, uint32_t percent)
+    static int32_t Progress(uint32_t user, uint32_t percent)
     {
         Decoder* self = reinterpret_cast<Decoder*>(static_cast<uintptr_t>(user));
         int call = static_cast<int>(self->percents.size());

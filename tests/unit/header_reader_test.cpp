@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/archive_writer.h"
+#include "lib/crc16.h"
 #include "common/corpus.h"
 #include "harness/mem_stream.h"
 #include "vu_dov/catalogue/header_reader.h"
@@ -100,6 +101,8 @@ TEST_F(Reader, EveryLevelZeroAndOneTail)
             EXPECT_EQ(Name(), "dir\\a.txt");
             EXPECT_STREQ(h.osName, c.osName);
             EXPECT_EQ(h.extSize, 0);
+            EXPECT_EQ(h.hasDataCrc, c.tail == lzhtools::kTailNone ? 0 : 1);
+            EXPECT_EQ(h.dataCrc, c.tail == lzhtools::kTailNone ? 0 : lzhtools::Crc16(kHello.data(), kHello.size()));
             EXPECT_EQ(h.dataPos, layout.dataPos[0]);
             EXPECT_EQ(h.nextPos, layout.dataPos[0] + 5);
             EXPECT_EQ(stream.pos, layout.dataPos[0]) << "input stands at the first packed byte";
@@ -164,10 +167,10 @@ TEST_F(Reader, LevelTwoFields)
     m.method = "-lh5-";
     m.packed = lzhtools::ToBytes("packed bytes");
     m.originalSize = 1000;
+    m.crc = 0x5A36;
     m.unixTime = 951914096;   // 2000-03-01 12:34:56 UTC
     m.system = 'U';
-    m.ext = {RawExt(lzhtools::kExtHeaderCrc, "\x12\x34"), FileNameExt("b.txt"), RawExt(0x40, "\x20\x00"),
-             RawExt(0x54, "owner")};
+    m.ext = {FileNameExt("b.txt"), RawExt(0x40, "\x20\x00"), RawExt(0x54, "owner")};
     Layout layout;
     ASSERT_EQ(ReadMember(m, &layout), kHeaderRead);
     const LzhHeader& h = inst.hdr;
@@ -179,6 +182,8 @@ TEST_F(Reader, LevelTwoFields)
     EXPECT_EQ(h.level, 2);
     EXPECT_STREQ(h.osName, "UNIX");
     EXPECT_EQ(Name(), "b.txt");
+    EXPECT_EQ(h.hasDataCrc, 1);
+    EXPECT_EQ(h.dataCrc, 0x5A36);
     EXPECT_EQ(h.extSize, 0);
     EXPECT_EQ(h.headerSize, layout.dataPos[0]);
     EXPECT_EQ(h.dataPos, layout.dataPos[0]);
@@ -203,6 +208,15 @@ TEST_F(Reader, NamesFromExtendedHeaders)
          "n"},
         {2, "", {}, ""},
         {2, "", {DirectoryExt("a\xFF" "b\xFF"), FileNameExt("")}, "a\\b\\"},
+        // A directory text that does not end in a separator gets one; the
+        // second byte of a two-byte character is none, and the text ends
+        // at a zero byte.
+        {2, "", {DirectoryExt("subdir"), FileNameExt("hello.txt")}, "subdir\\hello.txt"},
+        {2, "", {FileNameExt("hello.txt"), DirectoryExt("a\xFF" "b")}, "a\\b\\hello.txt"},
+        {1, "a", {DirectoryExt("x/y/")}, "x\\y\\a"},
+        {1, "a", {DirectoryExt("\x95\x5C")}, "\x95\x5C\\a"},
+        {1, "a", {DirectoryExt(std::string("d\0\xFFjunk", 7))}, "d\\a"},
+        {2, "", {FileNameExt(""), DirectoryExt("docs")}, "docs\\"},
     };
     for (const NameCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -226,15 +240,21 @@ TEST_F(Reader, NamesFromExtendedHeaders)
     }
 }
 
-TEST_F(Reader, ExtendedHeadersBeyondTheBufferAreSkippedAndNamesCutAt256)
+TEST_F(Reader, LongNameHeadersAreReadOthersSkippedAndNamesCutAt256)
 {
-    const std::string n97(97, 'n'), n98(98, 'n');
+    const std::string n97(97, 'n'), n98(98, 'n'), n200(200, 'n');
     const NameCase cases[] = {
-        // A 100-byte extended header is read; a 101-byte one is skipped
-        // past, and the chain goes on after it.
+        // File names and directories over 100 bytes are read, as far as a
+        // name holds; other types over 100 bytes are skipped past, and the
+        // chain goes on after them.
         {2, "", {FileNameExt(n97)}, n97},
-        {2, "", {FileNameExt(n98), FileNameExt("tail")}, "tail"},
-        {1, "base", {RawExt(0x01, std::string(5000, 'x')), DirectoryExt("d\xFF")}, "d\\base"},
+        {2, "", {FileNameExt(n98), FileNameExt("tail")}, n98 + "tail"},
+        {2, "", {FileNameExt(n200)}, n200},
+        {2, "", {DirectoryExt(std::string(150, 'd')), FileNameExt("f")}, std::string(150, 'd') + "\\f"},
+        {2, "", {RawExt(0x40, std::string(200, 'x')), FileNameExt("tail")}, "tail"},
+        {1, "base", {RawExt(0x01, std::string(5000, 'x')), DirectoryExt("d\xFF")},
+         "d\\base" + std::string(250, 'x')},
+        {2, "", {DirectoryExt(std::string(300, 'd')), FileNameExt("f")}, std::string(256, 'd')},
         // Names grow to 256 characters and no further.
         {2, "", {FileNameExt(std::string(97, 'A')), FileNameExt(std::string(97, 'B')), FileNameExt(std::string(97, 'C'))},
          std::string(97, 'A') + std::string(97, 'B') + std::string(62, 'C')},

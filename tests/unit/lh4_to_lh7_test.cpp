@@ -265,6 +265,41 @@ TEST(Lh4To7Blocks, PositionSymbolsOneAndThirteen)
     EXPECT_EQ(d.inst.damaged, 0);
 }
 
+// -lh6- and -lh7-: a position code of dictBits + 1 symbols behind a 5-bit
+// count, its last symbol the positions 2^(dictBits-1) to 2^dictBits - 1
+// (with its 2-bit code, one drop for -lh6-, 17 bits and two for -lh7-).
+TEST(Lh4To7Blocks, WideWindowsHaveDictBitsPlusOnePositionSymbolsBehindAFiveBitCount)
+{
+    for (int dictBits : {15, 16}) {
+        SCOPED_TRACE(dictBits);
+        const int symbols = dictBits + 1;
+        BitWriter w;
+        w.Put(2, 16);
+        PutLengthCode(w);
+        PutCharLengths(w, TwoSymbols(256, 257));
+        std::vector<int> pos(symbols, 0);
+        pos[1] = 1;                // 0
+        pos[2] = 2;                // 10
+        pos[symbols - 1] = 2;      // 11
+        FormA(w, 5, pos, false);
+        w.PutPattern("0 0");       // match, position 1
+        w.PutPattern("1 11");      // match, the last symbol, then its dictBits - 1 extra bits
+        w.Put((1u << (dictBits - 1)) - 1, dictBits - 1);
+        w.Put(kMarker, 16);
+        Decoder d;
+        d.Feed(w.Finish());
+        d.inst.dictBits = static_cast<uint16_t>(dictBits);
+        decode_start_st1(&d.inst);
+        EXPECT_EQ(d.inst.posCodeCount, symbols);
+        EXPECT_EQ(ReadCode<Lh4To7Codes>(&d.inst), 256);
+        EXPECT_EQ(ReadPosition<Lh4To7Codes>(&d.inst), 1);
+        EXPECT_EQ(ReadCode<Lh4To7Codes>(&d.inst), 257);
+        EXPECT_EQ(ReadPosition<Lh4To7Codes>(&d.inst), (1u << dictBits) - 1);
+        EXPECT_EQ(d.inst.bitBuf, kMarker);
+        EXPECT_EQ(d.inst.damaged, 0);
+    }
+}
+
 TEST(Lh4To7Blocks, LongCodesWalkTheTreeInEveryCode)
 {
     // Character 300 has a 16-bit code, position symbol 5 a 16-bit code;

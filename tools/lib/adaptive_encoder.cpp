@@ -80,33 +80,36 @@ private:
 
 }  // namespace
 
-std::vector<uint8_t> EncodeLh2(const uint8_t* data, size_t size, AdaptiveStats* stats)
+void EncodeLh2(ByteSource& in, const ByteSink& sink, AdaptiveStats* stats)
 {
     AdaptiveStats local;
     AdaptiveStats& s = stats ? *stats : local;
     TreeModel model(kLh2CharCodes, 256, 13, true, s);
     BitWriter out;
     uint32_t pos = 0;
-    for (const LzToken& t : LzParse(data, size, {.windowSize = 8192, .maxMatch = 256, .maxChain = 256})) {
-        if (t.length == 0) {
-            model.PutChar(out, t.literal);
-            ++pos;
-            continue;
+    LzParsePieces(in, {.windowSize = 8192, .maxMatch = 256, .maxChain = 256}, [&](const std::vector<LzToken>& tokens) {
+        for (const LzToken& t : tokens) {
+            if (t.length == 0) {
+                model.PutChar(out, t.literal);
+                ++pos;
+                continue;
+            }
+            uint32_t code = t.length + 253u;
+            model.PutChar(out, std::min(code, kEscapeCode));
+            if (code >= kEscapeCode)
+                out.Put(code - kEscapeCode, 8);
+            uint32_t d = t.distance - 1;
+            model.PutPositionCode(out, pos, d >> 6);
+            out.Put(d & 63, 6);
+            pos += t.length;
+            ++s.matches;
         }
-        uint32_t code = t.length + 253u;
-        model.PutChar(out, std::min(code, kEscapeCode));
-        if (code >= kEscapeCode)
-            out.Put(code - kEscapeCode, 8);
-        uint32_t d = t.distance - 1;
-        model.PutPositionCode(out, pos, d >> 6);
-        out.Put(d & 63, 6);
-        pos += t.length;
-        ++s.matches;
-    }
-    return out.Finish();
+        out.Drain(sink);
+    });
+    out.Drain(sink, true);
 }
 
-std::vector<uint8_t> EncodeLh1(const uint8_t* data, size_t size, AdaptiveStats* stats)
+void EncodeLh1(ByteSource& in, const ByteSink& sink, AdaptiveStats* stats)
 {
     AdaptiveStats local;
     AdaptiveStats& s = stats ? *stats : local;
@@ -115,18 +118,31 @@ std::vector<uint8_t> EncodeLh1(const uint8_t* data, size_t size, AdaptiveStats* 
     fixed_position_lengths(0, 64, posLen.data());
     const std::vector<uint16_t> posCodes = CanonicalCodes(posLen);
     BitWriter out;
-    for (const LzToken& t : LzParse(data, size, {.windowSize = 4096, .maxMatch = 60, .maxChain = 256})) {
-        if (t.length == 0) {
-            model.PutChar(out, t.literal);
-            continue;
+    LzParsePieces(in, {.windowSize = 4096, .maxMatch = 60, .maxChain = 256}, [&](const std::vector<LzToken>& tokens) {
+        for (const LzToken& t : tokens) {
+            if (t.length == 0) {
+                model.PutChar(out, t.literal);
+                continue;
+            }
+            model.PutChar(out, t.length + 253u);
+            uint32_t d = t.distance - 1;
+            out.Put(posCodes[d >> 6], posLen[d >> 6]);
+            out.Put(d & 63, 6);
+            ++s.matches;
         }
-        model.PutChar(out, t.length + 253u);
-        uint32_t d = t.distance - 1;
-        out.Put(posCodes[d >> 6], posLen[d >> 6]);
-        out.Put(d & 63, 6);
-        ++s.matches;
-    }
-    return out.Finish();
+        out.Drain(sink);
+    });
+    out.Drain(sink, true);
+}
+
+std::vector<uint8_t> EncodeLh2(const uint8_t* data, size_t size, AdaptiveStats* stats)
+{
+    return PackInMemory(data, size, [&](ByteSource& in, const ByteSink& out) { EncodeLh2(in, out, stats); });
+}
+
+std::vector<uint8_t> EncodeLh1(const uint8_t* data, size_t size, AdaptiveStats* stats)
+{
+    return PackInMemory(data, size, [&](ByteSource& in, const ByteSink& out) { EncodeLh1(in, out, stats); });
 }
 
 }  // namespace lzhtools

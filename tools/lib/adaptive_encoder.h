@@ -15,6 +15,8 @@
 
 #include <vector>
 
+#include "byte_stream.h"
+
 namespace lzhtools {
 
 // How often the trees were halved and rebuilt while encoding.
@@ -23,6 +25,10 @@ struct AdaptiveStats {
     int posRebuilds = 0;
     size_t matches = 0;
 };
+
+// Pack what `in` delivers into `sink`, a piece at a time.
+void EncodeLh1(ByteSource& in, const ByteSink& sink, AdaptiveStats* stats = nullptr);
+void EncodeLh2(ByteSource& in, const ByteSink& sink, AdaptiveStats* stats = nullptr);
 
 std::vector<uint8_t> EncodeLh1(const uint8_t* data, size_t size, AdaptiveStats* stats = nullptr);
 std::vector<uint8_t> EncodeLh2(const uint8_t* data, size_t size, AdaptiveStats* stats = nullptr);

@@ -46,6 +46,8 @@ uint16_t AnnouncedExtSize(const ExtHeader& e)
 // The first extended-header size field of a header.
 uint16_t FirstExtSize(const Member& m)
 {
+    if (m.firstExtSize)
+        return *m.firstExtSize;
     return m.ext.empty() ? 0 : AnnouncedExtSize(m.ext[0]);
 }
 
@@ -112,10 +114,10 @@ void PutTail(Bytes& out, const Member& m)
     }
 }
 
-Bytes Level01Header(const Member& m)
+Bytes Level01Header(const Member& m, uint32_t packedBytes)
 {
     Bytes chain = m.tail == kTailCrcSystemExt ? ExtChain(m) : Bytes();
-    uint32_t packedSize = m.packedSize ? *m.packedSize : static_cast<uint32_t>(m.packed.size() + chain.size());
+    uint32_t packedSize = m.packedSize ? *m.packedSize : static_cast<uint32_t>(packedBytes + chain.size());
     Bytes out;
     Put8(out, m.headerSize ? *m.headerSize : m.name.size() + m.tail);
     Put8(out, 0);   // checksum, below
@@ -131,9 +133,13 @@ Bytes Level01Header(const Member& m)
     return out;
 }
 
-Bytes Level2Header(const Member& m)
+Bytes Level2Header(const Member& described, uint32_t packedBytes)
 {
-    uint32_t packedSize = m.packedSize ? *m.packedSize : static_cast<uint32_t>(m.packed.size());
+    enum { kHeaderCrcAt = 27 };   // the data of the first extended header
+    Member m = described;
+    if (m.headerCrc)
+        m.ext.insert(m.ext.begin(), RawExt(kExtHeaderCrc, std::string(2, '\0')));
+    uint32_t packedSize = m.packedSize ? *m.packedSize : packedBytes;
     Bytes out;
     Put16(out, 0);   // size, below
     PutCommon(out, m, packedSize, m.unixTime);
@@ -146,16 +152,36 @@ Bytes Level2Header(const Member& m)
     uint16_t size = m.headerSize ? *m.headerSize : static_cast<uint16_t>(out.size());
     out[0] = static_cast<uint8_t>(size);
     out[1] = static_cast<uint8_t>(size >> 8);
+    if (m.headerCrc) {
+        uint16_t headerCrc = Crc16(out.data(), out.size());
+        out[kHeaderCrcAt] = static_cast<uint8_t>(headerCrc);
+        out[kHeaderCrcAt + 1] = static_cast<uint8_t>(headerCrc >> 8);
+    }
     return out;
 }
 
 }  // namespace
 
-uint32_t AppendMember(Bytes& out, const Member& member)
+Bytes MemberHeader(const Member& member, uint32_t packedBytes)
 {
     // Levels other than 2 (0, 1, and damaged level bytes) use the
     // level-0/1 layout.
-    Bytes header = member.level == 2 ? Level2Header(member) : Level01Header(member);
+    return member.level == 2 ? Level2Header(member, packedBytes) : Level01Header(member, packedBytes);
+}
+
+bool HeaderFits(const Member& m)
+{
+    for (const ExtHeader& e : m.ext)
+        if (e.data.size() + 3 > UINT16_MAX)
+            return false;
+    if (m.level == 2)
+        return MemberHeader(m, 0).size() <= UINT16_MAX;
+    return m.name.size() + static_cast<size_t>(m.tail) <= UINT8_MAX;
+}
+
+uint32_t AppendMember(Bytes& out, const Member& member)
+{
+    Bytes header = MemberHeader(member, static_cast<uint32_t>(member.packed.size()));
     out.insert(out.end(), header.begin(), header.end());
     uint32_t dataPos = static_cast<uint32_t>(out.size());
     out.insert(out.end(), member.packed.begin(), member.packed.end());

@@ -15,8 +15,8 @@
 //   then, for D = 25, the extended headers.
 // Level 2 header written:
 //   16-bit total size, method, packed size, original size, UNIX time,
-//   attribute, level, CRC, system, first ext size, extended headers,
-//   `padding`.
+//   attribute, level, CRC, system, first ext size, extended headers (the
+//   header CRC first, unless left out), `padding`.
 #ifndef TOOLS_LIB_ARCHIVE_WRITER_H
 #define TOOLS_LIB_ARCHIVE_WRITER_H
 
@@ -72,8 +72,14 @@ struct Member {
     int tail = kTailCrcSystemExt;   // levels 0/1: D, see above
 
     std::vector<ExtHeader> ext;
+    // Level 2: a header-CRC extended header (type 0x00) goes first in the
+    // chain, holding the CRC-16 of the whole header with its own field as
+    // zeros.  Other readers ask for it; a test that spells out a header
+    // byte for byte can leave it out.
+    bool headerCrc = true;
     Bytes padding;                  // level 2: bytes inside the header after the chain
     std::optional<uint16_t> headerSize;   // byte 0 (levels 0/1) or bytes 0-1 (level 2) instead of the true size
+    std::optional<uint16_t> firstExtSize; // the first extended-header size field instead of the first's size
     std::optional<uint8_t> checksum;      // levels 0/1: byte 1 instead of the true checksum
 };
 
@@ -89,6 +95,17 @@ struct Layout {
     std::vector<uint32_t> dataPos;
     uint32_t endPos = 0;            // offset of the end marker (or of the end)
 };
+
+// The header of a member whose packed data, `packedBytes` of it, is
+// written apart from `packed` (what a writer that streams the data does).
+Bytes MemberHeader(const Member& member, uint32_t packedBytes);
+
+// Whether the true sizes of the member's header fit its size fields:
+// levels 0/1, the name and tail in the one-byte header size; level 2, the
+// whole header in its 16-bit size; every extended header in its 16-bit
+// size.  (The writer writes a header that does not fit as it is, wrapped
+// sizes and all, for damaged archives.)
+bool HeaderFits(const Member& member);
 
 // Appends one member (header and packed data); returns its data offset.
 uint32_t AppendMember(Bytes& out, const Member& member);

@@ -29,4 +29,17 @@ std::vector<uint8_t> BitWriter::Finish() const
     return out;
 }
 
+void BitWriter::Drain(const ByteSink& sink, bool finish)
+{
+    if (finish && pending_ != 0) {
+        bytes_.push_back(static_cast<uint8_t>(partial_ << (8 - pending_)));
+        partial_ = 0;
+        pending_ = 0;
+    }
+    if (!bytes_.empty())
+        sink(bytes_.data(), bytes_.size());
+    drained_ += bytes_.size();
+    bytes_.clear();
+}
+
 }  // namespace lzhtools

@@ -17,7 +17,13 @@
 
 #include <vector>
 
+#include "byte_stream.h"
+
 namespace lzhtools {
+
+// Pack what `in` delivers into `sink`, a piece at a time.
+void EncodeLzs(ByteSource& in, const ByteSink& sink);
+void EncodeLz5(ByteSource& in, const ByteSink& sink);
 
 std::vector<uint8_t> EncodeLzs(const uint8_t* data, size_t size);
 std::vector<uint8_t> EncodeLz5(const uint8_t* data, size_t size);

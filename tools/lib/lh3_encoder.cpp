@@ -136,17 +136,21 @@ private:
 
 }  // namespace
 
-std::vector<uint8_t> EncodeLh3(const uint8_t* data, size_t size, const Lh3Options& options)
+void EncodeLh3(ByteSource& in, const ByteSink& sink, const Lh3Options& options)
 {
-    std::vector<LzToken> tokens =
-        LzParse(data, size, {.windowSize = 8192, .maxMatch = kMaxMatch, .maxChain = options.maxChain});
-
     BitWriter out;
     BlockWriter blocks(out, options);
-    const size_t perBlock = std::clamp<uint32_t>(options.codesPerBlock, 1, 65536);
-    for (size_t first = 0; first < tokens.size(); first += perBlock)
-        blocks.Write(tokens.data() + first, std::min(perBlock, tokens.size() - first));
-    return out.Finish();
+    LzParseBlocks(in, {.windowSize = 8192, .maxMatch = kMaxMatch, .maxChain = options.maxChain},
+                  std::clamp<uint32_t>(options.codesPerBlock, 1, 65536), [&](const LzToken* t, size_t n) {
+                      blocks.Write(t, n);
+                      out.Drain(sink);
+                  });
+    out.Drain(sink, true);
+}
+
+std::vector<uint8_t> EncodeLh3(const uint8_t* data, size_t size, const Lh3Options& options)
+{
+    return PackInMemory(data, size, [&](ByteSource& in, const ByteSink& out) { EncodeLh3(in, out, options); });
 }
 
 }  // namespace lzhtools

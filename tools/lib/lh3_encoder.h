@@ -36,6 +36,9 @@ struct Lh3Options {
     int maxChain = 256;  // LZ77 search effort
 };
 
+// Packs what `in` delivers into `sink`, a piece at a time.
+void EncodeLh3(ByteSource& in, const ByteSink& sink, const Lh3Options& options = {});
+
 std::vector<uint8_t> EncodeLh3(const uint8_t* data, size_t size, const Lh3Options& options = {});
 inline std::vector<uint8_t> EncodeLh3(const std::vector<uint8_t>& data, const Lh3Options& options = {})
 {

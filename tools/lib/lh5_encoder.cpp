@@ -10,7 +10,7 @@ namespace {
 
 constexpr int kCharCodes = 510;
 constexpr int kLengthCodes = 19;
-constexpr int kPosCodes = 14;
+constexpr int kLh5PosCodes = 14;
 constexpr int kMaxBits = 16;
 constexpr int kMinMatch = 3;
 constexpr int kMaxMatch = 256;
@@ -23,6 +23,19 @@ int PositionSymbol(uint32_t d)
     while (d >> k)
         ++k;
     return k;
+}
+
+// The position code of a window of 2^dictBits bytes: 14 symbols with a
+// 4-bit count up to 8192 bytes, else dictBits + 1 symbols with a 5-bit
+// count.
+int PositionCodes(int dictBits)
+{
+    return dictBits > 13 ? dictBits + 1 : kLh5PosCodes;
+}
+
+int PositionCountBits(int dictBits)
+{
+    return dictBits > 13 ? 5 : 4;
 }
 
 int CharCode(const LzToken& t)
@@ -166,9 +179,9 @@ void PutCharLengths(BitWriter& out, const Code& chars, const Code& lengthCode,
     }
 }
 
-void PutBlock(BitWriter& out, const LzToken* tokens, size_t count)
+void PutBlock(BitWriter& out, const LzToken* tokens, size_t count, int dictBits)
 {
-    std::vector<uint32_t> charFreq(kCharCodes, 0), posFreq(kPosCodes, 0);
+    std::vector<uint32_t> charFreq(kCharCodes, 0), posFreq(PositionCodes(dictBits), 0);
     for (size_t i = 0; i < count; ++i) {
         charFreq[CharCode(tokens[i])]++;
         if (tokens[i].length != 0)
@@ -192,7 +205,7 @@ void PutBlock(BitWriter& out, const LzToken* tokens, size_t count)
     out.Put(static_cast<uint32_t>(count) & 0xFFFFu, 16);
     PutFormA(out, lengthCode, 5, 3);
     PutCharLengths(out, chars, lengthCode, lengthSymbols);
-    PutFormA(out, positions, 4, -1);
+    PutFormA(out, positions, PositionCountBits(dictBits), -1);
 
     for (size_t i = 0; i < count; ++i) {
         const LzToken& t = tokens[i];
@@ -214,11 +227,11 @@ std::vector<uint8_t> EncodeLh5Tokens(const std::vector<LzToken>& tokens, const L
     BitWriter out;
     const size_t perBlock = std::clamp<size_t>(options.codesPerBlock, 1, 65536);
     for (size_t start = 0; start < tokens.size(); start += perBlock)
-        PutBlock(out, tokens.data() + start, std::min(perBlock, tokens.size() - start));
+        PutBlock(out, tokens.data() + start, std::min(perBlock, tokens.size() - start), options.dictBits);
     return out.Finish();
 }
 
-std::vector<uint8_t> EncodeLh5(const uint8_t* data, size_t size, const Lh5Options& options)
+void EncodeLh5(ByteSource& in, const ByteSink& sink, const Lh5Options& options)
 {
     LzParams lz;
     lz.windowSize = 1u << options.dictBits;
@@ -226,7 +239,17 @@ std::vector<uint8_t> EncodeLh5(const uint8_t* data, size_t size, const Lh5Option
     lz.maxMatch = kMaxMatch;
     lz.maxChain = options.maxChain;
     lz.lazy = options.lazy;
-    return EncodeLh5Tokens(LzParse(data, size, lz), options);
+    BitWriter out;
+    LzParseBlocks(in, lz, std::clamp<size_t>(options.codesPerBlock, 1, 65536), [&](const LzToken* t, size_t n) {
+        PutBlock(out, t, n, options.dictBits);
+        out.Drain(sink);
+    });
+    out.Drain(sink, true);
+}
+
+std::vector<uint8_t> EncodeLh5(const uint8_t* data, size_t size, const Lh5Options& options)
+{
+    return PackInMemory(data, size, [&](ByteSource& in, const ByteSink& out) { EncodeLh5(in, out, options); });
 }
 
 }  // namespace lzhtools

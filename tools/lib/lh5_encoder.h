@@ -1,12 +1,14 @@
-// The -lh5- / -lh4- encoder: LZ77 over the method's window, then blocks of
-// three static Huffman codes (character/length, code-length, position)
+// The -lh4- to -lh7- encoder: LZ77 over the method's window, then blocks
+// of three static Huffman codes (character/length, code-length, position)
 // with code lengths of at most 16 bits.
 //
 // Block layout, bits most significant first, no alignment anywhere:
 //   16-bit count of character/length codes (0 = 65536); the code-length
 //   code (5-bit count, lengths, a 2-bit zero run after the third length);
 //   the 510 character/length lengths (9-bit count, code-length symbols);
-//   the position code (4-bit count, lengths); then the codes, each match
+//   the position code (14 symbols and a 4-bit count for -lh4-/-lh5-,
+//   dictBits + 1 symbols and a 5-bit count for -lh6-/-lh7-, then the
+//   lengths); then the codes, each match
 //   code followed by its position code and extra bits.
 #ifndef TOOLS_LIB_LH5_ENCODER_H
 #define TOOLS_LIB_LH5_ENCODER_H
@@ -21,7 +23,7 @@
 namespace lzhtools {
 
 struct Lh5Options {
-    int dictBits = 13;                 // 13 for -lh5-, 12 for -lh4-
+    int dictBits = 13;                 // 12 -lh4-, 13 -lh5-, 15 -lh6-, 16 -lh7-
     uint32_t codesPerBlock = 16384;    // character/length codes per block, 1-65536
     int maxChain = 256;                // LZ77 search effort
     bool lazy = true;
@@ -33,6 +35,23 @@ inline Lh5Options Lh4Options()
     o.dictBits = 12;
     return o;
 }
+
+inline Lh5Options Lh6Options()
+{
+    Lh5Options o;
+    o.dictBits = 15;
+    return o;
+}
+
+inline Lh5Options Lh7Options()
+{
+    Lh5Options o;
+    o.dictBits = 16;
+    return o;
+}
+
+// Packs what `in` delivers into `sink`, a piece at a time.
+void EncodeLh5(ByteSource& in, const ByteSink& sink, const Lh5Options& options = {});
 
 // Packed data of `size` bytes.
 std::vector<uint8_t> EncodeLh5(const uint8_t* data, size_t size, const Lh5Options& options = {});

@@ -94,12 +94,14 @@ LzToken Literal(uint8_t byte)
 
 }  // namespace
 
-std::vector<LzToken> LzParse(const uint8_t* data, size_t size, const LzParams& params)
+std::vector<LzToken> LzParse(const uint8_t* data, size_t size, const LzParams& params, size_t start)
 {
     std::vector<LzToken> tokens;
+    if (start >= size)
+        return tokens;
     MatchFinder finder(data, size, params);
-    size_t pos = 0;
-    Match current = finder.Find(0);
+    size_t pos = start;
+    Match current = finder.Find(start);
     while (pos < size) {
         if (current.length == 0) {
             tokens.push_back(Literal(data[pos]));
@@ -124,6 +126,42 @@ std::vector<LzToken> LzParse(const uint8_t* data, size_t size, const LzParams& p
             current = finder.Find(pos);
     }
     return tokens;
+}
+
+void LzParsePieces(ByteSource& in, const LzParams& params,
+                   const std::function<void(const std::vector<LzToken>&)>& take, size_t pieceSize)
+{
+    // The window before the piece, then the piece.
+    std::vector<uint8_t> buffer(params.windowSize + pieceSize);
+    size_t window = 0;
+    for (;;) {
+        size_t got = ReadFull(in, buffer.data() + window, pieceSize);
+        if (got == 0)
+            return;
+        size_t end = window + got;
+        take(LzParse(buffer.data(), end, params, window));
+        size_t keep = std::min<size_t>(params.windowSize, end);
+        std::copy(buffer.begin() + static_cast<std::ptrdiff_t>(end - keep),
+                  buffer.begin() + static_cast<std::ptrdiff_t>(end), buffer.begin());
+        window = keep;
+        if (got < pieceSize)
+            return;
+    }
+}
+
+void LzParseBlocks(ByteSource& in, const LzParams& params, size_t perBlock,
+                   const std::function<void(const LzToken* tokens, size_t count)>& block)
+{
+    std::vector<LzToken> pending;
+    LzParsePieces(in, params, [&](const std::vector<LzToken>& tokens) {
+        pending.insert(pending.end(), tokens.begin(), tokens.end());
+        size_t first = 0;
+        for (; pending.size() - first >= perBlock; first += perBlock)
+            block(pending.data() + first, perBlock);
+        pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(first));
+    });
+    if (!pending.empty())
+        block(pending.data(), pending.size());
 }
 
 std::vector<uint8_t> LzExpand(const std::vector<LzToken>& tokens, uint32_t windowSize,

@@ -6,7 +6,10 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <functional>
 #include <vector>
+
+#include "byte_stream.h"
 
 namespace lzhtools {
 
@@ -24,9 +27,21 @@ struct LzParams {
     bool lazy = true;             // one-step lazy evaluation
 };
 
-// Tokens that reproduce data[0, size) exactly; no match reaches before
-// the first byte.
-std::vector<LzToken> LzParse(const uint8_t* data, size_t size, const LzParams& params);
+// Tokens that reproduce data[start, size) exactly; matches may reach back
+// into data[0, start) (the window before it), none before the first byte.
+std::vector<LzToken> LzParse(const uint8_t* data, size_t size, const LzParams& params, size_t start = 0);
+
+// The tokens of everything `in` delivers, parsed a piece of `pieceSize`
+// bytes at a time with the window before it, so that memory does not grow
+// with the input: as LzParse over the whole input, except that no match
+// runs past the end of a piece.  `take` receives each piece's tokens.
+void LzParsePieces(ByteSource& in, const LzParams& params,
+                   const std::function<void(const std::vector<LzToken>&)>& take, size_t pieceSize = 1u << 20);
+
+// The same tokens in blocks of `perBlock` (the last one shorter), for
+// encoders that code a block at a time.
+void LzParseBlocks(ByteSource& in, const LzParams& params, size_t perBlock,
+                   const std::function<void(const LzToken* tokens, size_t count)>& block);
 
 // The bytes that `tokens` stand for, expanded the way the decoders do it:
 // in a ring of `windowSize` bytes that starts as `initialWindow` (spaces

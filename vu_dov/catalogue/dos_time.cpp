@@ -7,7 +7,6 @@ namespace {
 
 constexpr uint32_t kSecondsPerDay = 86400;
 constexpr uint32_t kDaysTo1980 = 3652;   // 1970-01-01 to 1980-01-01
-constexpr uint32_t kDosEpochYear = 1980;
 
 // Month lengths of a normal year, then of a leap year.
 constexpr uint16_t kMonthDays[24] = {
@@ -36,7 +35,7 @@ uint32_t DosDateOfDay(uint32_t days)
         days -= lengths[month];
         month += 1;
     }
-    return (year - kDosEpochYear) * 512 + (month + 1) * 32 + days + 1;
+    return DosDate(year, month + 1, days + 1);
 }
 
 }  // namespace
@@ -52,6 +51,5 @@ void SecToDateTime(uint32_t seconds, uint32_t* result)
 
     days = days > kDaysTo1980 - 1 ? days - kDaysTo1980 : 0;
     uint32_t date = DosDateOfDay(days);
-    uint32_t time = hour * 2048 + minute * 32 + second / 2;
-    *result = date * 65536 + time;
+    *result = date << 16 | DosTime(hour, minute, second);
 }

@@ -3,7 +3,7 @@
 // Every header begins with the same 21 bytes (little-endian throughout):
 //
 //   0     levels 0, 1: header bytes after offset 1; level 2: size, low byte
-//   1     levels 0, 1: checksum (not verified);     level 2: size, high byte
+//   1     levels 0, 1: checksum (not verified here); level 2: size, high byte
 //   2-6   method, such as "-lh5-"
 //   7-10  packed size (level 1: including the extended headers)
 //   11-14 original size
@@ -23,7 +23,9 @@
 #include <string.h>
 
 #include "../extract/buffers.h"
+#include "crc16.h"
 #include "dos_time.h"
+#include "name_text.h"
 
 namespace {
 
@@ -31,7 +33,7 @@ enum {
     kSizeBytes = 2,              // bytes 0-1, read first
     kCommonBytes = 22,           // what every header has: up to the level byte and one more
     kLevel2FixedBytes = 26,      // level 2 through the size of the first extended header
-    kExtBufferBytes = 100,       // largest extended header that is acted on
+    kExtBufferBytes = 100,       // largest extended header read whole
     kNameChars = 256,
 };
 
@@ -44,7 +46,7 @@ enum {
     kTailCrcUnixArea = 34,
 };
 
-enum { kExtFileName = 0x01, kExtDirName = 0x02 };
+enum { kExtHeaderCrc = 0x00, kExtFileName = 0x01, kExtDirName = 0x02 };
 
 const char kMsdos[] = "MSDOS";
 const char kUnix[] = "UNIX";
@@ -59,6 +61,12 @@ void SetOsName(LzhHeader* hdr, const char* name)
 void SetOsFromByte(LzhHeader* hdr, uint8_t system)
 {
     SetOsName(hdr, system == 'M' ? kMsdos : system == 'U' ? kUnix : kUnknown);
+}
+
+void SetDataCrc(LzhHeader* hdr, uint16_t crc)
+{
+    hdr->dataCrc = crc;
+    hdr->hasDataCrc = 1;
 }
 
 int32_t FormatError(LzhInstance* inst)
@@ -94,42 +102,64 @@ void AppendToName(char* name, const uint8_t* text, uint32_t length)
     name[used] = 0;
 }
 
-// A directory text (0xFF separating directories) goes in front of the
-// name; the result is cut at 256 characters.
+// A directory text (0xFF or "/" separating directories, up to a NUL) goes
+// in front of the name, with a backslash between the two unless the text
+// already ends in a separator character; the result is cut at 256
+// characters.
 void PrependDirectory(LzhHeader* hdr, const uint8_t* text, uint32_t length)
 {
     char path[kNameChars + 1];
     uint32_t used = 0;
     for (uint32_t i = 0; i < length && text[i] != 0 && used < kNameChars; ++i)
-        path[used++] = text[i] == 0xFF ? '\\' : static_cast<char>(text[i]);
+        path[used++] = text[i] == 0xFF || text[i] == '/' ? '\\' : static_cast<char>(text[i]);
     path[used] = 0;
+    if (used != 0 && !EndsInBackslash(path))
+        AppendToName(path, reinterpret_cast<const uint8_t*>("\\"), 1);
     AppendToName(path, reinterpret_cast<const uint8_t*>(hdr->name), kNameChars);
     memcpy(hdr->name, path, sizeof path);
 }
 
+// The data of a file-name or directory extended header: the name or path
+// it carries joins hdr->name.
+void ActOnExtHeader(LzhHeader* hdr, uint8_t type, const uint8_t* data, uint32_t length)
+{
+    if (type == kExtFileName)
+        AppendToName(hdr->name, data, length);
+    else if (type == kExtDirName)
+        PrependDirectory(hdr, data, length);
+}
+
 // One extended header of `size` bytes at the current input position: acts
-// on its type and returns the size of the next one.  A header too long
-// for the buffer is skipped past in full and only its next-size field is
-// read; one shorter than a type byte and a size field ends the chain.
+// on its type and returns the size of the next one.  One of up to 100
+// bytes is read whole.  A longer one is read in parts: its type byte;
+// for a file name or a directory the first 256 bytes of its data, as much
+// as a name holds, and any other type is not acted on; the rest is
+// skipped, then its next-size field is read.  One shorter than a type
+// byte and a size field ends the chain.
 uint16_t ReadOneExtHeader(LzhHeader* hdr, LzhInstance* inst, uint16_t size)
 {
-    uint8_t ext[kExtBufferBytes];
+    uint8_t ext[1 + kNameChars];
     uint16_t delivered = 0;
     memset(ext, 0, sizeof ext);
-    if (size > kExtBufferBytes) {
-        SkipInput(inst, size - 2);
-        VwBlockRead(inst->input, ext, 2, &delivered);
-        return get_word(ext, 0);
+    if (size <= kExtBufferBytes) {
+        VwBlockRead(inst->input, ext, size, &delivered);
+        if (size < 3)
+            return 0;
+        ActOnExtHeader(hdr, ext[0], ext + 1, size - 3u);
+        return get_word(ext, static_cast<uint16_t>(size - 2));
     }
-    VwBlockRead(inst->input, ext, size, &delivered);
-    if (size < 3)
-        return 0;
+    VwBlockRead(inst->input, ext, 1, &delivered);
     uint32_t dataBytes = size - 3u;
-    if (ext[0] == kExtFileName)
-        AppendToName(hdr->name, ext + 1, dataBytes);
-    else if (ext[0] == kExtDirName)
-        PrependDirectory(hdr, ext + 1, dataBytes);
-    return get_word(ext, static_cast<uint16_t>(size - 2));
+    uint32_t kept = 0;
+    if (ext[0] == kExtFileName || ext[0] == kExtDirName) {
+        kept = dataBytes < kNameChars ? dataBytes : static_cast<uint32_t>(kNameChars);
+        VwBlockRead(inst->input, ext + 1, static_cast<uint16_t>(kept), &delivered);
+        ActOnExtHeader(hdr, ext[0], ext + 1, kept);
+    }
+    SkipInput(inst, static_cast<int32_t>(dataBytes - kept));
+    uint8_t nextSize[2] = {0, 0};
+    VwBlockRead(inst->input, nextSize, 2, &delivered);
+    return get_word(nextSize, 0);
 }
 
 // Bytes 2-20, the same in every level.
@@ -146,7 +176,7 @@ void ReadCommonFields(LzhHeader* hdr, const uint8_t* buf)
 }
 
 // Levels 0 and 1 after the common fields: the name, then a tail chosen by
-// D = byte 0 - N:
+// D = byte 0 - N (the CRC-16 is that of the member's bytes):
 //   20  nothing
 //   22  CRC-16
 //   23  CRC-16, system byte
@@ -160,19 +190,26 @@ int32_t ReadNameAndTail(LzhHeader* hdr, LzhInstance* inst)
     memcpy(hdr->name, buf + 22, nameLength);
     hdr->name[nameLength] = 0;
     int32_t tail = static_cast<int32_t>(buf[0]) - nameLength;
+    uint16_t crc = get_word(buf, static_cast<uint16_t>(22 + nameLength));
     switch (tail) {
     case kTailNone:
+        SetOsName(hdr, kUnknown);
+        break;
     case kTailCrc:
+        SetDataCrc(hdr, crc);
         SetOsName(hdr, kUnknown);
         break;
     case kTailCrcSystem:
+        SetDataCrc(hdr, crc);
         SetOsFromByte(hdr, buf[24 + nameLength]);
         break;
     case kTailCrcSystemExt:
+        SetDataCrc(hdr, crc);
         SetOsFromByte(hdr, buf[24 + nameLength]);
         hdr->extSize = get_word(buf, static_cast<uint16_t>(25 + nameLength));
         break;
     case kTailCrcUnixArea:
+        SetDataCrc(hdr, crc);
         SetOsName(hdr, kUnix);
         break;
     default:
@@ -238,6 +275,7 @@ int32_t ReadLevel2(LzhHeader* hdr, LzhInstance* inst, uint32_t start)
     SecToDateTime(get_dword(buf, 15), &dateTime);
     hdr->dosDate = static_cast<uint16_t>(dateTime >> 16);
     hdr->dosTime = static_cast<uint16_t>(dateTime);
+    SetDataCrc(hdr, get_word(buf, 21));
     SetOsFromByte(hdr, buf[23]);
     hdr->extSize = get_word(buf, 24);
 
@@ -277,27 +315,96 @@ bool LooksLikeHeader(const uint8_t* bytes)
     return bytes[2] == '-' && bytes[3] == 'l' && bytes[6] == '-' && bytes[20] <= 2;
 }
 
+uint32_t HeaderLength(const uint8_t* bytes)
+{
+    if (bytes[20] != 2) {
+        uint32_t bodyBytes = bytes[0];
+        return bodyBytes >= kCommonBytes - kSizeBytes ? kSizeBytes + bodyBytes : 0;
+    }
+    uint32_t size = get_word(bytes, 0);
+    return size >= kLevel2FixedBytes && size <= kIoBufferSize ? size : 0;
+}
+
+// Levels 0 and 1: byte 1 is the sum of the header bytes from offset 2 on,
+// modulo 256.
+bool ChecksumIsRight(const uint8_t* header, uint32_t length)
+{
+    uint8_t sum = 0;
+    for (uint32_t i = kSizeBytes; i < length; ++i)
+        sum = static_cast<uint8_t>(sum + header[i]);
+    return sum == header[1];
+}
+
+// Level 2: the first header-CRC extended header (type 0x00, its data the
+// CRC-16) in the chain inside the header, or 0 when there is none.
+uint32_t HeaderCrcOffset(const uint8_t* header, uint32_t length)
+{
+    uint32_t at = kLevel2FixedBytes;
+    uint32_t size = get_word(header, kLevel2FixedBytes - 2);
+    while (size >= 3 && at + size <= length) {
+        if (header[at] == kExtHeaderCrc && size >= 5)
+            return at + 1;
+        uint32_t next = get_word(header, static_cast<uint16_t>(at + size - 2));
+        at += size;
+        size = next;
+    }
+    return 0;
+}
+
+// The CRC-16 of the whole header with the field at crcAt as zeros equals
+// that field.
+bool HeaderCrcIsRight(const uint8_t* header, uint32_t length, uint32_t crcAt)
+{
+    static const uint8_t kZeroField[2] = {0, 0};
+    uint16_t crc = UpdateCrc16(0, header, crcAt);
+    crc = UpdateCrc16(crc, kZeroField, 2);
+    crc = UpdateCrc16(crc, header + crcAt + 2, length - crcAt - 2);
+    return crc == get_word(header, static_cast<uint16_t>(crcAt));
+}
+
+bool HeaderChecksOut(const uint8_t* header, uint32_t length)
+{
+    if (header[20] != 2)
+        return ChecksumIsRight(header, length);
+    uint32_t crcAt = HeaderCrcOffset(header, length);
+    return crcAt != 0 && HeaderCrcIsRight(header, length, crcAt);
+}
+
 int32_t bad_header(LzhInstance* inst)
 {
     return LooksLikeHeader(inst->ioBuffer) ? 0 : 1;
 }
 
 // Reads the chain that starts with an extended header of hdr->extSize
-// bytes.  For level 1, extSize ends as the bytes of the whole chain; for
-// level 2 it ends as 0.  hdr->dataPos advances past every extended header.
+// bytes.  For levels 0 and 1, extSize ends as the bytes of the chain (for
+// level 1 the packed size counts them); for level 2 it ends as 0.
+// hdr->dataPos advances past every extended header read.
+//
+// A level-0/1 chain lies inside the member's packed size (the next header
+// follows it), so it is read only as far as that reaches: an extended
+// header that would end past it is not read, the chain ends there, and it
+// claims the whole packed size, leaving the member no data.  Headers of
+// many members could otherwise all lead into one long chain, read again
+// for each.  A level-2 chain moves the member's data, and with it the next
+// header, past its own end.
+//
 // Short reads are not detected: the buffer was cleared, so missing bytes
 // read as zeros and a zero next size ends the chain.
 int32_t ReadLzhExtHeader(LzhHeader* hdr, LzhInstance* inst)
 {
-    uint16_t size = hdr->extSize;
-    while (size != 0) {
+    const uint32_t room = hdr->level == 2 ? UINT32_MAX : hdr->packedSize;
+    uint32_t chainBytes = 0;
+    uint16_t size = static_cast<uint16_t>(hdr->extSize);
+    while (size != 0 && size <= room - chainBytes) {
         uint16_t next = ReadOneExtHeader(hdr, inst, size);
         hdr->dataPos += size;
-        hdr->extSize = static_cast<uint16_t>(hdr->extSize + next);
+        chainBytes += size;
         size = next;
     }
     if (hdr->level == 2)
         hdr->extSize = 0;
+    else
+        hdr->extSize = size == 0 ? chainBytes : hdr->packedSize;
     return 0;
 }
 

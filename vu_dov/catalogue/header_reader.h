@@ -20,7 +20,8 @@ enum HeaderResult {
 // the next header is looked for.
 int32_t ReadLzhHeader(LzhHeader* hdr, LzhInstance* inst);
 
-// 0 if the bytes in the I/O buffer look like a header, 1 otherwise.
+// A verdict, not a header: 0 if the bytes in the I/O buffer look like a
+// header, 1 otherwise.
 int32_t bad_header(LzhInstance* inst);
 
 // The plausibility test of a header whose first 21 bytes are at `bytes`:
@@ -28,11 +29,26 @@ int32_t bad_header(LzhInstance* inst);
 // offset 20.
 bool LooksLikeHeader(const uint8_t* bytes);
 
-// Reads the chain of extended headers that starts with hdr->extSize.
+// Reads the chain of extended headers that starts with hdr->extSize into
+// `hdr`; always 0 (a short chain reads as zeros and ends it).
 int32_t ReadLzhExtHeader(LzhHeader* hdr, LzhInstance* inst);
 
+// The little-endian 8-, 16- and 32-bit values at `offset` of `buffer`.
 uint8_t get_byte(const uint8_t* buffer, uint16_t offset);
 uint16_t get_word(const uint8_t* buffer, uint16_t offset);
 uint32_t get_dword(const uint8_t* buffer, uint16_t offset);
+
+// The length of the header whose first 21 bytes are at `bytes` and pass
+// the plausibility test, by its size field: 2 + byte 0 for levels 0 and 1,
+// bytes 0-1 for level 2.  0 for a size that no readable header has (a
+// level-0/1 header ending before its level byte, a level-2 header shorter
+// than its fixed part or longer than the I/O buffer).
+uint32_t HeaderLength(const uint8_t* bytes);
+
+// The stronger test of a whole header of `length` bytes (HeaderLength):
+// for levels 0 and 1 its checksum in byte 1 is right; a level-2 header
+// carries a header-CRC extended header whose CRC-16 of the header, with
+// that field as zeros, is right.
+bool HeaderChecksOut(const uint8_t* header, uint32_t length);
 
 #endif

@@ -11,7 +11,9 @@
 #include "../extract/buffers.h"
 #include "../interface/exports.h"
 #include "../interface/output_routines.h"
+#include "dos_time.h"
 #include "header_reader.h"
+#include "name_text.h"
 
 namespace {
 
@@ -22,31 +24,9 @@ enum {
     kBreakRow = 5,
 };
 
-// Shown for a member whose DOS date and time are both 0.
-constexpr uint32_t kZeroDateTimeShown = 0x21223801;
-
-// The character of a text field that starts at text[*at], and *at moved
-// past it: a byte 0x20-0x7F is one character; any other byte starts a
-// two-byte character, high byte first, unless it is the field's last byte.
-uint16_t NextCharacter(const uint8_t* text, uint32_t length, uint32_t* at)
-{
-    uint8_t first = text[(*at)++];
-    if ((first >= 0x20 && first <= 0x7F) || *at == length)
-        return first;
-    return static_cast<uint16_t>(first << 8 | text[(*at)++]);
-}
-
-// A directory entry's name ends with a backslash character; a 0x5C that
-// is the second byte of a two-byte character does not count.
-bool IsDirectoryName(const char* name)
-{
-    const uint8_t* text = reinterpret_cast<const uint8_t*>(name);
-    uint32_t length = static_cast<uint32_t>(strlen(name));
-    uint16_t last = 0;
-    for (uint32_t at = 0; at < length;)
-        last = NextCharacter(text, length, &at);
-    return last == '\\';
-}
+// Shown for a member whose DOS date and time are both 0: 1996-09-02
+// 07:00:02.
+constexpr uint32_t kZeroDateTimeShown = DosDate(1996, 9, 2) << 16 | DosTime(7, 0, 2);
 
 // Makes room for entry `row`: doubles the table until it holds the row,
 // 32768 entries at most.  False, with the table left as it was, when it
@@ -157,7 +137,7 @@ VW_EXPORT int32_t VwStreamRead(HostStream* stream, LzhInstance* inst)
         inst->curPos = VwBlockTell(stream);
 
         // Directory entries give no row, no table entry and no break.
-        if (IsDirectoryName(inst->hdr.name))
+        if (EndsInBackslash(inst->hdr.name))
             continue;
         PutReadInfo(&inst->hdr, inst);
         inst->resumePos = inst->curPos;

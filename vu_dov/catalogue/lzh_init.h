@@ -22,8 +22,8 @@ static_assert(sizeof(LzhInitRecord) == 178, "LzhInit is 178 bytes");
 
 extern "C" const LzhInitRecord LzhInit;
 
-// The i-th entry of a fixed table (the record is packed, so the integers
-// are read bytewise).
+// The i-th integer of fixed position-length table `table` (0 or 1); the
+// record is packed, so the integers are read bytewise.
 int32_t FixedTableEntry(int32_t table, int32_t i);
 
 #endif

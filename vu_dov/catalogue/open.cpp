@@ -1,8 +1,10 @@
 // Opening an archive: a plain LZH archive (filter 1813) starts with its
 // first header at offset 0; a self-extracting file (filter 1814) carries
-// one somewhere in its first 4096 bytes, after the program that unpacks it.
+// one after the program that unpacks it, mostly in its first 4096 bytes,
+// at most 256 KiB in.
 #include <string.h>
 
+#include "../../vir_uru/overlay_id.h"
 #include "../extract/buffers.h"
 #include "../interface/exports.h"
 #include "header_reader.h"
@@ -12,9 +14,9 @@ namespace {
 
 enum {
     kSfxSearchBytes = 4096,
+    kSfxWideSearchBytes = 256 * 1024,
     kHeaderProbeBytes = 20,   // the plausibility test looks up to offset 20
     kOpenInfoKind = 5,
-    kOpenInfoNameOffset = 8,  // byte offset of the format name in the open-info record
 };
 
 enum {
@@ -24,9 +26,6 @@ enum {
     kOpenBadFilter = -7,
 };
 
-const char kPlainFormatName[] = "LZH Compress";
-const char kSfxFormatName[] = "Self-Extracting LZH";
-
 // The listing starts at the first header, wherever the stream stands now.
 void StartListingHere(LzhInstance* inst)
 {
@@ -34,9 +33,73 @@ void StartListingHere(LzhInstance* inst)
     inst->curPos = inst->resumePos;
 }
 
-void SetFormatName(uint32_t* openInfo, const char* name)
+void SetFormatName(VwOpenInfo* openInfo, const char* name)
 {
-    strcpy(reinterpret_cast<char*>(openInfo) + kOpenInfoNameOffset, name);
+    strcpy(openInfo->formatName, name);
+}
+
+// The part of the file that the wide search holds in the I/O buffer: the
+// bytes from offset `base`, `filled` of them; `ended` once a read gave
+// nothing.
+struct SearchWindow {
+    uint32_t base;
+    uint32_t filled;
+    bool ended;
+};
+
+// Makes the bytes at offsets [at, at + count) of the file present in the
+// window, `at` inside it or at its end and count at most the buffer's
+// size: when they run past its end,
+// the bytes from `at` on move to the front of the buffer and reads fill
+// the rest.  False when the file ends first.
+bool WindowHolds(LzhInstance* inst, SearchWindow* w, uint32_t at, uint32_t count)
+{
+    if (at + count <= w->base + w->filled)
+        return true;
+    uint8_t* buf = inst->ioBuffer;
+    uint32_t kept = w->base + w->filled - at;
+    memmove(buf, buf + (at - w->base), kept);
+    w->base = at;
+    w->filled = kept;
+    while (!w->ended && w->filled < kIoBufferSize) {
+        uint16_t asked = static_cast<uint16_t>(kIoBufferSize - w->filled);
+        uint16_t got = 0;
+        VwBlockRead(inst->input, buf + w->filled, asked, &got);
+        // A host that reports more than it was asked for delivered no more.
+        if (got > asked)
+            got = asked;
+        if (got == 0)
+            w->ended = true;
+        w->filled += got;
+    }
+    return at + count <= w->base + w->filled;
+}
+
+// The search past the first window, which found no header in its `got`
+// bytes: from the first offset it did not try up to 256 KiB, the file
+// read on in pieces through the I/O buffer.  Here a candidate must pass
+// the plausibility test and, whole, the stronger test of its checksum or
+// header CRC: a self-extracting program of this size carries text that
+// looks like a header by chance far more often than a small one.  1 with
+// sfxOffset set, or 0.
+int32_t WideSfxSearch(LzhInstance* inst, uint32_t got)
+{
+    SearchWindow w = {0, got, false};
+    const uint8_t* buf = inst->ioBuffer;
+    for (uint32_t k = got - kHeaderProbeBytes; k < kSfxWideSearchBytes - kHeaderProbeBytes; ++k) {
+        if (!WindowHolds(inst, &w, k, kHeaderProbeBytes + 1))
+            return 0;
+        if (!LooksLikeHeader(buf + (k - w.base)))
+            continue;
+        uint32_t length = HeaderLength(buf + (k - w.base));
+        if (length == 0 || !WindowHolds(inst, &w, k, length))
+            continue;
+        if (HeaderChecksOut(buf + (k - w.base), length)) {
+            inst->sfxOffset = k;
+            return 1;
+        }
+    }
+    return 0;
 }
 
 }  // namespace
@@ -44,7 +107,9 @@ void SetFormatName(uint32_t* openInfo, const char* name)
 // Searches the first 4096 bytes of `input` (read from where it stands, the
 // start of the file) for the first offset whose bytes pass the header
 // plausibility test.  The last 20 bytes read are never tried, since the
-// test needs 21.  1 with sfxOffset set, or 0.
+// test needs 21.  Where fewer than 20 bytes arrive, there is nothing to
+// search; where the 4096 bytes hold no header, the search goes on past
+// them (WideSfxSearch).  1 with sfxOffset set, or 0.
 int32_t GetSfxSize(LzhInstance* inst)
 {
     uint8_t* buf = inst->ioBuffer;
@@ -62,11 +127,11 @@ int32_t GetSfxSize(LzhInstance* inst)
             return 1;
         }
     }
-    return 0;
+    return WideSfxSearch(inst, got);
 }
 
 VW_EXPORT int32_t VwStreamOpen(HostStream* input, uint32_t filterId, const char* /*fileName*/,
-                               uint32_t* openInfo, LzhInstance* inst)
+                               VwOpenInfo* openInfo, LzhInstance* inst)
 {
     inst->input = input;
     inst->errorFlag = 0;
@@ -94,8 +159,8 @@ VW_EXPORT int32_t VwStreamOpen(HostStream* input, uint32_t filterId, const char*
     default:
         return kOpenBadFilter;
     }
-    openInfo[0] = kOpenInfoKind;
-    inst->openInfoWord = openInfo[1];
+    openInfo->word0 = kOpenInfoKind;
+    inst->openInfoWord = openInfo->word1;
     inst->headerPos = 0;
     // LzhInit is constant data, initialised statically.
     UnLockBuffers(inst);

@@ -7,8 +7,9 @@
 
 #include "../interface/instance.h"
 
-// Searches the first 4096 bytes of `input` for a header: 1 with sfxOffset
-// set, or 0.
+// Not a size but a verdict: 1 when a header lies in the first 4096 bytes of
+// `input`, or, checked harder, further on up to 256 KiB (its offset, the size
+// of the program before it, in sfxOffset), or 0.
 int32_t GetSfxSize(LzhInstance* inst);
 
 #endif

@@ -131,4 +131,17 @@ struct BitStream {
     static State refill_bytes(LzhInstance* inst, State state);
 };
 
+// Runs a reader that takes the stream by reference, such as a block-header
+// reader, on a copy of `bits` that is handed back after it: a decoding
+// loop's own stream then never has its address taken and can stay in
+// registers.  What the reader returns.
+template <typename Reader>
+inline __attribute__((always_inline)) bool read_on_copy(BitStream& bits, LzhInstance* inst, Reader reader)
+{
+    BitStream copy = bits;
+    bool result = reader(copy, inst);
+    bits = copy;
+    return result;
+}
+
 #endif

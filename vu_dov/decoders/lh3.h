@@ -70,12 +70,7 @@ public:
 private:
     bool next_block()
     {
-        // The header reader works on a copy of the stream, handed back
-        // after it: the loop's own copy never has its address taken, so it
-        // can stay in registers.
-        BitStream header = bits_;
-        bool read = read_block_header_lh3(header, inst_);
-        bits_ = header;
+        bool read = read_on_copy(bits_, inst_, read_block_header_lh3);
         blockLeft_ = inst_->lblocksize;
         positions_.recheck(inst_);
         return read;

@@ -93,12 +93,7 @@ public:
 private:
     bool next_block()
     {
-        // The header reader works on a copy of the stream, handed back
-        // after it: the loop's own copy never has its address taken, so it
-        // can stay in registers.
-        BitStream header = bits_;
-        bool read = read_block_header_lh4(header, inst_);
-        bits_ = header;
+        bool read = read_on_copy(bits_, inst_, read_block_header_lh4);
         blockLeft_ = inst_->blockCodesLeft;
         posUsable_ = inst_->posTableCode == posCodes_;
         return read;

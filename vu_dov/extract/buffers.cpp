@@ -38,6 +38,8 @@ void ReleaseAll(LzhInstance* inst)
         free(inst->decoderHandle[i]);
         inst->decoderHandle[i] = nullptr;
     }
+    free(inst->largeWindowHandle);
+    inst->largeWindowHandle = nullptr;
 }
 
 }  // namespace
@@ -52,6 +54,7 @@ int32_t AllocBuffers(LzhInstance* inst)
     inst->ioBufferHandle = malloc(kIoBufferSize);
     for (int i = 0; i < kDecoderBufferCount; ++i)
         inst->decoderHandle[i] = nullptr;
+    inst->largeWindowHandle = nullptr;
     if (inst->locTable == nullptr || inst->ioBufferHandle == nullptr) {
         ReleaseAll(inst);
         return 1;
@@ -75,6 +78,20 @@ void LockBuffers(LzhInstance* inst)
 {
     inst->ioBuffer = static_cast<uint8_t*>(inst->ioBufferHandle);
     LockBuffersDecomp(inst);
+}
+
+bool LockWindow(LzhInstance* inst, uint32_t dictBits)
+{
+    if ((1u << dictBits) <= kWindowBytes) {
+        inst->window = static_cast<uint8_t*>(inst->decoderHandle[kBufWindow]);
+        return true;
+    }
+    if (inst->largeWindowHandle == nullptr)
+        inst->largeWindowHandle = malloc(kLargeWindowBytes);
+    if (inst->largeWindowHandle == nullptr)
+        return false;
+    inst->window = static_cast<uint8_t*>(inst->largeWindowHandle);
+    return true;
 }
 
 void LockBuffersDecomp(LzhInstance* inst)

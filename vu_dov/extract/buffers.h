@@ -17,6 +17,7 @@ enum {
 // Element counts of the decoder buffers.
 enum {
     kWindowBytes = 8192,
+    kLargeWindowBytes = 65536,   // -lh6-, -lh7-
     kTreeNodes = 884,         // child, parent, freqClass, classLeader, classStock, freq
     kLeafSlots = 442,         // leafNode
     kChildSlots = 1019,       // left, right
@@ -31,6 +32,10 @@ enum {
 int32_t AllocBuffers(LzhInstance* inst);
 
 void LockBuffers(LzhInstance* inst);
+// Points `window` at a buffer of 2^dictBits bytes: the 8192-byte window, or
+// beyond it the 64 KiB one, allocated the first time an instance needs it.
+// False when that allocation fails; nothing else changes then.
+bool LockWindow(LzhInstance* inst, uint32_t dictBits);
 void LockBuffersDecomp(LzhInstance* inst);
 void UnLockBuffers(LzhInstance* inst);
 void UnLockBuffersDecomp(LzhInstance* inst);

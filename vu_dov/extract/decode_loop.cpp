@@ -10,6 +10,7 @@
 #include <string.h>
 
 #include "../decoders/make_table.h"
+#include "buffers.h"
 #include "decode.h"
 #include "driver.h"
 #include "method_table.h"
@@ -70,13 +71,18 @@ void decode_start(LzhInstance* inst)
 
 // Decodes the member in hdr from the input's position into `output`.  The
 // outcome is errorFlag: 1 when the host stopped the member, the output
-// took fewer bytes than offered, the packed data was refused as damaged or
-// a packed byte could not be read.
+// took fewer bytes than offered, the packed data was refused as damaged, a
+// packed byte could not be read, or the member's window could not be had
+// (nothing written then, and no progress call).
 void decode(LzhInstance* inst)
 {
-    inst->packedLeft = PackedDataSize(&inst->hdr);
     set_dicbit(inst);
-    inst->dictSize = static_cast<uint16_t>(1u << inst->dictBits);
+    if (!LockWindow(inst, inst->dictBits)) {
+        inst->errorFlag = 1;
+        return;
+    }
+    inst->packedLeft = PackedDataSize(&inst->hdr);
+    inst->dictSize = 1u << inst->dictBits;
     memset(inst->window, kSpace, inst->dictSize);
     inst->damaged = 0;
     inst->readFault = 0;

@@ -2,8 +2,8 @@
 // location table, re-reads its header, names its method from the method
 // table and either copies the stored bytes or runs the decoding loop.
 //
-// The extraction request is a host record of 32-bit words: word 0 the
-// output stream, word 4 the member's row in the listing.
+// The extraction request is the host's VwExtractRequest: the output
+// stream and the member's row in the listing.
 #include "driver.h"
 
 #include <string.h>
@@ -14,14 +14,13 @@
 #include "../interface/exports.h"
 #include "../interface/output_routines.h"
 #include "buffers.h"
+#include "../catalogue/crc16.h"
 #include "decode.h"
 #include "method_table.h"
 
 namespace {
 
 enum {
-    kRequestOutputWord = 0,
-    kRequestMemberWord = 4,
     kNoMethod = -1,
 };
 
@@ -61,6 +60,8 @@ bool WriteOutput(LzhInstance* inst, const uint8_t* bytes, uint32_t count)
 {
     uint32_t accepted = 0;
     inst->output->write(inst->output, bytes, count, &accepted);
+    // A host that claims more than it was offered took no more.
+    inst->outputCrc = UpdateCrc16(inst->outputCrc, bytes, accepted < count ? accepted : count);
     return accepted == count;
 }
 
@@ -104,14 +105,19 @@ int32_t ExtractFile(LzhInstance* inst)
     if (method == kNoMethod)
         return 1;
     inst->hdr.methodIndex = static_cast<uint16_t>(method);
+    inst->outputCrc = 0;
     if (kMethodTable[method].stored)
         CopyStored(inst);
     else
         decode(inst);
-    return inst->errorFlag != 0 ? 1 : 0;
+    if (inst->errorFlag != 0)
+        return 1;
+    // The bytes came out whole; they are the member's only if they match
+    // the CRC-16 its header carries.
+    return inst->hdr.hasDataCrc != 0 && inst->outputCrc != inst->hdr.dataCrc ? 1 : 0;
 }
 
-VW_EXPORT uint32_t VwDoSpecial(HostStream* input, const uint32_t* request, ProgressFn progress,
+VW_EXPORT uint32_t VwDoSpecial(HostStream* input, const VwExtractRequest* request, ProgressFn progress,
                                uint32_t progressUser, uint16_t* result, uint32_t /*unused*/,
                                LzhInstance* inst)
 {
@@ -123,10 +129,10 @@ VW_EXPORT uint32_t VwDoSpecial(HostStream* input, const uint32_t* request, Progr
     inst->errorFlag = 0;
     *result = 0;
     inst->input = input;
-    inst->output = reinterpret_cast<HostStream*>(static_cast<uintptr_t>(request[kRequestOutputWord]));
+    inst->output = request->output;
 
     // A member that is not reached is not extracted, and says so.
-    uint32_t headerOffset = ListedHeaderOffset(request[kRequestMemberWord], inst);
+    uint32_t headerOffset = ListedHeaderOffset(request->memberIndex, inst);
     if (headerOffset == kLocEntryUnknown || read_init(headerOffset, kMaxChunkSize, inst) != 0) {
         *result = 1;
         UnLockBuffers(inst);

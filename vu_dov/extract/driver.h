@@ -23,7 +23,8 @@ uint16_t read_uncomp(uint16_t count, LzhInstance* inst);
 void WritePendingOutput(LzhInstance* inst);
 
 // Reads the member header at the input's position and extracts the member
-// into `output`.  0 when the member came out whole, 1 otherwise.
+// into `output`.  0 when the member came out whole and, where the header
+// carries a CRC-16, its bytes match it; 1 otherwise.
 int32_t ExtractFile(LzhInstance* inst);
 
 // The stored copy of -lh0- and -lz4-: the packed bytes are the member.
@@ -34,7 +35,8 @@ void CopyStored(LzhInstance* inst);
 // left when they claim more than the packed size).
 uint32_t PackedDataSize(const LzhHeader* hdr);
 
-// Writes `count` bytes to `output`; false when it accepts fewer.
+// Writes `count` bytes to `output` and carries outputCrc on over the bytes
+// it accepted; false when it accepts fewer.
 bool WriteOutput(LzhInstance* inst, const uint8_t* bytes, uint32_t count);
 
 // Calls the progress routine with the whole percent of the member's

@@ -32,4 +32,6 @@ const MethodRecord kMethodTable[kMethodCount] = {
     {"-lz5-", false, 12, kLengthOffset, decode_start_lz5, run_window<Lz5Codes>},
     {"-lz4-", true, 0, 0, nullptr, nullptr},
     {{0, 0, 0, 0, 0}, false, 0, 0, nullptr, nullptr},
+    {"-lh6-", false, 15, kLengthOffset, decode_start_st1, run_window<Lh4To7Codes>},
+    {"-lh7-", false, 16, kLengthOffset, decode_start_st1, run_window<Lh4To7Codes>},
 };

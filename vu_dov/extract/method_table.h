@@ -22,6 +22,8 @@ enum MethodIndex {
     kMethodLz5 = 7,
     kMethodLz4 = 8,
     kMethodEmptySlot = 9,   // LzhInit's tenth slot: no method
+    kMethodLh6 = 10,
+    kMethodLh7 = 11,
     kMethodCount,
 };
 

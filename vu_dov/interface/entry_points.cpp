@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "../../vir_uru/overlay_id.h"
 #include "exports.h"
 
 namespace {
@@ -20,42 +21,89 @@ void PutU32(void* dest, uint32_t value)
     PutU16(static_cast<uint8_t*>(dest) + 2, static_cast<uint16_t>(value >> 16));
 }
 
+// Routine table slots this filter has no entry point for; each range is
+// cleared only once the host's version reaches it.
+enum {
+    kFirstSlotWithoutEntry = ZE_SLOT_STREAM_CLOSE + 1,         // 15-16: every version
+    kLastSlotWithoutEntry = ZE_SLOT_STREAM_READ_RECORD - 1,
+    kFirstSlotAboveVersion21 = ZE_SLOT_DO_SPECIAL + 1,         // 19-21
+    kLastSlotAboveVersion21 = 21,
+    kFirstSlotAboveVersion28 = kLastSlotAboveVersion21 + 1,    // 22-31
+    kLastSlotAboveVersion28 = ZE_ROUTINE_TABLE_SLOTS - 1,
+};
+
+// The highest host versions that do not reach a part of the table.
+enum {
+    kLastVersionWithoutDoSpecial = 18,
+    kLastVersionWithoutSlot21 = 21,
+    kLastVersionWithoutSlot31 = 28,
+};
+
+void ClearSlots(void** table, int first, int last)
+{
+    for (int slot = first; slot <= last; ++slot)
+        table[slot] = nullptr;
+}
+
+// Information query types and their answers.  Types 4, 5 and 10-13 carry
+// values whose meaning is the host's; the filter answers them as fixed.
+enum InfoType {
+    kInfoSaveRecordSize = ZE_INFO_SAVE_SIZE,   // 1
+    kInfoRecordPrefixSize = 2,
+    kInfoLzhInitSize = 3,
+    kInfoHostValue4 = 4,
+    kInfoHostValue5 = 5,
+    kInfoFilterIdCount = 6,
+    kInfoFilterIds = 7,
+    kInfoBuildDate = ZE_INFO_BUILD_DATE,       // 8
+    kInfoBuildTime = ZE_INFO_BUILD_TIME,       // 9
+    kInfoHostValue10 = 10,
+    kInfoHostValue11 = 11,
+    kInfoHostMarker12 = 12,
+    kInfoHostValue13 = 13,
+};
+
 // The size of the record part before the output routine table, in the
-// layout hosts were built against; the filter does not depend on it.
+// layout hosts were built against, and the size of LzhInit; the filter
+// depends on neither.
 constexpr uint16_t kHostRecordPrefixSize = 804;
 constexpr uint16_t kLzhInitSize = 178;
+constexpr uint16_t kHostValue4 = 400;
+constexpr uint16_t kHostValue5 = 440;
+constexpr uint32_t kHostMarker12 = 0x12345678u;   // written little-endian: 78 56 34 12
+
+// Query answers: 1 when the type is known, else 0 (nothing written).
+constexpr uint32_t kInfoKnown = 1;
+constexpr uint32_t kInfoUnknown = 0;
 
 }  // namespace
 
 VW_EXPORT void** VwGetRtns(void** table, uint32_t hostVersion)
 {
     uint16_t version = static_cast<uint16_t>(hostVersion);
-    table[kSlotStreamOpen] = reinterpret_cast<void*>(&VwStreamOpen);
-    table[kSlotStreamSection] = reinterpret_cast<void*>(&VwStreamSection);
-    table[kSlotStreamRead] = reinterpret_cast<void*>(&VwStreamRead);
-    table[kSlotStreamTell] = reinterpret_cast<void*>(&VwStreamTell);
-    table[kSlotStreamSeek] = reinterpret_cast<void*>(&VwStreamSeek);
-    table[kSlotGetInfo] = reinterpret_cast<void*>(&VwGetInfo);
-    table[kSlotGetData] = reinterpret_cast<void*>(&VwGetData);
-    table[kSlotSetData] = reinterpret_cast<void*>(&VwSetData);
-    table[kSlotLocalUp] = reinterpret_cast<void*>(&VwLocalUp);
-    table[kSlotLocalDown] = reinterpret_cast<void*>(&VwLocalDown);
-    table[kSlotAllocProc] = reinterpret_cast<void*>(&VwAllocProc);
-    table[kSlotFreeProc] = reinterpret_cast<void*>(&VwFreeProc);
-    table[kSlotSetUser] = reinterpret_cast<void*>(&VwSetUser);
-    table[kSlotSetSoRtn] = reinterpret_cast<void*>(&VwSetSoRtn);
-    table[kSlotStreamClose] = reinterpret_cast<void*>(&VwStreamClose);
-    table[15] = nullptr;
-    table[16] = nullptr;
-    table[kSlotStreamReadRecord] = reinterpret_cast<void*>(&VwStreamReadRecord);
-    if (version > 18)
-        table[kSlotDoSpecial] = reinterpret_cast<void*>(&VwDoSpecial);
-    if (version > 21)
-        for (int slot = 19; slot <= 21; ++slot)
-            table[slot] = nullptr;
-    if (version > 28)
-        for (int slot = 22; slot <= 31; ++slot)
-            table[slot] = nullptr;
+    table[ZE_SLOT_STREAM_OPEN] = reinterpret_cast<void*>(&VwStreamOpen);
+    table[ZE_SLOT_STREAM_SECTION] = reinterpret_cast<void*>(&VwStreamSection);
+    table[ZE_SLOT_STREAM_READ] = reinterpret_cast<void*>(&VwStreamRead);
+    table[ZE_SLOT_STREAM_TELL] = reinterpret_cast<void*>(&VwStreamTell);
+    table[ZE_SLOT_STREAM_SEEK] = reinterpret_cast<void*>(&VwStreamSeek);
+    table[ZE_SLOT_GET_INFO] = reinterpret_cast<void*>(&VwGetInfo);
+    table[ZE_SLOT_GET_DATA] = reinterpret_cast<void*>(&VwGetData);
+    table[ZE_SLOT_SET_DATA] = reinterpret_cast<void*>(&VwSetData);
+    table[ZE_SLOT_LOCAL_UP] = reinterpret_cast<void*>(&VwLocalUp);
+    table[ZE_SLOT_LOCAL_DOWN] = reinterpret_cast<void*>(&VwLocalDown);
+    table[ZE_SLOT_ALLOC_PROC] = reinterpret_cast<void*>(&VwAllocProc);
+    table[ZE_SLOT_FREE_PROC] = reinterpret_cast<void*>(&VwFreeProc);
+    table[ZE_SLOT_SET_USER] = reinterpret_cast<void*>(&VwSetUser);
+    table[ZE_SLOT_SET_SO_RTN] = reinterpret_cast<void*>(&VwSetSoRtn);
+    table[ZE_SLOT_STREAM_CLOSE] = reinterpret_cast<void*>(&VwStreamClose);
+    ClearSlots(table, kFirstSlotWithoutEntry, kLastSlotWithoutEntry);
+    table[ZE_SLOT_STREAM_READ_RECORD] = reinterpret_cast<void*>(&VwStreamReadRecord);
+    if (version > kLastVersionWithoutDoSpecial)
+        table[ZE_SLOT_DO_SPECIAL] = reinterpret_cast<void*>(&VwDoSpecial);
+    if (version > kLastVersionWithoutSlot21)
+        ClearSlots(table, kFirstSlotAboveVersion21, kLastSlotAboveVersion21);
+    if (version > kLastVersionWithoutSlot31)
+        ClearSlots(table, kFirstSlotAboveVersion28, kLastSlotAboveVersion28);
     return table;
 }
 
@@ -64,23 +112,23 @@ VW_EXPORT uint32_t VwGetInfo(void* dest, uint32_t queryType)
     static const char kBuildDate[] = __DATE__;  // "Mmm dd yyyy"
     static const char kBuildTime[] = __TIME__;  // "hh:mm:ss"
     switch (static_cast<uint16_t>(queryType)) {
-    case 1: PutU16(dest, kSaveRecordSize); return 1;
-    case 2: PutU16(dest, kHostRecordPrefixSize); return 1;
-    case 3: PutU16(dest, kLzhInitSize); return 1;
-    case 4: PutU16(dest, 400); return 1;
-    case 5: PutU16(dest, 440); return 1;
-    case 6: PutU16(dest, 2); return 1;
-    case 7:
-        PutU16(dest, kFilterPlain);
-        PutU16(static_cast<uint8_t*>(dest) + 2, kFilterSfx);
-        return 1;
-    case 8: memcpy(dest, kBuildDate, sizeof kBuildDate); return 1;
-    case 9: memcpy(dest, kBuildTime, sizeof kBuildTime); return 1;
-    case 10: PutU16(dest, 0); return 1;
-    case 11: PutU16(dest, 0); return 1;
-    case 12: PutU32(dest, 0x12345678u); return 1;
-    case 13: PutU32(dest, 0); return 1;
-    default: return 0;
+    case kInfoSaveRecordSize: PutU16(dest, ZE_SAVE_RECORD_SIZE); return kInfoKnown;
+    case kInfoRecordPrefixSize: PutU16(dest, kHostRecordPrefixSize); return kInfoKnown;
+    case kInfoLzhInitSize: PutU16(dest, kLzhInitSize); return kInfoKnown;
+    case kInfoHostValue4: PutU16(dest, kHostValue4); return kInfoKnown;
+    case kInfoHostValue5: PutU16(dest, kHostValue5); return kInfoKnown;
+    case kInfoFilterIdCount: PutU16(dest, kOverlayEntryCount); return kInfoKnown;
+    case kInfoFilterIds:
+        for (int entry = 0; entry < kOverlayEntryCount; ++entry)
+            PutU16(static_cast<uint8_t*>(dest) + 2 * entry, VwOverlayId[entry].filterId);
+        return kInfoKnown;
+    case kInfoBuildDate: memcpy(dest, kBuildDate, sizeof kBuildDate); return kInfoKnown;
+    case kInfoBuildTime: memcpy(dest, kBuildTime, sizeof kBuildTime); return kInfoKnown;
+    case kInfoHostValue10: PutU16(dest, 0); return kInfoKnown;
+    case kInfoHostValue11: PutU16(dest, 0); return kInfoKnown;
+    case kInfoHostMarker12: PutU32(dest, kHostMarker12); return kInfoKnown;
+    case kInfoHostValue13: PutU32(dest, 0); return kInfoKnown;
+    default: return kInfoUnknown;
     }
 }
 

@@ -4,65 +4,64 @@
 #ifndef VU_DOV_INTERFACE_EXPORTS_H
 #define VU_DOV_INTERFACE_EXPORTS_H
 
+#include <stddef.h>
 #include <stdint.h>
 
+#include "../../include/zuzad_ero.h"
 #include "host_stream.h"
 #include "instance.h"
 
 #define VW_EXPORT extern "C" __attribute__((visibility("default")))
 
-enum { kRoutineTableSlots = 32 };
+// Filter ids, as the catalogue names them.
+enum { kFilterPlain = ZE_FILTER_PLAIN, kFilterSfx = ZE_FILTER_SFX };
 
-// Routine table slots.
-enum RoutineSlot {
-    kSlotStreamOpen = 0,
-    kSlotStreamSection = 1,
-    kSlotStreamRead = 2,
-    kSlotStreamTell = 3,
-    kSlotStreamSeek = 4,
-    kSlotGetInfo = 5,
-    kSlotGetData = 6,
-    kSlotSetData = 7,
-    kSlotLocalUp = 8,
-    kSlotLocalDown = 9,
-    kSlotAllocProc = 10,
-    kSlotFreeProc = 11,
-    kSlotSetUser = 12,
-    kSlotSetSoRtn = 13,
-    kSlotStreamClose = 14,
-    kSlotStreamReadRecord = 17,
-    kSlotDoSpecial = 18,
-};
+// The host's records, as the filter reads and writes them: every word the
+// host relies on stays where the host header puts it.
+static_assert(offsetof(VwOpenInfo, word0) == 0, "open-info word 0 receives the kind");
+static_assert(offsetof(VwOpenInfo, word1) == 4, "open-info word 1 is handed back to the host");
+static_assert(offsetof(VwOpenInfo, formatName) == 8, "the format name starts at byte 8");
+static_assert(sizeof(VwOpenInfo::formatName) >= 20, "a format name takes up to 20 bytes");
+static_assert(offsetof(VwExtractRequest, output) == 0, "request word 0 is the output stream");
+static_assert(offsetof(VwExtractRequest, memberIndex) == 16, "request word 4 is the listing row");
+static_assert(sizeof(void*) == 4, "every pointer travels as one 32-bit word");
 
-// Filter ids.
-enum { kFilterPlain = 1813, kFilterSfx = 1814 };
-
-// The save record: resumePos (32-bit LE) then rowCount (16-bit LE).
-enum { kSaveRecordSize = 6 };
-
+// Fills the routine table for the host's version; the table itself.
 VW_EXPORT void** VwGetRtns(void** table, uint32_t hostVersion);
+// Writes the answer to a query type: 1 when the type is known, else 0.
 VW_EXPORT uint32_t VwGetInfo(void* dest, uint32_t type);
 VW_EXPORT LzhInstance* VwAllocProc(void);
 VW_EXPORT void VwFreeProc(LzhInstance* inst);
+// Stores `value` through `dest`; Up also resets every output routine to SODummy.
 VW_EXPORT void VwLocalUp(uint32_t value, uint32_t* dest, LzhInstance* inst);
 VW_EXPORT void VwLocalDown(uint32_t value, uint32_t* dest);
 VW_EXPORT void VwSetUser(uint32_t word1, uint32_t word2, LzhInstance* inst);
+// The listing position to and from the 6-byte save record.
 VW_EXPORT void VwGetData(uint8_t* save, LzhInstance* inst);
 VW_EXPORT void VwSetData(const uint8_t* save, LzhInstance* inst);
+// Do nothing in this filter; Tell and Seek answer 0.
 VW_EXPORT uint32_t VwStreamTell(void);
 VW_EXPORT uint32_t VwStreamSeek(void);
 VW_EXPORT void VwStreamReadRecord(void);
 VW_EXPORT void VwGetSectionDataFunc(void);
 VW_EXPORT void VwSetSectionDataFunc(void);
+// The default output routine: does nothing, answers 0.
 VW_EXPORT uint32_t SODummy(void);
+// Installs output routine `id` (1-118; null installs SODummy).
 VW_EXPORT void VwSetSoRtn(uint32_t id, SoRtn routine, LzhInstance* inst);
 
+// 0, or -2 (no header in a self-extracting file), -6 (no memory), -7
+// (not a filter id of this filter).
 VW_EXPORT int32_t VwStreamOpen(HostStream* input, uint32_t filterId, const char* fileName,
-                               uint32_t* openInfo, LzhInstance* inst);
+                               VwOpenInfo* openInfo, LzhInstance* inst);
+// Describes the section through the output routines; always 0.
 VW_EXPORT int32_t VwStreamSection(HostStream* stream, LzhInstance* inst);
+// 0 at a row break or the end of the section, 1 after a failure.
 VW_EXPORT int32_t VwStreamRead(HostStream* stream, LzhInstance* inst);
 VW_EXPORT void VwStreamClose(HostStream* stream, LzhInstance* inst);
-VW_EXPORT uint32_t VwDoSpecial(HostStream* input, const uint32_t* request, ProgressFn progress,
+// The outcome is the result word; returns 0, or RtnAbort's answer when
+// there is no request or its row cannot be reached.
+VW_EXPORT uint32_t VwDoSpecial(HostStream* input, const VwExtractRequest* request, ProgressFn progress,
                                uint32_t progressUser, uint16_t* result, uint32_t unused,
                                LzhInstance* inst);
 

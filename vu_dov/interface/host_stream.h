@@ -4,18 +4,21 @@
 #ifndef VU_DOV_INTERFACE_HOST_STREAM_H
 #define VU_DOV_INTERFACE_HOST_STREAM_H
 
+#include <stddef.h>
 #include <stdint.h>
 
-struct HostStream;
+#include "../../include/zuzad_ero.h"
 
-struct HostStream {
-    int32_t (*close)(HostStream* self);
-    int32_t (*read)(HostStream* self, void* dst, uint32_t count, uint32_t* delivered);
-    int32_t (*write)(HostStream* self, const void* src, uint32_t count, uint32_t* accepted);
-    int32_t (*seek)(HostStream* self, uint32_t mode, int32_t offset);
-    int32_t (*tell)(HostStream* self, uint32_t* pos);
-};
+// The record is the host header's VwStream: close, read, write, seek, tell.
+typedef VwStream HostStream;
 
+// The operation slots, in the order hosts lay them out.
+static_assert(offsetof(VwStream, close) == 0 && offsetof(VwStream, read) == 4 &&
+                  offsetof(VwStream, write) == 8 && offsetof(VwStream, seek) == 12 &&
+                  offsetof(VwStream, tell) == 16 && sizeof(VwStream) == 20,
+              "a host stream begins with close, read, write, seek, tell");
+
+// Modes of the seek operation.
 enum { kSeekFromStart = 0, kSeekFromCurrent = 1 };
 
 // Reads up to `count` bytes; the low 16 bits of the host's delivered count

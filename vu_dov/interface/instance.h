@@ -24,7 +24,9 @@ struct LzhHeader {
     uint8_t level;             // byte 20
     char name[257];            // member path, separators as backslashes
     char osName[8];            // "MSDOS", "UNIX" or "Unknown"
-    uint16_t extSize;          // level 1: bytes of all extended headers
+    uint32_t extSize;          // level 1: bytes of all extended headers
+    uint16_t dataCrc;          // CRC-16 of the member's bytes, where hasDataCrc
+    uint8_t hasDataCrc;        // 0 for a level-0/1 header that ends with its name
 
     // Where the member's packed data begins in the archive stream, and
     // where the next header is looked for.  Filled by the header reader.
@@ -32,13 +34,14 @@ struct LzhHeader {
     uint32_t nextPos;
 };
 
-// Host progress routine: (progressUser, percent) -> nonzero asks to stop.
-typedef uint32_t (*ProgressFn)(uint32_t user, uint32_t percent);
+// Host progress routine: (progressUser, percent) -> nonzero (16-bit) asks
+// to stop.
+typedef VwProgressFn ProgressFn;
 
 // Any host output routine; cast to its real signature when called.
 typedef uint32_t (*SoRtn)(void);
 
-enum { kSoRoutineCount = 118 };
+enum { kSoRoutineCount = ZE_RTN_COUNT };
 
 // Indexes of the fourteen decoder buffers, in allocation order.
 enum DecoderBuffer {
@@ -85,6 +88,8 @@ struct LzhInstance {
     uint32_t openInfoWord;
     HostStream* input;
     uint16_t eofFlag;
+    // CRC-16 of the bytes the output has accepted for the current member.
+    uint16_t outputCrc;
 
     // Adaptive Huffman state (-lh1-, -lh2-).
     int32_t charCodeCount;
@@ -108,8 +113,8 @@ struct LzhInstance {
     int16_t maxMatch;
     uint32_t decodedCount;
     uint32_t nextPosCount;
-    uint16_t windowPos;
-    uint16_t dictSize;
+    uint16_t windowPos;        // below dictSize between codes: at most 65535
+    uint32_t dictSize;         // up to 65536 (-lh7-)
     int16_t posCodeCount;
     // The bit reader's buffer: the next bitCount bits of the packed
     // stream from bit 15 of bitBuf down through bitBufLow.
@@ -140,7 +145,10 @@ struct LzhInstance {
     // Decoder buffers: allocation handles, then working pointers that are
     // valid only while the buffers are locked.
     void* decoderHandle[kDecoderBufferCount];
-    uint8_t* window;
+    // The 64 KiB window of -lh6- and -lh7-: allocated when the instance
+    // first extracts such a member, released at close; null until then.
+    void* largeWindowHandle;
+    uint8_t* window;           // the 8192-byte window, or the 64 KiB one
     int16_t* child;
     int16_t* parent;
     int16_t* freqClass;

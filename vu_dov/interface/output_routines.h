@@ -7,22 +7,22 @@
 
 #include "instance.h"
 
-// The routine ids this filter calls.
+// The routine ids this filter calls, by the names its callers use.
 enum SoRoutineId {
-    kRtnChar = 1,
-    kRtnCode = 2,
-    kRtnBreak = 5,
-    kRtnValue = 9,
-    kRtnColumnsBegin = 13,
-    kRtnColumnsEnd = 17,
-    kRtnSectionKind = 18,
-    kRtnSectionName = 19,
-    kRtnAbort = 20,
-    kRtnSectionParam = 90,
-    kRtnSetting = 99,
-    kRtnColumn = 100,
-    kRtnColumnFormat = 101,
-    kRtnTextBegin = 103,
+    kRtnChar = ZE_RTN_CHAR,
+    kRtnCode = ZE_RTN_CODE,
+    kRtnBreak = ZE_RTN_BREAK,
+    kRtnValue = ZE_RTN_VALUE,
+    kRtnColumnsBegin = ZE_RTN_COLUMNS_BEGIN,
+    kRtnColumnsEnd = ZE_RTN_COLUMNS_END,
+    kRtnSectionKind = ZE_RTN_SECTION_KIND,
+    kRtnSectionName = ZE_RTN_SECTION_NAME,
+    kRtnAbort = ZE_RTN_ABORT,
+    kRtnSectionParam = ZE_RTN_SECTION_PARAM,
+    kRtnSetting = ZE_RTN_SETTING,
+    kRtnColumn = ZE_RTN_COLUMN,
+    kRtnColumnFormat = ZE_RTN_COLUMN_FORMAT,
+    kRtnTextBegin = ZE_RTN_TEXT_BEGIN,
 };
 
 // Slot in LzhInstance::soRtn of a routine id, or -1 outside 1-118.

@@ -1,0 +1,88 @@
+// What the filter's four columns leave out: each member's method, packed
+// size, CRC-16, header level, originating system, Unix time and mode,
+// whether it is a directory or a symbolic link, and where its header lies.
+// The headers are read a second time, after the filter's listing, by the
+// filter's own header reader (the catalogue sources compiled into
+// lzhview), from the position where the filter's listing started, and
+// matched to the filter's rows in order: a header whose name ends in a
+// backslash character is a directory entry and no row, as in the filter's
+// listing; every other header is the next row.  The fields the reader has
+// no place for are taken from the header bytes it read (CRC, system byte,
+// level-0 Unix area) and from the extended headers that carry them.
+#ifndef LZHVIEW_MEMBER_DETAILS_H
+#define LZHVIEW_MEMBER_DETAILS_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "filter_session.h"
+#include "names.h"
+#include "zuzad_ero.h"
+
+namespace lzhview {
+
+enum class EntryKind { File, Directory, Symlink };
+
+struct MemberDetails {
+    uint32_t headerPos = 0;      // stream offset of the header
+    uint32_t dataPos = 0;        // of the packed data
+    uint32_t nextPos = 0;        // of the next header
+    char method[6] = {};         // such as "-lh5-"
+    uint32_t packedSize = 0;     // bytes of packed data (level 1: without the extended headers)
+    uint32_t originalSize = 0;
+    uint8_t level = 0;
+    uint32_t dosDateTime = 0;    // DOS date in the high half (level 2: from its Unix time, as UTC)
+
+    bool hasCrc = false;
+    uint16_t crc = 0;            // CRC-16 of the member's bytes
+    bool hasSystem = false;
+    uint8_t system = 0;          // originating system byte (see SystemName)
+    bool hasUnixTime = false;
+    uint32_t unixTime = 0;       // seconds since 1970-01-01 UTC
+    bool hasUnixMode = false;
+    uint16_t unixMode = 0;       // file type and permission bits
+    bool hasOwner = false;
+    uint16_t uid = 0, gid = 0;
+
+    EntryKind kind = EntryKind::File;
+    // The name as the reader gives it, as the filter's character values
+    // (the row's name for a row).  A symbolic link's name is `name|target`:
+    // linkAt is the index of that '|' character (npos for others).
+    CharValues name;
+    size_t linkAt = npos;
+    int32_t row = -1;            // the filter's row; -1 for a directory entry or an unmatched header
+
+    static constexpr size_t npos = static_cast<size_t>(-1);
+
+    // A symbolic link's own name and its target (character values).
+    CharValues LinkName() const;
+    CharValues LinkTarget() const;
+};
+
+struct ArchiveDetails {
+    std::vector<MemberDetails> entries;   // every header read, in archive order
+    std::vector<int32_t> rowEntry;        // per filter row: index into entries, -1 when not matched
+    // Every row of the filter has its details.
+    bool complete = false;
+
+    // The details of a row, or null when that row has none.
+    const MemberDetails* ForRow(uint32_t row) const;
+};
+
+// Reads every header of `archive` from `start` (where the filter's listing
+// started: Session::firstHeaderPos) to the end of the archive or the first
+// header the reader refuses, and matches them to `rows`.  A header whose
+// name differs from its row's ends the matching: that row and the ones
+// after it get no details.
+void ReadDetails(VwStream* archive, uint32_t start, const std::vector<Member>& rows, ArchiveDetails& out);
+
+// The originating system by name ("MS-DOS", "Unix", "Amiga", ...);
+// "unknown" for a byte no archiver is known to write.
+const char* SystemName(uint8_t system);
+
+}  // namespace lzhview
+
+#endif

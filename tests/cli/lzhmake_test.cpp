@@ -1,0 +1,111 @@
+// lzhmake, run as a program: names that do not fit the chosen header
+// level are refused before anything is written, and inputs are read and
+// packed a piece at a time, so an input larger than the memory lzhmake may
+// use, or of more than 2 GiB, still goes into the archive whole.
+#include <sys/statvfs.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "run.h"
+
+#ifdef LZHMAKE_PATH
+namespace {
+
+using cli::Result;
+using cli::ScratchDir;
+
+// The longest names each level holds: level 0 its whole path in the
+// one-byte header size (less 22 bytes), level 1 the file's name (less
+// 25), level 2 anything that fits the 16-bit header size.  The filter
+// reads names of up to 256 characters, extended headers of up to 100
+// bytes and level-2 headers of up to 255: longer ones that fit the
+// format are written, and listed as one member, but not compared.
+TEST(Lzhmake, NamesTooLongForTheLevelAreRefused)
+{
+    ScratchDir dir;
+    cli::WriteFile(dir / "in.txt", {'h', 'i', '\n'});
+    const struct {
+        const char* level;
+        std::string name;
+        bool fits;
+        bool filterReadsIt;
+    } cases[] = {
+        {"0", std::string(233, 'a'), true, true},
+        {"0", std::string(234, 'a'), false, false},
+        {"0", std::string(200, 'd') + "/" + std::string(40, 'f'), false, false},
+        {"1", std::string(230, 'b'), true, true},
+        {"1", std::string(231, 'b'), false, false},
+        {"1", std::string(40, 'd') + "/" + std::string(40, 'd') + "/" + std::string(150, 'f'), true, true},
+        {"1", std::string(200, 'd') + "/" + std::string(200, 'f'), true, false},
+        {"2", std::string(40, 'd') + "/" + std::string(90, 'f'), true, true},
+        {"2", std::string(200, 'd') + "/" + std::string(200, 'd') + "/" + std::string(1000, 'f'), true, false},
+        {"2", std::string(70000, 'c'), false, false},
+    };
+    for (const auto& c : cases) {
+        std::string archive = dir / "out.lzh";
+        Result made = cli::RunProgram(LZHMAKE_PATH, {archive, "-l", c.level, "-m", "lh0", "-n", c.name, dir / "in.txt"});
+        SCOPED_TRACE(std::string("level ") + c.level + ", " + std::to_string(c.name.size()) + " bytes");
+        if (!c.fits) {
+            EXPECT_EQ(made.status, 2);
+            EXPECT_NE(made.err.find("is too long: a level-" + std::string(c.level) + " header holds"),
+                      std::string::npos)
+                << made.err;
+            EXPECT_FALSE(cli::Exists(archive));
+            continue;
+        }
+        ASSERT_EQ(made.status, 0) << made.err;
+        Result listed = cli::Invoke({"list", "--tsv", archive});
+        EXPECT_EQ(listed.status, 0) << listed.err;
+        EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), 1) << listed.out;
+        if (!c.filterReadsIt)
+            continue;
+        EXPECT_EQ(listed.out.substr(0, listed.out.find('\t', 2)), "0\t" + c.name);
+        Result cat = cli::Invoke({"cat", archive, "0"});
+        EXPECT_EQ(cat.out, "hi\n");
+    }
+}
+
+#ifndef __SANITIZE_ADDRESS__   // the sanitizer's shadow memory needs more address space
+// An input of 96 MiB, packed stored and with -lh5-, by an lzhmake that may
+// use 64 MiB of address space; lzhview gives back every byte.
+TEST(Lzhmake, InputsAreStreamed)
+{
+    ScratchDir dir;
+    const std::string size = std::to_string(96 << 20);
+    std::string script = "head -c " + size + " /dev/zero > \"$1/zeros\" && printf 'end' >> \"$1/zeros\" && "
+                         "(ulimit -v 65536; exec \"$2\" \"$1/big.lzh\" -m lh0 \"$1/zeros\" -m lh5 \"$1/zeros\")";
+    Result made = cli::RunProgram("/bin/sh", {"-c", script, "sh", dir.path, LZHMAKE_PATH});
+    ASSERT_EQ(made.status, 0) << made.err;
+    for (const char* row : {"0", "1"}) {
+        Result back = cli::RunProgram("/bin/sh", {"-c", "\"$1\" cat \"$2\" " + std::string(row) + " | cmp - \"$3\" && echo same",
+                                                  "sh", cli::Program(), dir / "big.lzh", dir / "zeros"});
+        EXPECT_EQ(back.out, "same\n") << row << ": " << back.err;
+    }
+}
+
+// A sparse input of more than 2 GiB in a temporary directory: stored whole,
+// listed with its size, its last bytes where they belong.
+TEST(Lzhmake, AnInputOver2GiBBecomesAMemberOfItsSize)
+{
+    ScratchDir dir;
+    const uint64_t size = (2ull << 30) + (1 << 20) + 8;
+    struct statvfs fs;
+    if (statvfs(dir.path.c_str(), &fs) != 0 || static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize < size + (256u << 20))
+        GTEST_SKIP() << dir.path << " cannot hold a file of " << size << " bytes";
+    std::string script = "truncate -s " + std::to_string(size - 8) + " \"$1/big\" && printf 'lastbyte' >> \"$1/big\" && "
+                         "exec \"$2\" \"$1/big.lzh\" -m lh0 -n big.bin \"$1/big\"";
+    Result made = cli::RunProgram("/bin/sh", {"-c", script, "sh", dir.path, LZHMAKE_PATH});
+    ASSERT_EQ(made.status, 0) << made.err;
+    Result listed = cli::Invoke({"list", "--tsv", dir / "big.lzh"});
+    EXPECT_EQ(listed.out.rfind("0\tbig.bin\t" + std::to_string(size) + "\t", 0), 0u) << listed.out << listed.err;
+    Result tail = cli::RunProgram("/bin/sh", {"-c", "\"$1\" cat \"$2\" 0 | tail -c 8", "sh", cli::Program(), dir / "big.lzh"});
+    EXPECT_EQ(tail.out, "lastbyte") << tail.err;
+}
+#endif
+
+}  // namespace
+#endif
