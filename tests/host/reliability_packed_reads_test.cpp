@@ -31,6 +31,8 @@ const PackedMethod kMethods[] = {
     {kMethodTable[kMethodLh3].name, [](const Bytes& b) { return lzhtools::EncodeLh3(b); }},
     {kMethodTable[kMethodLh4].name, [](const Bytes& b) { return lzhtools::EncodeLh5(b, lzhtools::Lh4Options()); }},
     {kMethodTable[kMethodLh5].name, [](const Bytes& b) { return lzhtools::EncodeLh5(b); }},
+    {kMethodTable[kMethodLh6].name, [](const Bytes& b) { return lzhtools::EncodeLh5(b, lzhtools::Lh6Options()); }},
+    {kMethodTable[kMethodLh7].name, [](const Bytes& b) { return lzhtools::EncodeLh5(b, lzhtools::Lh7Options()); }},
     {kMethodTable[kMethodLzs].name, [](const Bytes& b) { return lzhtools::EncodeLzs(b); }},
     {kMethodTable[kMethodLz5].name, [](const Bytes& b) { return lzhtools::EncodeLz5(b); }},
 };
