@@ -3,7 +3,7 @@
 // host streams in memory), and, when lzhview is built, the whole process
 // `lzhview cat ARCHIVE ROW > /dev/null` with its peak memory.
 //
-//   zuzad_bench [--size MB] [--runs N] [--members N] [--only METHOD]
+//   zuzad_bench [--size MB] [--runs N] [--members N] [--only METHOD] [--input KIND]
 //               [--no-lzhview] [--keep DIR]
 //
 // Speeds are MB/s of output (1 MB = 10^6 bytes), from the best and the
@@ -40,6 +40,7 @@ struct Options {
     int runs = 7;
     uint32_t listMembers = 30000;
     std::string only;
+    std::string input;   // text, binary or prose; all when empty
     bool lzhview = true;
     std::string keepDir;
 };
@@ -116,29 +117,6 @@ ExtractResult TimeExtraction(host::Filter& filter, const Bytes& archive, uint32_
 // The cost of one one-byte read through the host stream, in a bare loop
 // over `data`: what each packed byte costs a decoder at the least, since
 // every packed byte is one such read.  Seconds per read, best of three.
-double OneByteReadSeconds(const Bytes& data)
-{
-    double best = 0;
-    for (int run = 0; run < 3; ++run) {
-        host::MemoryArchive archive(data.data(), static_cast<uint32_t>(data.size()));
-        VwStream* s = archive.stream();
-        uint32_t mix = 0;
-        double t0 = Now();
-        for (size_t i = 0; i < data.size(); ++i) {
-            uint8_t byte = 0;
-            uint32_t got = 0;
-            if (s->read(s, &byte, 1, &got) != 0 || got != 1)
-                break;
-            mix = (mix << 1) ^ byte;
-        }
-        double t = (Now() - t0) / static_cast<double>(data.size());
-        best = run == 0 || t < best ? t : best;
-        if (mix == 0x12345678u)   // keeps the bytes used
-            fprintf(stderr, " ");
-    }
-    return best;
-}
-
 // -- listing --------------------------------------------------------------
 
 Bytes MakeListingArchive(uint32_t members)
@@ -325,12 +303,14 @@ bool ParseArgs(int argc, char** argv, Options& o)
             o.listMembers = static_cast<uint32_t>(atoi(argv[++i]));
         else if (a == "--only" && hasValue)
             o.only = argv[++i];
+        else if (a == "--input" && hasValue)
+            o.input = argv[++i];
         else if (a == "--no-lzhview")
             o.lzhview = false;
         else if (a == "--keep" && hasValue)
             o.keepDir = argv[++i];
         else {
-            fprintf(stderr, "usage: %s [--size MB] [--runs N] [--members N] [--only METHOD] [--no-lzhview] "
+            fprintf(stderr, "usage: %s [--size MB] [--runs N] [--members N] [--only METHOD] [--input KIND] [--no-lzhview] "
                             "[--keep DIR]\n", argv[0]);
             return false;
         }
@@ -354,8 +334,12 @@ int main(int argc, char** argv)
     printf("library: %s\n", library.c_str());
 
     std::vector<Input> inputs;
-    inputs.push_back({"text", bench::MakeText(o.size)});
-    inputs.push_back({"binary", bench::MakeBinary(o.size)});
+    if (o.input.empty() || o.input == "text")
+        inputs.push_back({"text", bench::MakeText(o.size)});
+    if (o.input.empty() || o.input == "binary")
+        inputs.push_back({"binary", bench::MakeBinary(o.size)});
+    if (o.input.empty() || o.input == "prose")
+        inputs.push_back({"prose", bench::MakeProse(o.size)});
 
     // Pack every input with every method; one archive per input, a member
     // per method, in the order of the method list.
@@ -382,23 +366,17 @@ int main(int argc, char** argv)
         rowsOf.push_back(rows);
     }
 
-    double perRead = OneByteReadSeconds(inputs[0].bytes);
-    printf("\none-byte host read in a bare loop: %.2f ns; \"reads\" is the speed if those reads, one per packed "
-           "byte, were all a member cost\n", perRead * 1e9);
     printf("\nextraction through the host interface, %d runs, MB/s of output (10^6 bytes/s)\n", o.runs);
-    printf("%-7s %-6s %10s %10s %6s %9s %9s %8s %9s  %s\n", "method", "input", "original", "packed", "ratio",
-           "best", "median", "best ms", "reads", "check");
+    printf("%-7s %-6s %10s %10s %6s %9s %9s %8s  %s\n", "method", "input", "original", "packed", "ratio",
+           "best", "median", "best ms", "check");
     for (size_t ai = 0; ai < archives.size(); ++ai) {
         for (size_t row = 0; row < rowsOf[ai].size(); ++row) {
             const Packed& p = packed[rowsOf[ai][row]];
             ExtractResult r = TimeExtraction(filter, archives[ai], static_cast<uint32_t>(row), p.input->bytes, o.runs);
             size_t n = p.input->bytes.size();
-            bool stored = p.method == "-lh0-";   // read in chunks, not per byte
-            double readsOnly = stored ? 0 : MBps(n, perRead * static_cast<double>(p.packed.size()));
-            printf("%-7s %-6s %10zu %10zu %5.1f%% %9.1f %9.1f %8.1f %9s  %s\n", p.method.c_str(), p.input->kind, n,
+            printf("%-7s %-6s %10zu %10zu %5.1f%% %9.1f %9.1f %8.1f  %s\n", p.method.c_str(), p.input->kind, n,
                    p.packed.size(), 100.0 * static_cast<double>(p.packed.size()) / static_cast<double>(n),
                    MBps(n, r.time.best), MBps(n, r.time.median), r.time.best * 1e3,
-                   stored ? "-" : std::to_string(static_cast<int>(readsOnly)).c_str(),
                    r.exact ? "exact" : (r.resultWord == 0 ? "MISMATCH" : "FAILED"));
             fflush(stdout);
         }

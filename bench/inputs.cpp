@@ -103,30 +103,34 @@ void AppendTable(std::vector<uint8_t>& out, Random& rng, size_t bytes, uint32_t&
     }
 }
 
-}  // namespace
-
-std::vector<uint8_t> MakeText(size_t size)
+// Words of the vocabulary drawn with a skew into sentences; each word as
+// it is, capitalised at a sentence's start and followed by the punctuation
+// that ends it.  `sentenceEnd` says whether the last word ended one.
+std::string NextWord(Random& rng, const std::vector<std::string>& words, bool* sentenceEnd)
 {
-    Random rng(0x5EED1234u);
-    std::vector<std::string> words = MakeVocabulary(rng, 6000);
+    std::string w = words[SkewedIndex(rng, words.size())];
+    if (*sentenceEnd)
+        w[0] = static_cast<char>(w[0] - 'a' + 'A');
+    *sentenceEnd = false;
+    uint32_t r = rng.Below(100);
+    if (r < 8) {
+        w += '.';
+        *sentenceEnd = true;
+    } else if (r < 14) {
+        w += ',';
+    } else if (r == 14) {
+        w += ';';
+    }
+    return w;
+}
+
+// Lines wrapped at 72 columns, paragraphs split by an empty line.
+struct WrappedText {
     std::vector<uint8_t> out;
-    out.reserve(size + 128);
     size_t column = 0;
-    bool sentenceStart = true;
-    while (out.size() < size) {
-        std::string w = words[SkewedIndex(rng, words.size())];
-        if (sentenceStart)
-            w[0] = static_cast<char>(w[0] - 'a' + 'A');
-        sentenceStart = false;
-        uint32_t r = rng.Below(100);
-        if (r < 8) {
-            w += '.';
-            sentenceStart = true;
-        } else if (r < 14) {
-            w += ',';
-        } else if (r == 14) {
-            w += ';';
-        }
+
+    void Word(const std::string& w)
+    {
         if (column + 1 + w.size() > 72) {
             out.push_back('\n');
             column = 0;
@@ -136,14 +140,57 @@ std::vector<uint8_t> MakeText(size_t size)
         }
         out.insert(out.end(), w.begin(), w.end());
         column += w.size();
-        if (sentenceStart && rng.Below(12) == 0) {
-            out.push_back('\n');
-            out.push_back('\n');
-            column = 0;
-        }
     }
-    out.resize(size);
-    return out;
+    void Paragraph()
+    {
+        out.push_back('\n');
+        out.push_back('\n');
+        column = 0;
+    }
+};
+
+}  // namespace
+
+std::vector<uint8_t> MakeText(size_t size)
+{
+    Random rng(0x5EED1234u);
+    std::vector<std::string> words = MakeVocabulary(rng, 6000);
+    WrappedText text;
+    text.out.reserve(size + 128);
+    bool sentenceEnd = true;
+    while (text.out.size() < size) {
+        text.Word(NextWord(rng, words, &sentenceEnd));
+        if (sentenceEnd && rng.Below(12) == 0)
+            text.Paragraph();
+    }
+    text.out.resize(size);
+    return text.out;
+}
+
+std::vector<uint8_t> MakeProse(size_t size)
+{
+    Random rng(0x9B05E77u);
+    std::vector<std::string> words = MakeVocabulary(rng, 3000);
+    std::vector<std::vector<std::string>> sentences(4000);
+    for (std::vector<std::string>& sentence : sentences) {
+        bool sentenceEnd = true;
+        do
+            sentence.push_back(NextWord(rng, words, &sentenceEnd));
+        while (!sentenceEnd);
+    }
+    WrappedText text;
+    text.out.reserve(size + 4096);
+    while (text.out.size() < size) {
+        const std::vector<std::string>& sentence = sentences[SkewedIndex(rng, sentences.size())];
+        // Now and then a sentence comes back with one word changed.
+        size_t changed = rng.Below(4) == 0 ? rng.Below(static_cast<uint32_t>(sentence.size())) : sentence.size();
+        for (size_t i = 0; i < sentence.size(); ++i)
+            text.Word(i == changed ? words[SkewedIndex(rng, words.size())] : sentence[i]);
+        if (rng.Below(10) == 0)
+            text.Paragraph();
+    }
+    text.out.resize(size);
+    return text.out;
 }
 
 std::vector<uint8_t> MakeBinary(size_t size)

@@ -472,9 +472,12 @@ inline std::string RunMember(host::Filter& f, Family family, const uint8_t* data
     case 2: faults.shortWriteAt = at; break;
     case 3: {
         // The archive stream fails from a packed byte on: first learn how
-        // far a clean extraction reads.
+        // far a clean extraction reads.  The packed bytes come 16 to a read,
+        // so that a read starts at the byte that fails.
         Extract(o, o.rec, 0, faults);
         readsEndAt = o.archive.pos;
+        o.archive.faults.shortFrom = packedStart;
+        o.archive.faults.maxDelivered = 16;
         o.archive.faults.failReadsFrom = packedStart + static_cast<uint32_t>(at) * 16;
         break;
     }

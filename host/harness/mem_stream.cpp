@@ -21,13 +21,19 @@ int32_t Read(VwStream* s, void* dst, uint32_t count, uint32_t* delivered)
 {
     MemStream& m = *Self(s);
     int call = m.reads++;
+    if (m.keepReadSizes)
+        m.readSizes.push_back(count);
     if (call == m.faults.failReadAtCall || m.pos >= m.faults.failReadsFrom) {
         *delivered = 0;
         return -1;
     }
     uint32_t end = m.size();
     uint32_t n = m.pos < end ? std::min(count, end - m.pos) : 0;
-    n = std::min(n, m.faults.maxDelivered);
+    if (m.pos >= m.faults.shortFrom) {
+        n = std::min(n, m.faults.maxDelivered);
+        if (m.faults.deliverHalf)
+            n = std::min(n, count - count / 2);
+    }
     if (n != 0)
         memcpy(dst, m.data.data() + m.pos, n);
     m.pos += n;

@@ -18,6 +18,8 @@ struct StreamFaults {
     uint32_t failReadsFrom = UINT32_MAX;  // reads starting at or after this offset fail
     uint32_t endAt = UINT32_MAX;        // the stream ends here (bytes beyond are unreachable)
     uint32_t maxDelivered = UINT32_MAX; // every read delivers at most this much, status 0
+    bool deliverHalf = false;           // every read delivers half of what was asked (rounded up)
+    uint32_t shortFrom = 0;             // maxDelivered and deliverHalf hold for reads starting here or later
     uint32_t deliveredBias = 0;         // added to the reported delivered count
     int failSeekAtCall = -1;            // that seek (0-based) fails
     bool failSeeks = false;
@@ -34,6 +36,8 @@ struct MemStream {
     uint32_t pos = 0;
     StreamFaults faults;
 
+    bool keepReadSizes = false;         // whether readSizes records (it allocates)
+    std::vector<uint32_t> readSizes;    // the count asked by each read
     std::vector<uint8_t> written;       // everything accepted by write
     std::vector<uint32_t> writeSizes;   // the count offered by each write
     int reads = 0, writes = 0, seeks = 0, tells = 0;

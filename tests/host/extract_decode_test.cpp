@@ -117,10 +117,13 @@ int32_t RecordingRead(VwStream* self, void* dst, uint32_t count, uint32_t* deliv
     return memRead(self, dst, count, delivered);
 }
 
-TEST(Compressed, OneHostReadPerPackedByteAndNoneBeyond)
+// The packed bytes are read in order, each read asking for 8192 or the
+// bytes left, none beyond them, so the next member needs no seek.
+TEST(Compressed, PackedBytesAreReadInRunsAndNoneBeyond)
 {
-    std::vector<uint8_t> data = extract_support::Text(30000);
+    std::vector<uint8_t> data = extract_support::Random(30000, 3);
     std::vector<uint8_t> packed = lzhtools::EncodeLh5(data);
+    ASSERT_GT(packed.size(), 2u * 8192);
     lzhtools::Layout layout;
     host::Session s(Lib(), Archive({lzhtools::PackedMember("-lh5-", "m", packed, data),
                                     lzhtools::StoredMember("next", {7, 7})},
@@ -131,19 +134,22 @@ TEST(Compressed, OneHostReadPerPackedByteAndNoneBeyond)
     memRead = s.archive.ops.read;
     s.archive.ops.read = RecordingRead;
     host::Extraction x = s.Extract(0);
+    int seeks = s.archive.seeks;
+    EXPECT_EQ(s.Extract(1).bytes, std::vector<uint8_t>({7, 7}));
+    EXPECT_EQ(s.archive.seeks, seeks) << "the stream stood at the next header";
     s.archive.ops.read = memRead;
     EXPECT_EQ(x.resultWord, 0);
     EXPECT_TRUE(x.bytes == data);
-    std::vector<uint32_t> packedReads;
-    for (const Read& r : log)
-        if (r.at >= layout.dataPos[0]) {
-            EXPECT_EQ(r.count, 1u) << "at " << r.at;
-            packedReads.push_back(r.at);
-        }
-    ASSERT_EQ(packedReads.size(), packed.size());
-    for (size_t i = 0; i < packedReads.size(); ++i)
-        ASSERT_EQ(packedReads[i], layout.dataPos[0] + i) << "each packed byte once, in order";
-    EXPECT_EQ(s.Extract(1).bytes, std::vector<uint8_t>({7, 7}));
+    const uint32_t end = layout.dataPos[0] + static_cast<uint32_t>(packed.size());
+    uint32_t at = layout.dataPos[0];
+    for (const Read& r : log) {
+        if (r.at < layout.dataPos[0] || r.at >= end)
+            continue;
+        ASSERT_EQ(r.at, at) << "in order, each byte once";
+        EXPECT_EQ(r.count, std::min<uint32_t>(8192, end - at)) << "at " << r.at;
+        at += r.count;
+    }
+    EXPECT_EQ(at, end);
 }
 
 TEST(Compressed, LevelOneBudgetLeavesOutTheExtendedHeaders)

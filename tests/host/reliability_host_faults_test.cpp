@@ -426,10 +426,19 @@ TEST_P(ExtractionFaults, ReadsFailingOrShortAtEachPosition)
                                std::to_string(k) + " at " + std::to_string(clean.readAt[k]);
             EXPECT_FALSE(x.aborted) << what;
             EXPECT_TRUE(host::BuffersUnlocked(h.inst)) << what;
+            if (row == 1 && clean.readAt[k] >= TheArchive().layout.dataPos[1] && fault == ReadFault::Short) {
+                // A short read of the -lh5- member's packed bytes is followed
+                // by another for the rest.
+                EXPECT_EQ(x.resultWord, 0) << what;
+                EXPECT_EQ(x.bytes, clean.x.bytes) << what;
+                EXPECT_EQ(x.percents, clean.x.percents) << what;
+                continue;
+            }
             if (row == 1 && clean.readAt[k] >= TheArchive().layout.dataPos[1]) {
-                // A packed byte of the -lh5- member: decoding goes on from
-                // whatever bits it got (and may refuse them as damaged), the
-                // member is not reported whole, the final progress is 100.
+                // A failed read of the -lh5- member's packed bytes: decoding
+                // goes on with zero bits for what it did not deliver (and
+                // may refuse them as damaged), the member is not reported
+                // whole, the final progress is 100.
                 EXPECT_EQ(x.resultWord, 1) << what;
                 EXPECT_LE(x.bytes.size(), kPackedSize) << what;
                 ASSERT_FALSE(x.percents.empty()) << what;

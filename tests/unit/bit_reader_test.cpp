@@ -1,5 +1,6 @@
-// The bit reader: most significant bit first, one host read per byte,
-// never past the member's packed bytes, zero bits after them.
+// The bit reader: most significant bit first, packed bytes read in runs of
+// at most 8192, never past the member's packed bytes, zero bits after them.
+#include <algorithm>
 #include <random>
 #include <utility>
 
@@ -29,8 +30,7 @@ TEST(BitReader, OnePackedByteFillsTheUpperHalfOnly)
     Decoder d;
     d.StartBits({0xA5, 0xFF, 0xFF}, 1);
     EXPECT_EQ(d.inst.bitBuf, 0xA500);
-    EXPECT_EQ(d.inst.bitCount, 0);
-    EXPECT_EQ(d.inst.subBitBuf, 0);
+    EXPECT_EQ(d.input.readSizes, std::vector<uint32_t>{1}) << "never a byte past the packed data";
     EXPECT_EQ(getbits(8, &d.inst), 0xA5);
     EXPECT_EQ(getbits(16, &d.inst), 0);
     EXPECT_EQ(d.input.reads, 1);
@@ -40,12 +40,49 @@ TEST(BitReader, SixteenBitsAfterStartAreTheFirstTwoBytesBigEndian)
 {
     Decoder d;
     d.StartBits({0x12, 0x34, 0x56});
-    EXPECT_EQ(d.input.reads, 2) << "one host read per byte";
+    EXPECT_EQ(d.input.reads, 1) << "the packed bytes in one read";
     EXPECT_EQ(getbits(16, &d.inst), 0x1234);
     EXPECT_EQ(getbits(8, &d.inst), 0x56);
     EXPECT_EQ(getbits(0, &d.inst), 0) << "zero bits read nothing";
     EXPECT_EQ(getbits(16, &d.inst), 0);
-    EXPECT_EQ(d.input.reads, 3);
+    EXPECT_EQ(d.input.reads, 1);
+}
+
+// Reads ask for min(8192, packed bytes left); a read that delivers fewer
+// bytes is followed by another for the rest, and the bits are the same
+// however the host splits them.
+TEST(BitReader, ReadsAskForRunsAndShortReadsAreFollowedForTheRest)
+{
+    std::mt19937 rng(11);
+    std::vector<uint8_t> bytes(20000 + 7);
+    for (uint8_t& b : bytes)
+        b = static_cast<uint8_t>(rng());
+    const uint32_t packed = 20000;
+    struct Case {
+        const char* name;
+        uint32_t maxDelivered;
+        bool half;
+        std::vector<uint32_t> firstAsks;
+    };
+    const Case cases[] = {
+        {"whole", UINT32_MAX, false, {8192, 8192, 3616}},
+        {"1 byte", 1, false, {8192, 8191, 8190}},
+        {"3 bytes", 3, false, {8192, 8189, 8186}},
+        {"half", UINT32_MAX, true, {8192, 4096, 2048}},
+    };
+    for (const Case& c : cases) {
+        Decoder d;
+        d.input.faults.maxDelivered = c.maxDelivered;
+        d.input.faults.deliverHalf = c.half;
+        d.StartBits(bytes, packed);
+        for (uint32_t i = 0; i < packed; ++i)
+            ASSERT_EQ(getbits(8, &d.inst), bytes[i]) << c.name << ", byte " << i;
+        EXPECT_EQ(getbits(16, &d.inst), 0) << c.name;
+        EXPECT_EQ(d.inst.readFault, 0) << c.name;
+        EXPECT_EQ(d.input.pos, packed) << c.name << ": never a byte past the packed data";
+        ASSERT_GE(d.input.readSizes.size(), c.firstAsks.size()) << c.name;
+        EXPECT_TRUE(std::equal(c.firstAsks.begin(), c.firstAsks.end(), d.input.readSizes.begin())) << c.name;
+    }
 }
 
 TEST(BitReader, SingleBitsComeMostSignificantFirst)
@@ -86,25 +123,41 @@ TEST(BitReader, LongSkipsAdvanceExactlyAndStopAtTheBudget)
     EXPECT_EQ(d.inst.bitBuf, 0xC381);
     fillbuf(255, &d.inst);
     EXPECT_EQ(d.inst.bitBuf, 0);
-    EXPECT_EQ(d.input.reads, 7);
+    EXPECT_EQ(d.input.readSizes, std::vector<uint32_t>{7});
     EXPECT_EQ(d.input.pos, 7u) << "never a byte past the member's packed data";
     EXPECT_EQ(d.inst.readFault, 0);
 }
 
-TEST(BitReader, AReadThatFailsOrDeliversNothingIsRemembered)
+// A read that fails or delivers nothing ends the reading: the packed bytes
+// it did not deliver, and all after them, are zero bits, still counted as
+// packed data, and the fault is remembered.
+TEST(BitReader, AReadThatFailsOrDeliversNothingEndsTheReading)
 {
+    std::vector<uint8_t> bytes(9000, 0xFF);
     {
         Decoder d;
         d.input.faults.failReadAtCall = 1;
-        d.StartBits({0x11, 0x22, 0x33});
+        d.input.faults.maxDelivered = 3;
+        d.StartBits(bytes);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(getbits(8, &d.inst), 0xFF);
+        BitStream bits(&d.inst);
+        for (uint32_t i = 3; i < bytes.size(); ++i) {
+            ASSERT_EQ(bits.get(8), 0u) << "byte " << i;
+            ASSERT_FALSE(bits.past_end()) << "byte " << i;
+        }
+        bits.drop(1);
+        EXPECT_TRUE(bits.past_end());
+        bits.store();
         EXPECT_EQ(d.inst.readFault, 1);
+        EXPECT_EQ(d.input.reads, 2) << "no read after the failed one";
     }
     {
         Decoder d;
         d.StartBits({0x11}, 4);   // the header claims more than the stream holds
-        getbits(16, &d.inst);
+        EXPECT_EQ(getbits(16, &d.inst), 0x1100);
         EXPECT_EQ(d.inst.readFault, 1);
-        EXPECT_EQ(d.input.reads, 4) << "reading goes on as before";
+        EXPECT_EQ(d.input.readSizes, (std::vector<uint32_t>{4, 3})) << "the rest asked once, then no more";
     }
 }
 
@@ -124,7 +177,7 @@ TEST(BitReader, CountsBitsConsumedPastThePackedBytes)
                 consumed += step;
                 ASSERT_FALSE(bits.past_end()) << packed << " bytes, " << consumed << " bits";
             }
-            bits.drop(8 * packed - consumed);
+            bits.skip(8 * packed - consumed);
             EXPECT_FALSE(bits.past_end()) << packed << " bytes, all consumed";
             EXPECT_EQ(bits.peek16(), 0u);
             bits.drop(1);

@@ -52,7 +52,7 @@ TEST(DecodeLoop, SizeZeroDecodesNothingButStartsTheMethod)
     EXPECT_TRUE(d.Decode(kMethodLh5, packed, 0).empty());
     EXPECT_TRUE(d.output.writeSizes.empty());
     EXPECT_EQ(d.percents, std::vector<uint32_t>({100}));
-    EXPECT_EQ(d.input.reads, 2) << "the start routine primed the bit reader";
+    EXPECT_EQ(d.input.reads, 1) << "the start routine primed the bit reader";
     EXPECT_EQ(d.inst.errorFlag, 0);
 }
 
@@ -193,6 +193,7 @@ TEST(DecodeLoop, AnUnreadablePackedByteFailsTheMemberButDecodingGoesOn)
     for (bool failedRead : {true, false}) {
         Decoder d;
         d.Member(kMethodLh5, packed, 3000);
+        d.input.faults.maxDelivered = 1;   // one byte per read: the read of byte `late` fails
         if (failedRead)
             d.input.faults.failReadAtCall = late;
         else

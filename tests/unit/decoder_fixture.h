@@ -29,6 +29,7 @@ struct Decoder {
 
     explicit Decoder(std::vector<uint8_t> packed = {}) : input(std::move(packed))
     {
+        input.keepReadSizes = true;
         memset(&inst, 0, sizeof inst);
         if (AllocBuffers(&inst) != 0)
             abort();
@@ -73,6 +74,7 @@ struct Decoder {
         input.data = packed;
         input.pos = 0;
         input.reads = 0;
+        input.readSizes.clear();
         inst.packedLeft = budget < 0 ? static_cast<uint32_t>(packed.size()) : static_cast<uint32_t>(budget);
         inst.readFault = 0;
         inst.damaged = 0;

@@ -123,11 +123,14 @@ TEST(Lz5, ReadsOnlyTheMembersPackedBytes)
 
 TEST(Lz5, AByteTheHostDoesNotDeliverReadsAsZero)
 {
-    // The failed read takes nothing from the stream: the next one gets 'b'.
+    // One byte per read; the third read fails and ends the reading: 'b'
+    // and 'c' read as 0, and the host is asked no more.
     testing_decoder::Decoder failing;
+    failing.input.faults.maxDelivered = 1;
     failing.input.faults.failReadAtCall = 2;
     std::vector<uint8_t> out = failing.Decode(kMethodLz5, {0xFF, 'a', 'b', 'c'}, 3);
-    EXPECT_EQ(out, (std::vector<uint8_t>{'a', 0, 'b'}));
+    EXPECT_EQ(out, (std::vector<uint8_t>{'a', 0, 0}));
+    EXPECT_EQ(failing.input.reads, 3);
     EXPECT_EQ(failing.inst.errorFlag, 1);
 
     // Nothing delivered: the flag byte reads as 0, a match of three zeros

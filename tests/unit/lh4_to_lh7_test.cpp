@@ -542,7 +542,7 @@ TEST(Lh4To7Blocks, AWalkEndingAtAnUnreachedSlotDropsAnEightBitCount)
     std::vector<uint8_t> out = d.Decode(kMethodLh5, packed, 2);
     EXPECT_EQ(out, std::vector<uint8_t>({0x00, 'b'}));
     EXPECT_EQ(d.inst.damaged, 0);
-    EXPECT_EQ(d.input.reads, static_cast<int>(packed.size())) << "no read past the member";
+    EXPECT_EQ(d.input.pos, packed.size()) << "no read past the member";
 }
 
 }  // namespace

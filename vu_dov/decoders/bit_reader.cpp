@@ -1,28 +1,30 @@
 // The bit reader of every packed format but -lz5-.
 //
-// The unread stream is, in order: the 16 bits of bitBuf (most significant
-// first), the top bitCount bits of subBitBuf, the next packedLeft bytes of
-// input (each most significant bit first), then zero bits without end.
-// The reader asks the host for one byte at a time and only when bitBuf and
-// subBitBuf together cannot supply the bits wanted, so it never reads a
-// byte past the member's packed data.
+// The unread stream is, in order: the top bitCount bits of the bit buffer
+// (most significant first), the fetched bytes from packedNext to
+// packedEnd, the next packedLeft bytes of input (each most significant bit
+// first), then zero bits without end.  Bytes come from the host in runs
+// (packed_input.h), never past the member's packed data.
 #include "bit_reader.h"
+
+#include "packed_input.h"
 
 void init_getbits(LzhInstance* inst)
 {
+    start_packed_input(inst);
     inst->bitBuf = 0;
-    inst->subBitBuf = 0;
+    inst->bitBufLow = 0;
     inst->bitCount = 0;
     inst->zeroBytesTaken = 0;
-    fillbuf(16, inst);
+    BitStream stream(inst);
+    stream.refill();
+    stream.store();
 }
 
-// Advances the stream by n bits (0-255): bitBuf then holds the 16 bits that
-// followed them.
 void fillbuf(uint8_t n, LzhInstance* inst)
 {
     BitStream stream(inst);
-    stream.drop(n);
+    stream.skip(n);
     stream.store();
 }
 
@@ -33,4 +35,22 @@ uint16_t getbits(uint8_t n, LzhInstance* inst)
     uint16_t value = static_cast<uint16_t>(stream.get(n));
     stream.store();
     return value;
+}
+
+__attribute__((noinline)) BitStream::State BitStream::refill_bytes(LzhInstance* inst, State state)
+{
+    while (state.bitCount < 24) {
+        uint32_t byte = 0;
+        if (state.next == state.end && fetch_packed_bytes(inst) != 0) {
+            state.next = inst->packedNext;
+            state.end = inst->packedEnd;
+        }
+        if (state.next != state.end)
+            byte = *state.next++;
+        else
+            ++state.zeroBytes;
+        state.bits |= byte << (24 - state.bitCount);
+        state.bitCount += 8;
+    }
+    return state;
 }

@@ -1,36 +1,41 @@
-// The packed bit stream of a member, most significant bit first, taken one
-// byte per host read and never beyond `packedLeft`; past it, zero bits,
-// counted so that a decoder knows when it has consumed more bits than the
-// packed data hold.
+// The packed bit stream of a member, most significant bit first, its bytes
+// fetched in runs (packed_input.h) and never beyond the member's packed
+// data; past them, zero bits, counted so that a decoder knows when it has
+// consumed more bits than the packed data hold.
 #ifndef VU_DOV_DECODERS_BIT_READER_H
 #define VU_DOV_DECODERS_BIT_READER_H
 
 #include <stdint.h>
+#include <string.h>
 
 #include "../interface/instance.h"
 
 void init_getbits(LzhInstance* inst);
+// Consumes n bits (any number).
 void fillbuf(uint8_t n, LzhInstance* inst);
 uint16_t getbits(uint8_t n, LzhInstance* inst);
 
-// The reader's state held in locals by a decoding loop, so that dropping
-// bits neither calls a function nor goes through the instance record until
-// a byte has to be read.  It is the same reader as fillbuf: `bits` holds
-// bitBuf in bits 31-16 and subBitBuf in bits 15-8 (bits below subBitBuf's
-// bitCount valid ones are 0), and drop(n) takes host bytes at exactly the
-// moments fillbuf(n) would.  load() and store() move the state between the
-// locals and the instance record, which holds it between calls.
+// The reader's state, held in locals by a decoding loop so that taking
+// bits neither calls a function nor goes through the instance record
+// until a run of packed bytes is used up.  load() and store() move it
+// between the locals and the record (bitBuf: the top 16 bits of `bits`,
+// bitBufLow the rest, bitCount, packedNext, zeroBytesTaken).
+//
+// `bits` holds the next bitCount bits of the stream from bit 31 down;
+// below them lie either further bits of the stream (of the byte at
+// `next`, which a refill shifts in again at the same place) or zeros.
+// Between operations bitCount is 16 to 31, so the next 16 bits can always
+// be looked at; a refill brings it to 24 or more, four bytes at a time
+// while the buffer holds them.
 //
 // The budget is in bits consumed: with z zero bytes shifted in past the
-// packed data, the bits consumed beyond them are 8z - 16 - bitCount (the
-// 16 bits of bitBuf and the bitCount bits of subBitBuf are still
-// unconsumed).  A byte is shifted in only when at least one of its bits
-// is consumed, so that leaves bitCount at most 7: the count is above 0
-// exactly when z is 3 or more.  Peeking at the zero bits ahead is not
-// consuming.
+// packed data, 8z - bitCount bits beyond them have been consumed.
+// Peeking at the zero bits ahead is not consuming.
 struct BitStream {
     uint32_t bits;
     uint32_t bitCount;
+    const uint8_t* next;
+    const uint8_t* end;
     uint32_t zeroBytes;
     LzhInstance* inst;
 
@@ -38,79 +43,92 @@ struct BitStream {
 
     void load()
     {
-        bits = static_cast<uint32_t>(inst->bitBuf) << 16 | static_cast<uint32_t>(inst->subBitBuf) << 8;
+        bits = static_cast<uint32_t>(inst->bitBuf) << 16 | inst->bitBufLow;
         bitCount = inst->bitCount;
+        next = inst->packedNext;
+        end = inst->packedEnd;
         zeroBytes = inst->zeroBytesTaken;
     }
     void store() const
     {
         inst->bitBuf = static_cast<uint16_t>(bits >> 16);
-        inst->subBitBuf = static_cast<uint8_t>(bits >> 8);
+        inst->bitBufLow = static_cast<uint16_t>(bits);
         inst->bitCount = static_cast<uint8_t>(bitCount);
+        inst->packedNext = next;
+        inst->packedEnd = end;
         inst->zeroBytesTaken = zeroBytes;
     }
 
     // True once more bits have been consumed than the packed data hold.
-    bool past_end() const { return zeroBytes > 2; }
+    bool past_end() const { return zeroBytes * 8 > bitCount; }
 
-    // bitBuf: the next 16 bits.
+    // The next 16 bits.
     uint32_t peek16() const { return bits >> 16; }
     // The next n bits (1-16) without consuming them.
     uint32_t peek(uint32_t n) const { return bits >> (32 - n); }
 
-    // fillbuf(n): consumes n bits (0-255).
+    // Consumes n bits (0-16).
     void drop(uint32_t n)
     {
-        if (n <= bitCount) {
-            bits <<= n;
-            bitCount -= n;
-        } else {
-            drop_reading(n);
-        }
+        bits <<= n;
+        bitCount -= n;
+        if (bitCount < 16)
+            refill();
     }
-    // getbits(n): the next n bits (0-16) as a number, consumed.
+    // The next n bits (0-16) as a number, consumed.
     uint32_t get(uint32_t n)
     {
         uint32_t value = peek16() >> (16 - n);
         drop(n);
         return value;
     }
-
-    // drop(n) when subBitBuf holds fewer than n bits: while it holds fewer
-    // than the bits still wanted, bitBuf takes all it holds and the next
-    // byte is read; then the rest is shifted in.  Bits shifted in always
-    // land on zero bits.
-    void drop_reading(uint32_t n)
+    // Consumes n bits, any number.
+    void skip(uint32_t n)
     {
-        uint8_t subBitBuf = static_cast<uint8_t>(bits >> 8);
-        while (n > bitCount) {
-            n -= bitCount;
-            bits <<= bitCount;
-            subBitBuf = take_packed_byte(subBitBuf);
-            bits |= static_cast<uint32_t>(subBitBuf) << 8;
-            bitCount = 8;
-        }
-        bits <<= n;
-        bitCount -= n;
+        for (; n > 16; n -= 16)
+            drop(16);
+        drop(n);
     }
 
-    // The next packed byte, or 0 once the member's packed bytes are used
-    // up (counted).  The read goes into a copy of subBitBuf as it stands: a
-    // read that fails or delivers nothing leaves whatever the host left
-    // there, and the member then does not come out whole (readFault).
-    uint8_t take_packed_byte(uint8_t subBitBuf)
+    // Brings bitCount to 24-31: the whole bytes of the next four at `next`
+    // that fit go in with one load; near the end of the fetched run, a byte
+    // at a time.
+    void refill()
     {
-        if (inst->packedLeft == 0) {
-            ++zeroBytes;
-            return 0;
+        if (end - next >= 4) {
+            uint32_t word;
+            memcpy(&word, next, 4);
+            bits |= __builtin_bswap32(word) >> bitCount;
+            next += (31 - bitCount) >> 3;
+            bitCount |= 24;
+            return;
         }
-        inst->packedLeft--;
-        uint8_t byte = subBitBuf;
-        uint16_t delivered = 0;
-        if (VwBlockReadInline(inst->input, &byte, 1, &delivered) != 0 || delivered == 0)
-            inst->readFault = 1;
-        return byte;
+        refill_bytewise();
     }
+
+    // refill() a byte at a time, fetching the next run when the buffer is
+    // used up, then zero bytes (counted) once the packed data are.  Out of
+    // line: the state goes by value, so that a loop's copy never has its
+    // address taken and can stay in registers.
+    void refill_bytewise()
+    {
+        State state{bits, bitCount, next, end, zeroBytes};
+        state = refill_bytes(inst, state);
+        bits = state.bits;
+        bitCount = state.bitCount;
+        next = state.next;
+        end = state.end;
+        zeroBytes = state.zeroBytes;
+    }
+
+    struct State {
+        uint32_t bits;
+        uint32_t bitCount;
+        const uint8_t* next;
+        const uint8_t* end;
+        uint32_t zeroBytes;
+    };
+    static State refill_bytes(LzhInstance* inst, State state);
 };
 
 // Runs a reader that takes the stream by reference, such as a block-header

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "packed_input.h"
+
 namespace {
 
 enum {
@@ -25,6 +27,7 @@ void decode_start_lz5(LzhInstance* inst)
     inst->lzFlagByte = 0;
     inst->lzFlagBits = 0;
     inst->zeroBytesTaken = 0;
+    start_packed_input(inst);
     memset(w, 0, kRunsAt);
     for (int k = 0; k < 256; ++k)
         memset(w + kRunsAt + kRunBytes * k, k, kRunBytes);

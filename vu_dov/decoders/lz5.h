@@ -15,6 +15,7 @@
 
 #include "../interface/instance.h"
 #include "code_readers.h"
+#include "packed_input.h"
 
 // Start of an -lz5- member: the window's initial pattern, no flag byte
 // read yet.
@@ -27,7 +28,8 @@ void decode_start_lz5(LzhInstance* inst);
 class Lz5Codes {
 public:
     explicit Lz5Codes(LzhInstance* inst)
-        : inst_(inst), flags_(inst->lzFlagByte | 1u << inst->lzFlagBits), matchPos_(inst->lzMatchPos),
+        : inst_(inst), next_(inst->packedNext), end_(inst->packedEnd),
+          flags_(inst->lzFlagByte | 1u << inst->lzFlagBits), matchPos_(inst->lzMatchPos),
           pastEnd_(inst->zeroBytesTaken != 0)
     {
     }
@@ -60,6 +62,8 @@ public:
     void store() const
     {
         inst_->zeroBytesTaken = pastEnd_ ? 1 : 0;
+        inst_->packedNext = next_;
+        inst_->packedEnd = end_;
         const uint32_t left = 31u - static_cast<uint32_t>(__builtin_clz(flags_));
         inst_->lzFlagByte = flags_ ^ 1u << left;
         inst_->lzFlagBits = left;
@@ -67,27 +71,29 @@ public:
     }
 
 private:
-    // The next packed byte of the member.  Only the member's own bytes are
-    // taken (packedLeft); past them the byte is 0 and the code that needed
-    // it is past the end.  A host read that fails or delivers nothing
-    // gives 0 too, and the member does not come out whole (readFault).
+    // The next packed byte of the member, from the fetched run (the next
+    // run fetched when it is used up).  Past the member's packed bytes the
+    // byte is 0 and the code that needed it is past the end.
     LOOP_INLINE uint8_t take_byte()
     {
-        if (inst_->packedLeft == 0) {
+        if (__builtin_expect(next_ == end_, 0) && !fetch()) {
             pastEnd_ = true;
             return 0;
         }
-        --inst_->packedLeft;
-        uint8_t byte = 0;
-        uint16_t delivered = 0;
-        if (VwBlockReadInline(inst_->input, &byte, 1, &delivered) != 0 || delivered == 0) {
-            inst_->readFault = 1;
-            return 0;
-        }
-        return byte;
+        return *next_++;
+    }
+
+    bool fetch()
+    {
+        const uint32_t fetched = fetch_packed_bytes(inst_);
+        next_ = inst_->packedNext;
+        end_ = inst_->packedEnd;
+        return fetched != 0;
     }
 
     LzhInstance* const inst_;
+    const uint8_t* next_;
+    const uint8_t* end_;
     uint32_t flags_;
     uint32_t matchPos_;
     bool pastEnd_;

@@ -118,7 +118,7 @@ read_table_code(BitStream& bits, const uint16_t* table, uint32_t tableBits, uint
     bits.drop(tableBits);
     k = walk_tree(inst, static_cast<uint16_t>(k), static_cast<uint16_t>(symbolCount),
                   static_cast<uint16_t>(bits.peek16()), 0x8000);
-    bits.drop(static_cast<uint8_t>(lengths[k] - tableBits));
+    bits.skip(static_cast<uint8_t>(lengths[k] - tableBits));
     return k;
 }
 

@@ -3,7 +3,10 @@
 
 #include <stdlib.h>
 
+#include "../decoders/packed_input.h"
 #include "../interface/exports.h"
+
+static_assert(kIoBufferSize >= kPackedRunBytes, "a run of packed bytes fits in the I/O buffer");
 
 namespace {
 

@@ -4,7 +4,10 @@
 
 int32_t VwBlockRead(VwStream* stream, void* buffer, uint16_t count, uint16_t* delivered)
 {
-    return VwBlockReadInline(stream, buffer, count, delivered);
+    uint32_t got = 0;
+    int32_t status = stream->read(stream, buffer, count, &got);
+    *delivered = static_cast<uint16_t>(got);
+    return status != 0 ? -1 : 0;
 }
 
 int32_t VwBlockSeek(VwStream* stream, int32_t offset, uint16_t mode)

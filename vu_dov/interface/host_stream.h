@@ -22,16 +22,6 @@ enum { kSeekFromStart = 0, kSeekFromCurrent = 1 };
 // land in *delivered whatever the status.  0, or -1 when the host failed.
 int32_t VwBlockRead(VwStream* stream, void* buffer, uint16_t count, uint16_t* delivered);
 
-// VwBlockRead itself, for the decoders that call it once per packed byte
-// and have it built into their loops.
-static inline int32_t VwBlockReadInline(VwStream* stream, void* buffer, uint16_t count, uint16_t* delivered)
-{
-    uint32_t got = 0;
-    int32_t status = stream->read(stream, buffer, count, &got);
-    *delivered = static_cast<uint16_t>(got);
-    return status != 0 ? -1 : 0;
-}
-
 // 0, or -1 when the host failed.
 int32_t VwBlockSeek(VwStream* stream, int32_t offset, uint16_t mode);
 

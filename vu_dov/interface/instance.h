@@ -131,13 +131,17 @@ struct VwInstance {
     uint16_t windowPos;        // below dictSize between codes: at most 65535
     uint32_t dictSize;         // up to 65536 (-lh7-)
     int16_t posCodeCount;
+    // The bit reader's buffer: the next bitCount bits of the packed
+    // stream from bit 15 of bitBuf down through bitBufLow.
     uint16_t bitBuf;
-    uint8_t subBitBuf;
+    uint16_t bitBufLow;
     uint8_t bitCount;
+    // The fetched packed bytes not yet taken, in ioBuffer.
+    const uint8_t* packedNext;
+    const uint8_t* packedEnd;
     // Zero bytes the bit reader has shifted in past the member's packed
-    // bytes (-lz5-: 1 once a byte past them was needed).  The 16 bits
-    // ahead may hold two of them unconsumed; a third means that the
-    // decoder has consumed bits the packed data do not hold.
+    // bytes (-lz5-: 1 once a byte past them was needed).  Consumed bits
+    // reach into them once there are more than bitCount / 8.
     uint32_t zeroBytesTaken;
 
     // Set when a packed-byte read failed or delivered nothing; the member

@@ -1,0 +1,166 @@
+// Packed bytes come from the host in runs: every compressed method gives
+// the same member however the host splits its reads, and a read that fails
+// leaves the bytes decoded before it as they were, the rest decoded from
+// zero bits, result word 1.  After either, the next member extracts.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "extract_support.h"
+#include "lib/adaptive_encoder.h"
+#include "lib/larc_encoder.h"
+#include "lib/lh3_encoder.h"
+#include "lib/lh5_encoder.h"
+#include "vu_dov/extract/method_table.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using extract_support::Lib;
+
+struct PackedMethod {
+    const char* name;
+    Bytes (*encode)(const Bytes&);
+};
+
+const PackedMethod kMethods[] = {
+    {kMethodTable[kMethodLh1].name, [](const Bytes& b) { return lzhtools::EncodeLh1(b); }},
+    {kMethodTable[kMethodLh2].name, [](const Bytes& b) { return lzhtools::EncodeLh2(b); }},
+    {kMethodTable[kMethodLh3].name, [](const Bytes& b) { return lzhtools::EncodeLh3(b); }},
+    {kMethodTable[kMethodLh4].name, [](const Bytes& b) { return lzhtools::EncodeLh5(b, lzhtools::Lh4Options()); }},
+    {kMethodTable[kMethodLh5].name, [](const Bytes& b) { return lzhtools::EncodeLh5(b); }},
+    {kMethodTable[kMethodLh6].name, [](const Bytes& b) { return lzhtools::EncodeLh5(b, lzhtools::Lh6Options()); }},
+    {kMethodTable[kMethodLh7].name, [](const Bytes& b) { return lzhtools::EncodeLh5(b, lzhtools::Lh7Options()); }},
+    {kMethodTable[kMethodLzs].name, [](const Bytes& b) { return lzhtools::EncodeLzs(b); }},
+    {kMethodTable[kMethodLz5].name, [](const Bytes& b) { return lzhtools::EncodeLz5(b); }},
+};
+
+const Bytes kNext = {7, 7};
+
+// Row 0 the packed member (several runs of packed bytes), row 1 a stored
+// member right after it.
+struct Member {
+    Bytes data, packed, archive;
+    lzhtools::Layout layout;
+};
+
+Member MakeMember(const PackedMethod& m)
+{
+    Member x;
+    x.data = extract_support::Binary(90000, 5);
+    x.packed = m.encode(x.data);
+    x.archive = extract_support::Archive(
+        {lzhtools::PackedMember(m.name, "m", x.packed, x.data), lzhtools::StoredMember("next", kNext)}, &x.layout);
+    return x;
+}
+
+// Extracts row 0 with `faults` on the archive stream from then on; then
+// row 1 without them.
+struct Outcome {
+    host::Extraction member, next;
+    std::vector<uint32_t> reads;   // the counts asked while row 0 was extracted
+};
+
+Outcome ExtractWith(const Bytes& archive, const host::StreamFaults& faults)
+{
+    host::Session s(Lib(), archive);
+    extract_support::OpenAndList(s);
+    s.archive.faults = faults;
+    s.archive.keepReadSizes = true;
+    Outcome o;
+    o.member = s.Extract(0);
+    o.reads = s.archive.readSizes;
+    s.archive.faults = {};
+    o.next = s.Extract(1);
+    return o;
+}
+
+TEST(PackedReads, ShortReadsOfOneByteThreeBytesOrHalfGiveTheSameMember)
+{
+    for (const PackedMethod& m : kMethods) {
+        Member x = MakeMember(m);
+        ASSERT_GT(x.packed.size(), 8192u) << m.name;
+        const Outcome clean = ExtractWith(x.archive, {});
+        ASSERT_EQ(clean.member.resultWord, 0) << m.name;
+        ASSERT_EQ(clean.member.bytes, x.data) << m.name;
+        host::StreamFaults one, three, half;
+        one.shortFrom = three.shortFrom = half.shortFrom = x.layout.dataPos[0];
+        one.maxDelivered = 1;
+        three.maxDelivered = 3;
+        half.deliverHalf = true;
+        for (const auto& [what, faults] : {std::pair{"1 byte", one}, {"3 bytes", three}, {"half", half}}) {
+            Outcome o = ExtractWith(x.archive, faults);
+            std::string name = std::string(m.name) + ", " + what;
+            EXPECT_EQ(o.member.resultWord, 0) << name;
+            EXPECT_TRUE(o.member.bytes == x.data) << name;
+            EXPECT_EQ(o.member.writeSizes, clean.member.writeSizes) << name;
+            EXPECT_EQ(o.member.percents, clean.member.percents) << name;
+            EXPECT_GT(o.reads.size(), clean.reads.size()) << name;
+            EXPECT_LE(*std::max_element(o.reads.begin(), o.reads.end()), 8192u) << name;
+            EXPECT_EQ(o.next.bytes, kNext) << name;
+        }
+    }
+}
+
+TEST(PackedReads, AFailedReadKeepsTheBytesBeforeItAndDecodesTheRestFromZeroBits)
+{
+    for (const PackedMethod& m : kMethods) {
+        Member x = MakeMember(m);
+        const uint32_t dataPos = x.layout.dataPos[0];
+        // Three bytes per read; the first read that starts at or past the
+        // middle of the packed data fails.
+        const uint32_t middle = static_cast<uint32_t>(x.packed.size()) / 2;
+        uint32_t delivered = 0;   // where the failing read starts: runs of 8192, three bytes a read
+        while (delivered < middle)
+            delivered += std::min<uint32_t>(3, (delivered / 8192 + 1) * 8192 - delivered);
+        host::StreamFaults faults;
+        faults.maxDelivered = 3;
+        faults.shortFrom = dataPos;
+        faults.failReadsFrom = dataPos + middle;
+        Outcome o = ExtractWith(x.archive, faults);
+
+        Bytes zeroed = x.archive;
+        std::fill(zeroed.begin() + dataPos + delivered, zeroed.begin() + dataPos + x.packed.size(), 0);
+        const Outcome reference = ExtractWith(zeroed, {});
+
+        std::string name = m.name;
+        EXPECT_EQ(o.member.resultWord, 1) << name;
+        EXPECT_TRUE(o.member.bytes == reference.member.bytes) << name << ": zero bits for what was not delivered";
+        EXPECT_EQ(o.member.writeSizes, reference.member.writeSizes) << name;
+        EXPECT_EQ(o.member.percents, reference.member.percents) << name;
+        size_t intact = static_cast<size_t>(
+            std::mismatch(o.member.bytes.begin(), o.member.bytes.end(), x.data.begin(), x.data.end()).first -
+            o.member.bytes.begin());
+        EXPECT_GT(intact, x.data.size() / 4) << name << ": the bytes before the fault are intact";
+        EXPECT_EQ(o.next.resultWord, 0) << name;
+        EXPECT_EQ(o.next.bytes, kNext) << name;
+    }
+}
+
+// A member stopped by the host after its first window leaves the input
+// ahead of what was decoded (a whole run was fetched); the position cached
+// before that window's write is the stream's own, so the next member and
+// the stopped one again extract whole, with or without a seek.
+TEST(PackedReads, AfterAStopWithBytesFetchedAheadTheNextRequestsExtractWhole)
+{
+    for (const PackedMethod& m : kMethods) {
+        Member x = MakeMember(m);
+        host::Session s(Lib(), x.archive);
+        extract_support::OpenAndList(s);
+        host::ProgressScript stop;
+        stop.stopAtCall = 0;
+        host::Extraction stopped = s.Extract(0, &stop);
+        EXPECT_EQ(stopped.resultWord, 1) << m.name;
+        ASSERT_EQ(stopped.writeSizes.size(), 1u) << m.name;
+        EXPECT_TRUE(std::equal(stopped.bytes.begin(), stopped.bytes.end(), x.data.begin())) << m.name;
+        EXPECT_EQ(s.Extract(1).bytes, kNext) << m.name;
+        host::Extraction again = s.Extract(0);
+        EXPECT_EQ(again.resultWord, 0) << m.name;
+        EXPECT_TRUE(again.bytes == x.data) << m.name;
+        EXPECT_EQ(s.Extract(1).bytes, kNext) << m.name << ", right after the whole member";
+    }
+}
+
+}  // namespace

@@ -1,0 +1,26 @@
+// A member's packed bytes, fetched from the host in runs into the I/O
+// buffer (idle while a member decodes), never a byte past the member's
+// packed data.
+#ifndef VU_DOV_DECODERS_PACKED_INPUT_H
+#define VU_DOV_DECODERS_PACKED_INPUT_H
+
+#include <stdint.h>
+
+#include "../interface/instance.h"
+
+// The most bytes one fetch asks for: the I/O buffer holds them.
+constexpr uint32_t kPackedRunBytes = 8192;
+
+// No packed bytes fetched yet: packedNext and packedEnd at the buffer's
+// start.  Called when a member's reader starts.
+void start_packed_input(LzhInstance* inst);
+
+// Fetches the next min(8192, packedLeft) packed bytes into the I/O buffer
+// and sets packedNext/packedEnd around them; their count, 0 once the
+// packed data are used up.  A read that delivers fewer bytes than asked is
+// followed by another for the rest.  A read that fails or delivers nothing
+// ends the reading: what it did not deliver, and every packed byte after
+// it, is fetched as 0 without asking the host, and readFault is set.
+uint32_t fetch_packed_bytes(LzhInstance* inst);
+
+#endif
