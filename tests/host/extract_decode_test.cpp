@@ -152,20 +152,32 @@ TEST(Compressed, PackedBytesAreReadInRunsAndNoneBeyond)
     EXPECT_EQ(at, end);
 }
 
-TEST(Compressed, LevelOneBudgetLeavesOutTheExtendedHeaders)
+// For levels 0 and 1 the packed size counts the extended headers, and the
+// next header follows it: the decoder reads none of its bytes, and that
+// header comes out next, also where the chain fills the whole packed size
+// and leaves the member no data.
+TEST(Compressed, BudgetLeavesOutTheExtendedHeaders)
 {
     std::vector<uint8_t> data = extract_support::Binary(12000);
     std::vector<uint8_t> packed = lzhtools::EncodeLh5(data);
-    Member m = lzhtools::PackedMember("-lh5-", "m.bin", packed, data, 1);
-    m.ext.push_back(lzhtools::RawExt(0x40, std::string("\x20\x00", 2)));
-    m.ext.push_back(lzhtools::RawExt(0x54, std::string(20, '\x11')));
-    lzhtools::Layout layout;
-    host::Session s(Lib(), Archive({m, lzhtools::StoredMember("next", {1, 2})}, &layout));
-    OpenAndList(s);
-    host::Extraction x = s.Extract(0);
-    EXPECT_EQ(x.resultWord, 0);
-    EXPECT_TRUE(x.bytes == data);
-    EXPECT_EQ(s.archive.pos, layout.dataPos[0] + packed.size()) << "not a byte of the next header";
+    for (uint8_t level : {0, 1}) {
+        for (bool noData : {false, true}) {
+            SCOPED_TRACE("level " + std::to_string(level) + (noData ? ", no data" : ""));
+            Member m = lzhtools::PackedMember("-lh5-", "m.bin", noData ? std::vector<uint8_t>() : packed, data, level);
+            m.ext.push_back(lzhtools::RawExt(0x40, std::string("\x20\x00", 2)));
+            m.ext.push_back(lzhtools::RawExt(0x54, std::string(20, '\x11')));
+            lzhtools::Layout layout;
+            host::Session s(Lib(), Archive({m, lzhtools::StoredMember("next", {1, 2})}, &layout));
+            OpenAndList(s);
+            host::Extraction x = s.Extract(0);
+            EXPECT_EQ(x.resultWord, noData ? 1 : 0);
+            EXPECT_TRUE(noData ? x.bytes.empty() : x.bytes == data);
+            EXPECT_EQ(s.archive.pos, layout.headerPos[1]) << "not a byte of the next header";
+            host::Extraction next = s.Extract(1);
+            EXPECT_EQ(next.resultWord, 0);
+            EXPECT_EQ(next.bytes, std::vector<uint8_t>({1, 2}));
+        }
+    }
 }
 
 TEST(Compressed, NothingIsAllocatedWhileExtracting)

@@ -123,30 +123,35 @@ TEST(StoredCopy, StaysInsideItsMember)
     }
 }
 
-TEST(StoredCopy, LevelOnePackedSizeLessItsExtendedHeaders)
+// For levels 0 and 1 the packed size counts the extended headers, and the
+// next header follows it.
+TEST(StoredCopy, PackedSizeLessItsExtendedHeaders)
 {
     std::vector<uint8_t> data = extract_support::Text(3000);
-    Member m = lzhtools::StoredMember("m.txt", data, 1);
-    m.ext.push_back(lzhtools::RawExt(0x40, std::string("\x20\x00", 2)));
-    m.ext.push_back(lzhtools::RawExt(0x54, std::string(4, '\x11')));
-    lzhtools::Layout layout;
-    std::vector<uint8_t> bytes = Archive({m, lzhtools::StoredMember("n", {9})}, &layout);
-    {
-        host::Session s(Lib(), bytes);
+    for (uint8_t level : {0, 1}) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        Member m = lzhtools::StoredMember("m.txt", data, level);
+        m.ext.push_back(lzhtools::RawExt(0x40, std::string("\x20\x00", 2)));
+        m.ext.push_back(lzhtools::RawExt(0x54, std::string(4, '\x11')));
+        lzhtools::Layout layout;
+        std::vector<uint8_t> bytes = Archive({m, lzhtools::StoredMember("n", {9})}, &layout);
+        {
+            host::Session s(Lib(), bytes);
+            OpenAndList(s);
+            host::Extraction x = s.Extract(0);
+            EXPECT_EQ(x.resultWord, 0);
+            EXPECT_EQ(x.bytes, data);
+            EXPECT_EQ(s.archive.pos, layout.dataPos[0] + data.size()) << "not a byte of the next header";
+        }
+        // Extended headers that claim more than the packed size leave no data.
+        m.packedSize = 4;
+        host::Session s(Lib(), Archive({m}));
         OpenAndList(s);
         host::Extraction x = s.Extract(0);
-        EXPECT_EQ(x.resultWord, 0);
-        EXPECT_EQ(x.bytes, data);
-        EXPECT_EQ(s.archive.pos, layout.dataPos[0] + data.size()) << "not a byte of the next header";
+        EXPECT_EQ(x.resultWord, 1);
+        EXPECT_TRUE(x.bytes.empty());
+        EXPECT_EQ(x.percents, std::vector<uint32_t>({100}));
     }
-    // Extended headers that claim more than the packed size leave no data.
-    m.packedSize = 4;
-    host::Session s(Lib(), Archive({m}));
-    OpenAndList(s);
-    host::Extraction x = s.Extract(0);
-    EXPECT_EQ(x.resultWord, 1);
-    EXPECT_TRUE(x.bytes.empty());
-    EXPECT_EQ(x.percents, std::vector<uint32_t>({100}));
 }
 
 }  // namespace

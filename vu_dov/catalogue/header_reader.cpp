@@ -451,8 +451,8 @@ int32_t bad_header(LzhInstance* inst)
 }
 
 // Reads the chain that starts with an extended header of hdr->extSize
-// bytes.  For levels 0 and 1, extSize ends as the bytes of the chain (for
-// level 1 the packed size counts them); for level 2 it ends as 0.
+// bytes.  For levels 0 and 1, extSize ends as the bytes of the chain (the
+// packed size counts them); for level 2 it ends as 0.
 // hdr->dataPos advances past every extended header read.
 //
 // A level-0/1 chain lies inside the member's packed size (the next header

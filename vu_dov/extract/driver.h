@@ -30,9 +30,10 @@ int32_t ExtractFile(LzhInstance* inst);
 // The stored copy of -lh0- and -lz4-: the packed bytes are the member.
 void CopyStored(LzhInstance* inst);
 
-// Bytes of packed data that follow the member's header.  For level 1 the
-// packed size counts the extended headers too; they are taken off (none
-// left when they claim more than the packed size).
+// Bytes of packed data that follow the member's header.  For levels 0 and
+// 1 the packed size counts the extended headers too (the next header
+// follows the packed size), so they are taken off (none left when they
+// claim more than the packed size).
 uint32_t PackedDataSize(const LzhHeader* hdr);
 
 // Writes `count` bytes to `output` and carries outputCrc on over the bytes

@@ -24,7 +24,7 @@ struct LzhHeader {
     uint8_t level;             // byte 20
     char name[257];            // member path, separators as backslashes
     char osName[8];            // "MSDOS", "UNIX" or "Unknown"
-    uint32_t extSize;          // level 1: bytes of all extended headers
+    uint32_t extSize;          // levels 0, 1: bytes of all extended headers
     uint16_t dataCrc;          // CRC-16 of the member's bytes, where hasDataCrc
     uint8_t hasDataCrc;        // 0 for a level-0/1 header that ends with its name
 
