@@ -70,7 +70,9 @@ std::string Slurp(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
-int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
+// nftw64: the walk stats every entry, and a plain stat of this 32-bit
+// program fails on a file over 2 GiB, which would end the walk there.
+int RemoveEntry(const char* path, const struct stat64*, int, struct FTW*)
 {
     return remove(path);
 }
@@ -195,7 +197,7 @@ ScratchDir::ScratchDir()
 
 ScratchDir::~ScratchDir()
 {
-    nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+    nftw64(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
