@@ -60,7 +60,7 @@ struct BitStream {
     }
 
     // True once more bits have been consumed than the packed data hold.
-    bool past_end() const { return zeroBytes * 8 > bitCount; }
+    bool past_end() const { return zeroBytes != 0 && zeroBytes * 8 > bitCount; }
 
     // The next 16 bits.
     uint32_t peek16() const { return bits >> 16; }
