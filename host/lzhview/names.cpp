@@ -4,6 +4,8 @@
 #include <iconv.h>
 #include <stdio.h>
 
+#include "vu_dov/catalogue/name_text.h"
+
 namespace lzhview {
 namespace {
 
@@ -204,12 +206,12 @@ NameEncoding gNameEncoding = NameEncoding::Auto;
 
 CharValues CharValuesOf(const std::string& bytes)
 {
+    // Split as the filter splits a text field, by its own rule.
+    const uint8_t* text = reinterpret_cast<const uint8_t*>(bytes.data());
+    const uint32_t length = static_cast<uint32_t>(bytes.size());
     CharValues chars;
-    for (size_t at = 0; at < bytes.size();) {
-        uint8_t first = static_cast<uint8_t>(bytes[at++]);
-        bool single = (first >= 0x20 && first <= 0x7F) || at == bytes.size();
-        chars.push_back(single ? first : static_cast<uint16_t>(first << 8 | static_cast<uint8_t>(bytes[at++])));
-    }
+    for (uint32_t at = 0; at < length;)
+        chars.push_back(NextCharacter(text, length, &at));
     return chars;
 }
 
