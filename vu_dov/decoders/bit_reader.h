@@ -96,15 +96,41 @@ struct BitStream {
     void refill()
     {
         if (end - next >= 4) {
-            uint32_t word;
-            memcpy(&word, next, 4);
-            bits |= __builtin_bswap32(word) >> bitCount;
-            next += (31 - bitCount) >> 3;
-            bitCount |= 24;
+            refill_from_run();
             return;
         }
         refill_bytewise();
     }
+
+    // refill() for a caller that knows four bytes of the run lie at `next`.
+    // With bitCount already 24 or more it changes nothing: the bits it ORs
+    // in are those already there.
+    void refill_from_run()
+    {
+        uint32_t word;
+        memcpy(&word, next, 4);
+        bits |= __builtin_bswap32(word) >> bitCount;
+        next += (31 - bitCount) >> 3;
+        bitCount |= 24;
+    }
+
+    // Consumes n bits (0-24) without the refill: for a caller that refills
+    // before it looks again, and that has at least n bits (see settle()).
+    void consume(uint32_t n)
+    {
+        bits <<= n;
+        bitCount -= n;
+    }
+
+    // Back to 16 bits or more after consume(), so that any reader may go on.
+    void settle()
+    {
+        if (bitCount < 16)
+            refill();
+    }
+
+    // Bytes of the fetched run not yet in the buffer.
+    uint32_t bytes_ahead() const { return static_cast<uint32_t>(end - next); }
 
     // refill() a byte at a time, fetching the next run when the buffer is
     // used up, then zero bytes (counted) once the packed data are.  Out of

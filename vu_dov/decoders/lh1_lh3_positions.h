@@ -49,6 +49,27 @@ public:
         return u * 64 + bits.get(kPositionLowBits);
     }
 
+    // read() for a caller that knows four bytes of the fetched run lie
+    // ahead and posTable holds the code: after a refill without a test, a
+    // code found in the table (at most 8 bits) and its 6 plain bits are
+    // there.
+    LOOP_INLINE uint32_t read_within_run(BitStream& bits, const LzhInstance* inst) const
+    {
+        bits.refill_from_run();
+        const uint32_t entry = inst->posTable[bits.peek(kPositionTableBits)];
+        uint32_t u = table_value(entry);
+        if (__builtin_expect(u < posCodes_, 1)) {
+            bits.consume(table_code_length(entry));
+            const uint32_t low = bits.peek(kPositionLowBits);
+            bits.consume(kPositionLowBits);
+            return u * 64 + low;
+        }
+        u = read_table_code(bits, inst->posTable, kPositionTableBits, posCodes_, inst->posLen, inst);
+        return u * 64 + bits.get(kPositionLowBits);
+    }
+
+    bool usable() const { return usable_; }
+
     // After a block header: what posTable holds now.
     void recheck(const LzhInstance* inst) { usable_ = inst->posTableCode == posCodes_; }
 

@@ -61,6 +61,50 @@ public:
 
     LOOP_INLINE bool past_end() const { return bits_.past_end(); }
 
+    // The fast path.  A code takes at most 46 bits (a 16-bit character
+    // code, 8 plain bits after code 285, a 16-bit position code and its 6
+    // plain bits), less than 6 bytes, and a refill reads the 4 bytes at
+    // `next`, which stays within 4 bytes of the bits taken; so the codes
+    // counted here lie within the fetched run and need no end test.  None
+    // when posTable does not hold this block's position code.
+    static constexpr uint32_t kLongestMatch = 287;
+
+    LOOP_INLINE uint32_t fast_budget() const
+    {
+        const uint32_t ahead = bits_.bytes_ahead();
+        if (!positions_.usable() || ahead < 14)
+            return 0;
+        const uint32_t inRun = (ahead - 8) / 6;
+        return inRun < blockLeft_ ? inRun : blockLeft_;
+    }
+
+    LOOP_INLINE void fast_taken(uint32_t codes)
+    {
+        blockLeft_ = static_cast<uint16_t>(blockLeft_ - codes);
+        bits_.settle();
+    }
+
+    // code() within the budget: a refill without a test, then a code found
+    // in the table (at most 12 bits) taken in one consume; 8 bits are left
+    // for what follows code 285.
+    LOOP_INLINE uint32_t fast_code()
+    {
+        bits_.refill_from_run();
+        const uint32_t entry = inst_->charTable[bits_.peek(kLh3CharTableBits)];
+        uint32_t k = table_value(entry);
+        if (__builtin_expect(k < kLh3CharCodes, 1))
+            bits_.consume(table_code_length(entry));
+        else
+            k = read_table_code(bits_, inst_->charTable, kLh3CharTableBits, kLh3CharCodes, inst_->charLen, inst_);
+        if (k == kLh3LongLengthCode) {
+            k += bits_.peek(8);
+            bits_.consume(8);
+        }
+        return k;
+    }
+
+    LOOP_INLINE uint32_t fast_position() { return positions_.read_within_run(bits_, inst_); }
+
     void store() const
     {
         bits_.store();

@@ -76,13 +76,68 @@ public:
             bits_.drop(codeBits);
             return base + bits_.get(extraBits);
         }
-        j = read_table_code(bits_, posTable_, kLh4PosTableBits, posCodes_, posLen_, inst_);
-        if (j == 0)
-            return 0;
-        return (1u << (j - 1)) + bits_.get(j - 1);
+        return long_position();
     }
 
     LOOP_INLINE bool past_end() const { return bits_.past_end(); }
+
+    // The fast path.  A code takes at most 47 bits (a 16-bit character
+    // code, a 16-bit position code and 15 extra bits), less than 6 bytes,
+    // and a refill reads the 4 bytes at `next`, which stays within 4 bytes
+    // of the bits taken; so the codes counted here lie within the fetched
+    // run and need no end test.  None when posTable does not hold this
+    // block's position code: position() refuses such a match.
+    static constexpr uint32_t kLongestMatch = 256;
+
+    LOOP_INLINE uint32_t fast_budget() const
+    {
+        const uint32_t ahead = bits_.bytes_ahead();
+        if (!posUsable_ || ahead < 14)
+            return 0;
+        const uint32_t inRun = (ahead - 8) / 6;
+        return inRun < blockLeft_ ? inRun : blockLeft_;
+    }
+
+    LOOP_INLINE void fast_taken(uint32_t codes)
+    {
+        blockLeft_ = static_cast<uint16_t>(blockLeft_ - codes);
+        bits_.settle();
+    }
+
+    // code() within the budget: a refill without a test, then a code found
+    // in the table (at most 12 bits) taken in one consume.
+    LOOP_INLINE uint32_t fast_code()
+    {
+        bits_.refill_from_run();
+        const uint32_t entry = charTable_[bits_.peek(kLh4CharTableBits)];
+        const uint32_t k = table_value(entry);
+        if (__builtin_expect(k < kLh4CharCodes, 1)) {
+            bits_.consume(table_code_length(entry));
+            return k;
+        }
+        return read_table_code(bits_, charTable_, kLh4CharTableBits, kLh4CharCodes, charLen_, inst_);
+    }
+
+    // position() within the budget: after the refill at least 24 bits are
+    // there, enough for a code found in the table (at most 8 bits) and its
+    // extra bits (at most 15).
+    LOOP_INLINE uint32_t fast_position()
+    {
+        bits_.refill_from_run();
+        const uint32_t entry = posTable_[bits_.peek(kLh4PosTableBits)];
+        const uint32_t j = table_value(entry);
+        if (__builtin_expect(j < posCodes_, 1)) {
+            // Position j >= 1 is a 1 bit above its j - 1 extra bits: the
+            // top j bits of the stream after the code with a 1 set above
+            // them.  Shifted one place further, the same expression gives
+            // 0 for j = 0.
+            bits_.consume(table_code_length(entry));
+            const uint32_t position = ((bits_.bits >> 2) | 0x40000000u) >> (31 - j);
+            bits_.consume(j - (j != 0));
+            return position;
+        }
+        return long_position();
+    }
 
     void store() const
     {
@@ -91,6 +146,16 @@ public:
     }
 
 private:
+    // A position symbol whose code is longer than the table, then its
+    // extra bits.
+    LOOP_INLINE uint32_t long_position()
+    {
+        const uint32_t j = read_table_code(bits_, posTable_, kLh4PosTableBits, posCodes_, posLen_, inst_);
+        if (j == 0)
+            return 0;
+        return (1u << (j - 1)) + bits_.get(j - 1);
+    }
+
     bool next_block()
     {
         bool read = read_on_copy(bits_, inst_, read_block_header_lh4);

@@ -8,6 +8,8 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <concepts>
+
 #include "../decoders/code_readers.h"
 #include "../interface/instance.h"
 
@@ -48,6 +50,61 @@ static inline void copy_match(uint8_t* window, uint32_t pos, uint32_t source, ui
 // flushing when the ring fills.  False when a flush ended the member.
 bool copy_match_wrapping(LzhInstance* inst, uint32_t* pos, uint32_t source, uint32_t length, uint32_t* written);
 
+// A codes type may also offer a fast path, for the stretches where the
+// end tests cannot fire:
+//     uint32_t fast_budget()
+//         how many codes from here surely lie within the bytes fetched and
+//         need no other test (within one block, say): 0 when none;
+//     uint32_t fast_code(), uint32_t fast_position()
+//         code() and position() without those tests, for that many codes;
+//         they never refuse;
+//     void fast_taken(uint32_t codes)
+//         the codes the fast path read;
+//     kLongestMatch
+//         the longest match a code gives, in bytes.
+template <class Codes>
+concept FastCodes = requires(Codes& codes) {
+    { codes.fast_budget() } -> std::same_as<uint32_t>;
+    { codes.fast_code() } -> std::same_as<uint32_t>;
+    { codes.fast_position() } -> std::same_as<uint32_t>;
+    codes.fast_taken(0u);
+    { Codes::kLongestMatch } -> std::convertible_to<uint32_t>;
+};
+
+// The fast path of decode_window: codes within the budget, while every
+// match surely ends before `fastStop` + kLongestMatch, the run's bound.  A
+// match whose source wraps is left in length and source, for the byte copy
+// after the run.  Where the output has reached.
+template <class Codes>
+LOOP_INLINE uint8_t* decode_fast(Codes& codes, uint8_t* window, uint8_t* out, const uint8_t* fastStop,
+                                 uint32_t dictSize, uint32_t lengthOffset, uint32_t* length, uint32_t* source)
+{
+    const uint32_t wrap = dictSize - 1u;
+    const uint32_t budget = codes.fast_budget();
+    uint32_t left = budget;
+    while (left != 0 && out < fastStop) {
+        --left;
+        const uint32_t code = codes.fast_code();
+        if (code <= 0xFF) {
+            *out++ = static_cast<uint8_t>(code);
+            continue;
+        }
+        const uint32_t d = codes.fast_position();
+        const uint32_t at = static_cast<uint32_t>(out - window);
+        const uint32_t matchLength = code - lengthOffset;
+        const uint32_t from = (at - d - 1u) & wrap;
+        if (from + matchLength > dictSize) {
+            *length = matchLength;
+            *source = from;
+            break;
+        }
+        copy_match(window, at, from, matchLength);
+        out += matchLength;
+    }
+    codes.fast_taken(budget - left);
+    return out;
+}
+
 // Decodes codes until the member's size is reached or its data is refused
 // (inst->damaged then set).  False when a flush ended the member.  A code
 // whose bits run past the member's packed data is refused and not
@@ -81,6 +138,14 @@ LOOP_INLINE bool decode_window(LzhInstance* inst, Codes& codes, uint32_t lengthO
         uint32_t length = 0;                    // a match left for after the run
         uint32_t source = 0;
         do {
+            if constexpr (FastCodes<Codes>) {
+                if (static_cast<uint32_t>(stop - out) > Codes::kLongestMatch) {
+                    out = decode_fast(codes, window, out, stop - Codes::kLongestMatch, dictSize, lengthOffset,
+                                      &length, &source);
+                    if (length != 0)
+                        break;
+                }
+            }
             const uint32_t at = static_cast<uint32_t>(out - window);
             uint32_t code = codes.code(at, runStart + at);
             if (code <= 0xFF) {
