@@ -89,6 +89,26 @@ uint32_t decode_length_symbol(BitStream& bits, const LzhInstance* inst)
     return k;
 }
 
+// The steps of posTable's entries for the fast path (PositionStep): built
+// from the entries that position() reads, so both take the same codes.
+void build_position_steps(LzhInstance* inst)
+{
+    const uint32_t posCodes = static_cast<uint32_t>(inst->posCodeCount);
+    for (uint32_t i = 0; i < (1u << kLh4PosTableBits); ++i) {
+        const uint32_t entry = inst->posTable[i];
+        const uint32_t j = table_value(entry);
+        PositionStep step = {0, 0, 0, 1};
+        if (j < posCodes) {
+            const uint32_t codeBits = table_code_length(entry);
+            step.codeBits = static_cast<uint8_t>(codeBits);
+            step.shift = static_cast<uint8_t>(31 - j);
+            step.totalBits = static_cast<uint8_t>(codeBits + j - (j != 0));
+            step.isNode = 0;
+        }
+        inst->posSteps[i] = step;
+    }
+}
+
 }  // namespace
 
 // Every block holds at least one character/length code, decoded right
@@ -98,9 +118,11 @@ bool read_block_header_lh4(BitStream& bits, LzhInstance* inst)
 {
     inst->blockCodesLeft = static_cast<uint16_t>(bits.get(16));
     const uint8_t posCountBits = inst->posCodeCount > kLh5PosCodes ? kWidePosCountBits : kLh5PosCountBits;
-    return read_pt_len(bits, kLengthCodes, kLengthCountBits, kLengthZeroRunAt, inst) && read_c_len(bits, inst) &&
-           read_pt_len(bits, inst->posCodeCount, posCountBits, kNoZeroRun, inst) &&
-           inst->charTableCode == kLh4CharCodes;
+    if (!read_pt_len(bits, kLengthCodes, kLengthCountBits, kLengthZeroRunAt, inst) || !read_c_len(bits, inst) ||
+        !read_pt_len(bits, inst->posCodeCount, posCountBits, kNoZeroRun, inst))
+        return false;
+    build_position_steps(inst);
+    return inst->charTableCode == kLh4CharCodes;
 }
 
 void decode_start_st1(LzhInstance* inst)

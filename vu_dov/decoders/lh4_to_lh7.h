@@ -41,7 +41,7 @@ class Lh4To7Codes {
 public:
     explicit Lh4To7Codes(LzhInstance* inst)
         : inst_(inst), bits_(inst), blockLeft_(inst->blockCodesLeft), charTable_(inst->charTable),
-          charLen_(inst->charLen), posTable_(inst->posTable), posLen_(inst->posLen),
+          charLen_(inst->charLen), posTable_(inst->posTable), posLen_(inst->posLen), posSteps_(inst->posSteps),
           posCodes_(static_cast<uint32_t>(inst->posCodeCount)), posUsable_(inst->posTableCode == posCodes_)
     {
     }
@@ -109,6 +109,7 @@ public:
     LOOP_INLINE uint32_t fast_code()
     {
         bits_.refill_from_run();
+        asm("" : "+r"(bits_.bits), "+r"(bits_.bitCount));
         const uint32_t entry = charTable_[bits_.peek(kLh4CharTableBits)];
         const uint32_t k = table_value(entry);
         if (__builtin_expect(k < kLh4CharCodes, 1)) {
@@ -124,16 +125,14 @@ public:
     LOOP_INLINE uint32_t fast_position()
     {
         bits_.refill_from_run();
-        const uint32_t entry = posTable_[bits_.peek(kLh4PosTableBits)];
-        const uint32_t j = table_value(entry);
-        if (__builtin_expect(j < posCodes_, 1)) {
+        const PositionStep step = posSteps_[bits_.peek(kLh4PosTableBits)];
+        if (__builtin_expect(step.isNode == 0, 1)) {
             // Position j >= 1 is a 1 bit above its j - 1 extra bits: the
             // top j bits of the stream after the code with a 1 set above
             // them.  Shifted one place further, the same expression gives
             // 0 for j = 0.
-            bits_.consume(table_code_length(entry));
-            const uint32_t position = ((bits_.bits >> 2) | 0x40000000u) >> (31 - j);
-            bits_.consume(j - (j != 0));
+            const uint32_t position = (((bits_.bits << step.codeBits) >> 2) | 0x40000000u) >> step.shift;
+            bits_.consume(step.totalBits);
             return position;
         }
         return long_position();
@@ -171,6 +170,7 @@ private:
     const uint8_t* const charLen_;
     const uint16_t* const posTable_;
     const uint8_t* const posLen_;
+    const PositionStep* const posSteps_;
     const uint32_t posCodes_;
     bool posUsable_;
 };

@@ -7,6 +7,7 @@
 #include "../interface/exports.h"
 
 static_assert(kIoBufferSize >= kPackedRunBytes, "a run of packed bytes fits in the I/O buffer");
+static_assert(kTreeNodes * 2 >= kPosTableEntries * sizeof(PositionStep), "the position steps fit in freq's buffer");
 
 namespace {
 
@@ -111,6 +112,7 @@ void LockBuffersDecomp(LzhInstance* inst)
     inst->charTable = static_cast<uint16_t*>(h[kBufCharTable]);
     inst->posLen = static_cast<uint8_t*>(h[kBufPosLen]);
     inst->posTable = static_cast<uint16_t*>(h[kBufPosTable]);
+    inst->posSteps = static_cast<PositionStep*>(h[kBufFreq]);
 }
 
 void UnLockBuffers(LzhInstance* inst)
@@ -135,6 +137,7 @@ void UnLockBuffersDecomp(LzhInstance* inst)
     inst->charTable = nullptr;
     inst->posLen = nullptr;
     inst->posTable = nullptr;
+    inst->posSteps = nullptr;
 }
 
 VW_EXPORT void VwStreamClose(VwStream* /*stream*/, LzhInstance* inst)

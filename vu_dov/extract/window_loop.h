@@ -80,10 +80,17 @@ LOOP_INLINE uint8_t* decode_fast(Codes& codes, uint8_t* window, uint8_t* out, co
                                  uint32_t dictSize, uint32_t lengthOffset, uint32_t* length, uint32_t* source)
 {
     const uint32_t wrap = dictSize - 1u;
+    // Each code writes one byte or more, so the output limit also bounds
+    // the codes: with `limit` at most the budget ahead of the first byte,
+    // and no further than fastStop, a literal needs one test.  The codes
+    // read are the bytes written less what matches wrote beyond one byte.
+    uint8_t* const first = out;
     const uint32_t budget = codes.fast_budget();
-    uint32_t left = budget;
-    while (left != 0 && out < fastStop) {
-        --left;
+    const uint32_t room = static_cast<uint32_t>(fastStop - out);
+    const uint8_t* const limit = out + (budget < room ? budget : room);
+    uint32_t matchBytesBeyondOne = 0;
+    uint32_t unwritten = 0;   // a match left for the byte copy was read too
+    while (out < limit) {
         const uint32_t code = codes.fast_code();
         if (code <= 0xFF) {
             *out++ = static_cast<uint8_t>(code);
@@ -96,12 +103,14 @@ LOOP_INLINE uint8_t* decode_fast(Codes& codes, uint8_t* window, uint8_t* out, co
         if (from + matchLength > dictSize) {
             *length = matchLength;
             *source = from;
+            unwritten = 1;
             break;
         }
         copy_match(window, at, from, matchLength);
         out += matchLength;
+        matchBytesBeyondOne += matchLength - 1;
     }
-    codes.fast_taken(budget - left);
+    codes.fast_taken(static_cast<uint32_t>(out - first) - matchBytesBeyondOne + unwritten);
     return out;
 }
 

@@ -12,6 +12,17 @@
 
 #include "host_stream.h"
 
+// How a position code of the block methods found in posTable is taken,
+// per table entry: the code's bits, 31 - j for its symbol j, the code's
+// bits with the symbol's j - 1 extra bits (none for j = 0), and whether the
+// entry is a node of a longer code instead (or holds no code of the block).
+struct PositionStep {
+    uint8_t codeBits;
+    uint8_t shift;
+    uint8_t totalBits;
+    uint8_t isNode;
+};
+
 // One decoded member header.
 struct LzhHeader {
     uint8_t headerSize;        // byte 0 of the header
@@ -177,6 +188,9 @@ struct VwInstance {
     uint16_t* charTable;
     uint8_t* posLen;
     uint16_t* posTable;
+    // posTable's entries as steps, for -lh4- to -lh7- (in the buffer of
+    // freq, which only the adaptive methods use).
+    PositionStep* posSteps;
 
     // Host output routines, in slot order (see output_routines.cpp).
     SoRtn soRtn[kSoRoutineCount];
