@@ -24,6 +24,8 @@
 
 // Above every code (at most 540) and every position (at most 65535).
 constexpr uint32_t kCodeRefused = 0xFFFFFFFFu;
+// A fast path's code that the bits at hand may not hold (see window_loop.h).
+constexpr uint32_t kCodeNotReady = 0xFFFFFFFEu;
 
 // For the code and position readers of a codes type: built into the loop
 // whatever their size, so that no call per code remains.

@@ -103,6 +103,19 @@ public:
         return k;
     }
 
+    // fast_code() after a literal: 12 bits are there for the table (a code
+    // found in it takes at most 12 of the 24 a refill leaves, a longer one
+    // leaves 16 or more), not always the 8 after code 285.
+    LOOP_INLINE uint32_t fast_code_after_literal()
+    {
+        const uint32_t entry = inst_->charTable[bits_.peek(kLh3CharTableBits)];
+        const uint32_t k = table_value(entry);
+        if (k >= kLh3LongLengthCode)
+            return kCodeNotReady;
+        bits_.consume(table_code_length(entry));
+        return k;
+    }
+
     LOOP_INLINE uint32_t fast_position() { return positions_.read_within_run(bits_, inst_); }
 
     void store() const

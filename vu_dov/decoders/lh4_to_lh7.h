@@ -119,6 +119,20 @@ public:
         return read_table_code(bits_, charTable_, kLh4CharTableBits, kLh4CharCodes, charLen_, inst_);
     }
 
+    // fast_code() after a literal: a code found in the table took at most
+    // 12 of the 24 bits the refill left, a longer one left 16 or more, so
+    // 12 bits are there for the table; a code longer than the table may
+    // need more.
+    LOOP_INLINE uint32_t fast_code_after_literal()
+    {
+        const uint32_t entry = charTable_[bits_.peek(kLh4CharTableBits)];
+        const uint32_t k = table_value(entry);
+        if (k >= kLh4CharCodes)
+            return kCodeNotReady;
+        bits_.consume(table_code_length(entry));
+        return k;
+    }
+
     // position() within the budget: after the refill at least 24 bits are
     // there, enough for a code found in the table (at most 8 bits) and its
     // extra bits (at most 15).
