@@ -92,7 +92,7 @@ TEST(MakeTable, ChainOfTheFiveHundredTenSymbolCode)
     ASSERT_EQ(make_table(510, lengths, 12, b.inst.charTable, &b.inst), kTableBuilt);
     EXPECT_EQ(table_value(b.inst.charTable[4094]), 11u);
     EXPECT_EQ(table_code_length(b.inst.charTable[4094]), 12u);
-    EXPECT_EQ(b.inst.charTable[4095], 510) << "a node entry is the plain node";
+    EXPECT_EQ(b.inst.charTable[4095], table_entry(510, 0)) << "a node entry is the node, of no length";
     b.ExpectNodes({{510, 12, 511}, {511, 13, 512}, {512, 14, 513}, {513, 15, 16}});
 }
 
@@ -146,7 +146,7 @@ TEST(MakeTable, IncompleteSetLeavesZeroWhereNoCodeReaches)
         lengths[7] = 1;
         ASSERT_EQ(make_table(510, lengths, 12, b.inst.charTable, &b.inst), kTableBuilt);
         for (int i = 0; i < 4096; ++i)
-            ASSERT_EQ(b.inst.charTable[i], i < 2048 ? (7 | 1 << 12) : 0) << "entry " << i;
+            ASSERT_EQ(b.inst.charTable[i], i < 2048 ? table_entry(7, 1) : 0) << "entry " << i;
     }
     {
         // One 10-bit code beside a 1-bit one: its node's other child stays 0.
@@ -156,7 +156,7 @@ TEST(MakeTable, IncompleteSetLeavesZeroWhereNoCodeReaches)
         lengths[5] = 10;
         ASSERT_EQ(make_table(19, lengths, 8, b.inst.posTable, &b.inst), kTableBuilt);
         EXPECT_EQ(table_value(b.inst.posTable[0x7F]), 3u);
-        EXPECT_EQ(b.inst.posTable[0x80], 19);
+        EXPECT_EQ(b.inst.posTable[0x80], table_entry(19, 0));
         EXPECT_EQ(b.inst.posTable[0x81], 0);
         b.ExpectNodes({{19, 20, 0}, {20, 5, 0}});
     }
@@ -195,7 +195,7 @@ TEST(MakeTable, SingleSymbolFillKeepsToTheCode)
 {
     Builder b;
     EXPECT_EQ(make_single_table(14, 13, 8, b.inst.posTable), kTableBuilt);
-    EXPECT_TRUE(std::all_of(b.inst.posTable, b.inst.posTable + 256, [](uint16_t v) { return v == 13; }))
+    EXPECT_TRUE(std::all_of(b.inst.posTable, b.inst.posTable + 256, [](uint16_t v) { return v == table_entry(13, 0); }))
         << "every entry code 13, of no bits";
 
     Builder c;

@@ -43,6 +43,19 @@ bool count_lengths(int16_t symbolCount, const uint8_t* lengths, int16_t tableBit
     return shortest <= tableBits;
 }
 
+// A node with empty children (0) into `node`; false when the node storage
+// is used up.
+bool new_node(uint16_t* node, int32_t* nextNode, LzhInstance* inst)
+{
+    if (*nextNode >= kTreeSlots)
+        return false;
+    inst->left[*nextNode] = 0;
+    inst->right[*nextNode] = 0;
+    *node = static_cast<uint16_t>(*nextNode);
+    ++*nextNode;
+    return true;
+}
+
 // Places one code longer than the table: from the entry of its first T bits
 // through one node per further bit, allocating the nodes not there yet
 // (their children start empty, 0), down to the slot that gets the symbol.
@@ -51,19 +64,21 @@ bool count_lengths(int16_t symbolCount, const uint8_t* lengths, int16_t tableBit
 bool place_long_code(uint16_t code, int len, uint16_t symbol, int16_t tableBits, uint16_t* table,
                      int32_t* nextNode, LzhInstance* inst)
 {
-    uint16_t* slot = &table[code >> (kMaxCodeBits - tableBits)];
-    for (uint16_t mask = static_cast<uint16_t>(0x8000u >> tableBits); len > tableBits; --len, mask >>= 1) {
-        if (*slot == 0) {
-            if (*nextNode >= kTreeSlots)
-                return false;
-            inst->left[*nextNode] = 0;
-            inst->right[*nextNode] = 0;
-            *slot = static_cast<uint16_t>(*nextNode);
-            ++*nextNode;
-        }
-        slot = (code & mask) != 0 ? &inst->right[*slot] : &inst->left[*slot];
+    uint16_t* const entry = &table[code >> (kMaxCodeBits - tableBits)];
+    uint16_t node = static_cast<uint16_t>(table_value(*entry));
+    if (*entry == 0) {
+        if (!new_node(&node, nextNode, inst))
+            return false;
+        *entry = table_entry(node, 0);
     }
-    *slot = symbol;
+    uint16_t mask = static_cast<uint16_t>(0x8000u >> tableBits);
+    for (--len; len > tableBits; --len, mask >>= 1) {
+        uint16_t* const slot = (code & mask) != 0 ? &inst->right[node] : &inst->left[node];
+        if (*slot == 0 && !new_node(slot, nextNode, inst))
+            return false;
+        node = *slot;
+    }
+    ((code & mask) != 0 ? inst->right : inst->left)[node] = symbol;
     return true;
 }
 
@@ -75,7 +90,7 @@ void stamp_kept_lengths(int16_t symbolCount, const uint8_t* lengths, int16_t tab
     for (uint32_t i = 0; i < tableSize; ++i) {
         uint32_t value = table_value(table[i]);
         if (value < static_cast<uint32_t>(symbolCount))
-            table[i] = static_cast<uint16_t>(value | static_cast<uint32_t>(lengths[value]) << kTableLengthShift);
+            table[i] = table_entry(value, lengths[value]);
     }
 }
 
@@ -128,7 +143,7 @@ TableBuild make_table(int16_t symbolCount, const uint8_t* lengths, int16_t table
             continue;
         uint32_t end = static_cast<uint32_t>(next[len]) + weight[len];
         if (len <= tableBits) {
-            const uint16_t entry = static_cast<uint16_t>(s | len << kTableLengthShift);
+            const uint16_t entry = table_entry(static_cast<uint32_t>(s), static_cast<uint32_t>(len));
             for (uint32_t i = next[len]; i < end; ++i)
                 table[i] = entry;
         } else if (!place_long_code(next[len], len, static_cast<uint16_t>(s), tableBits, table, &nextNode,
@@ -146,7 +161,7 @@ TableBuild make_single_table(int16_t symbolCount, uint16_t symbol, int16_t table
         return kTableRefused;
     const uint32_t tableSize = 1u << tableBits;
     for (uint32_t i = 0; i < tableSize; ++i)
-        table[i] = symbol;
+        table[i] = table_entry(symbol, 0);
     return kTableBuilt;
 }
 

@@ -1,14 +1,15 @@
 // Canonical Huffman lookup tables (2^T entries) with trees for longer codes
 // in the instance's left/right arrays.
 //
-// The low 10 bits of an entry are its value: below the code's symbol
-// count N a symbol, from N up a node whose left child (next bit 0) or
-// right child (next bit 1) continues the code.  A symbol entry carries its
-// code length in bits 12-15 (0 for the one-symbol fill), so that a lookup
-// needs no second read to know how many bits the code took; the length is
-// always lengths[symbol] of the array the table was built from, and stays
-// so when a description without codes keeps the table.  Node entries and
-// the tree slots in left/right hold plain values.
+// Bits 5-14 of an entry are its value: below the code's symbol count N a
+// symbol, from N up a node whose left child (next bit 0) or right child
+// (next bit 1) continues the code.  A symbol entry carries its code length
+// in bits 0-4 (0 for the one-symbol fill, and in node entries), so that a
+// lookup needs no second read to know how many bits the code took, and the
+// entry itself can be the count of the shift that takes them; the length
+// is always lengths[symbol] of the array the table was built from, and
+// stays so when a description without codes keeps the table.  The tree
+// slots in left/right hold plain values.
 //
 // The builder says what it did; its caller records, per table, the symbol
 // count of the code that a build of the current member last wrote into it
@@ -24,20 +25,26 @@
 #include "bit_reader.h"
 
 enum {
-    kTableValueMask = 0x3FF,
-    kTableLengthShift = 12,
+    kTableValueShift = 5,
+    kTableLengthMask = 0x1F,
 };
+
+// The entry of a symbol or node with a code length.
+static inline uint16_t table_entry(uint32_t value, uint32_t codeLength)
+{
+    return static_cast<uint16_t>(value << kTableValueShift | codeLength);
+}
 
 // The symbol or node of a table entry.
 static inline uint32_t table_value(uint32_t entry)
 {
-    return entry & kTableValueMask;
+    return entry >> kTableValueShift;
 }
 
 // The code length a symbol entry carries.
 static inline uint32_t table_code_length(uint32_t entry)
 {
-    return entry >> kTableLengthShift;
+    return entry & kTableLengthMask;
 }
 
 // What a build did to its table.
