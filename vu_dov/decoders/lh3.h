@@ -67,8 +67,6 @@ public:
     // `next`, which stays within 4 bytes of the bits taken; so the codes
     // counted here lie within the fetched run and need no end test.  None
     // when posTable does not hold this block's position code.
-    static constexpr uint32_t kLongestMatch = 287;
-
     LOOP_INLINE uint32_t fast_budget() const
     {
         const uint32_t ahead = bits_.bytes_ahead();

@@ -87,8 +87,6 @@ public:
     // of the bits taken; so the codes counted here lie within the fetched
     // run and need no end test.  None when posTable does not hold this
     // block's position code: position() refuses such a match.
-    static constexpr uint32_t kLongestMatch = 256;
-
     LOOP_INLINE uint32_t fast_budget() const
     {
         const uint32_t ahead = bits_.bytes_ahead();

@@ -63,9 +63,7 @@ bool copy_match_wrapping(LzhInstance* inst, uint32_t* pos, uint32_t source, uint
 //         left, without a refill; kCodeNotReady (nothing consumed) when
 //         those bits may not hold the code;
 //     void fast_taken(uint32_t codes)
-//         the codes the fast path read;
-//     kLongestMatch
-//         the longest match a code gives, in bytes.
+//         the codes the fast path read.
 template <class Codes>
 concept FastCodes = requires(Codes& codes) {
     { codes.fast_budget() } -> std::same_as<uint32_t>;
@@ -73,25 +71,24 @@ concept FastCodes = requires(Codes& codes) {
     { codes.fast_code_after_literal() } -> std::same_as<uint32_t>;
     { codes.fast_position() } -> std::same_as<uint32_t>;
     codes.fast_taken(0u);
-    { Codes::kLongestMatch } -> std::convertible_to<uint32_t>;
 };
 
-// The fast path of decode_window: codes within the budget, while every
-// match surely ends before `fastStop` + kLongestMatch, the run's bound.  A
-// match whose source wraps is left in length and source, for the byte copy
-// after the run.  Where the output has reached.
+// The fast path of decode_window: codes within the budget, up to `stop`,
+// the run's bound.  A match that reaches the bound, or whose source wraps,
+// is left in length and source, for the byte copy after the run.  Where
+// the output has reached.
 template <class Codes>
-LOOP_INLINE uint8_t* decode_fast(Codes& codes, uint8_t* window, uint8_t* out, const uint8_t* fastStop,
+LOOP_INLINE uint8_t* decode_fast(Codes& codes, uint8_t* window, uint8_t* out, const uint8_t* stop,
                                  uint32_t dictSize, uint32_t lengthOffset, uint32_t* length, uint32_t* source)
 {
     const uint32_t wrap = dictSize - 1u;
     // Each code writes one byte or more, so the output limit also bounds
     // the codes: with `limit` at most the budget ahead of the first byte,
-    // and no further than fastStop, a literal needs one test.  The codes
+    // and no further than the bound, a literal needs one test.  The codes
     // read are the bytes written less what matches wrote beyond one byte.
     uint8_t* const first = out;
     const uint32_t budget = codes.fast_budget();
-    const uint32_t room = static_cast<uint32_t>(fastStop - out);
+    const uint32_t room = static_cast<uint32_t>(stop - out);
     const uint8_t* const limit = out + (budget < room ? budget : room);
     uint32_t matchBytesBeyondOne = 0;
     uint32_t unwritten = 0;   // a match left for the byte copy was read too
@@ -115,7 +112,7 @@ LOOP_INLINE uint8_t* decode_fast(Codes& codes, uint8_t* window, uint8_t* out, co
         const uint32_t at = static_cast<uint32_t>(out - window);
         const uint32_t matchLength = code - lengthOffset;
         const uint32_t from = (at - d - 1u) & wrap;
-        if (from + matchLength > dictSize) {
+        if (matchLength >= static_cast<uint32_t>(stop - out) || from + matchLength > dictSize) {
             *length = matchLength;
             *source = from;
             unwritten = 1;
@@ -163,12 +160,9 @@ LOOP_INLINE bool decode_window(LzhInstance* inst, Codes& codes, uint32_t lengthO
         uint32_t source = 0;
         do {
             if constexpr (FastCodes<Codes>) {
-                if (static_cast<uint32_t>(stop - out) > Codes::kLongestMatch) {
-                    out = decode_fast(codes, window, out, stop - Codes::kLongestMatch, dictSize, lengthOffset,
-                                      &length, &source);
-                    if (length != 0)
-                        break;
-                }
+                out = decode_fast(codes, window, out, stop, dictSize, lengthOffset, &length, &source);
+                if (length != 0 || out == stop)
+                    break;
             }
             const uint32_t at = static_cast<uint32_t>(out - window);
             uint32_t code = codes.code(at, runStart + at);
