@@ -114,7 +114,7 @@ public:
         return k;
     }
 
-    LOOP_INLINE uint32_t fast_position() { return positions_.read_within_run(bits_, inst_); }
+    LOOP_INLINE uint32_t fast_position(uint32_t = 0) { return positions_.read_within_run(bits_, inst_); }
 
     void store() const
     {

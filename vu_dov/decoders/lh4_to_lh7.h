@@ -134,7 +134,7 @@ public:
     // position() within the budget: after the refill at least 24 bits are
     // there, enough for a code found in the table (at most 8 bits) and its
     // extra bits (at most 15).
-    LOOP_INLINE uint32_t fast_position()
+    LOOP_INLINE uint32_t fast_position(uint32_t = 0)
     {
         bits_.refill_from_run();
         const PositionStep step = posSteps_[bits_.peek(kLh4PosTableBits)];

@@ -30,14 +30,10 @@ public:
     // fits in the 16 bits of bitBuf: flag, literal or flag, P, L.
     LOOP_INLINE uint32_t code(uint32_t = 0, uint32_t = 0)
     {
-        const uint32_t next = bits_.peek16();
-        if (next & 0x8000u) {
-            bits_.drop(9);
-            return (next >> 7) & 0xFFu;
-        }
-        bits_.drop(16);
-        matchPos_ = (next >> 4) & 0x7FFu;
-        return 256 + (next & 0xFu);
+        uint32_t taken;
+        const uint32_t code = code_in(bits_.peek16(), &taken);
+        bits_.drop(taken);
+        return code;
     }
 
     // The distance that makes the loop copy from (P + 17) AND 0x7FF.
@@ -48,6 +44,40 @@ public:
 
     LOOP_INLINE bool past_end() const { return bits_.past_end(); }
 
+    // The fast path.  A code takes at most 16 bits, and a refill reads the
+    // 4 bytes at `next`, which stays within 4 bytes of the bits taken; so
+    // the codes counted here lie within the fetched run.
+    LOOP_INLINE uint32_t fast_budget() const
+    {
+        const uint32_t ahead = bits_.bytes_ahead();
+        return ahead < 10 ? 0 : (ahead - 8) / 2;
+    }
+
+    LOOP_INLINE void fast_taken(uint32_t) { bits_.settle(); }
+
+    // code() after a refill without a test: 24 bits or more are there.
+    LOOP_INLINE uint32_t fast_code()
+    {
+        bits_.refill_from_run();
+        uint32_t taken;
+        const uint32_t code = code_in(bits_.peek16(), &taken);
+        bits_.consume(taken);
+        return code;
+    }
+
+    // A literal takes 9 of the 24 or more bits a refill leaves, so a
+    // literal after it is there too; a match, 16 bits, may not be.
+    LOOP_INLINE uint32_t fast_code_after_literal()
+    {
+        const uint32_t next = bits_.peek16();
+        if ((next & 0x8000u) == 0)
+            return kCodeNotReady;
+        bits_.consume(9);
+        return (next >> 7) & 0xFFu;
+    }
+
+    LOOP_INLINE uint32_t fast_position(uint32_t windowPos) const { return position(windowPos); }
+
     void store() const
     {
         bits_.store();
@@ -55,6 +85,19 @@ public:
     }
 
 private:
+    // The code that the 16 bits ahead begin with (its P kept for
+    // position()), and in *taken the bits it takes.
+    LOOP_INLINE uint32_t code_in(uint32_t next, uint32_t* taken)
+    {
+        if (next & 0x8000u) {
+            *taken = 9;
+            return (next >> 7) & 0xFFu;
+        }
+        *taken = 16;
+        matchPos_ = (next >> 4) & 0x7FFu;
+        return 256 + (next & 0xFu);
+    }
+
     LzhInstance* const inst_;
     BitStream bits_;
     uint32_t matchPos_;

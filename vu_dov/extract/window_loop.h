@@ -55,7 +55,7 @@ bool copy_match_wrapping(LzhInstance* inst, uint32_t* pos, uint32_t source, uint
 //     uint32_t fast_budget()
 //         how many codes from here surely lie within the bytes fetched and
 //         need no other test (within one block, say): 0 when none;
-//     uint32_t fast_code(), uint32_t fast_position()
+//     uint32_t fast_code(), uint32_t fast_position(uint32_t windowPos)
 //         code() and position() without those tests, for that many codes;
 //         they never refuse;
 //     uint32_t fast_code_after_literal()
@@ -69,7 +69,7 @@ concept FastCodes = requires(Codes& codes) {
     { codes.fast_budget() } -> std::same_as<uint32_t>;
     { codes.fast_code() } -> std::same_as<uint32_t>;
     { codes.fast_code_after_literal() } -> std::same_as<uint32_t>;
-    { codes.fast_position() } -> std::same_as<uint32_t>;
+    { codes.fast_position(0u) } -> std::same_as<uint32_t>;
     codes.fast_taken(0u);
 };
 
@@ -108,8 +108,8 @@ LOOP_INLINE uint8_t* decode_fast(Codes& codes, uint8_t* window, uint8_t* out, co
             if (code == kCodeNotReady)
                 continue;
         }
-        const uint32_t d = codes.fast_position();
         const uint32_t at = static_cast<uint32_t>(out - window);
+        const uint32_t d = codes.fast_position(at);
         const uint32_t matchLength = code - lengthOffset;
         const uint32_t from = (at - d - 1u) & wrap;
         if (matchLength >= static_cast<uint32_t>(stop - out) || from + matchLength > dictSize) {
