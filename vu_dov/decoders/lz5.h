@@ -36,19 +36,7 @@ public:
 
     // A literal 0-255, or 256 + (b2 AND 0x0F) after keeping P for
     // position() (the loop's length offset of 253 makes it 3-18 bytes).
-    LOOP_INLINE uint32_t code(uint32_t = 0, uint32_t = 0)
-    {
-        if (flags_ == 1)
-            flags_ = take_byte() | 0x100u;
-        uint32_t code = take_byte();
-        if ((flags_ & 1) == 0) {
-            uint32_t second = take_byte();
-            matchPos_ = code + (second & 0xF0u) * 16;
-            code = 256 + (second & 0x0F);
-        }
-        flags_ >>= 1;
-        return code;
-    }
+    LOOP_INLINE uint32_t code(uint32_t = 0, uint32_t = 0) { return read_code<false>(); }
 
     // The distance that makes the loop copy from (P + 18) AND 0xFFF.
     LOOP_INLINE uint32_t position(uint32_t windowPos, uint32_t = 0) const
@@ -58,6 +46,14 @@ public:
 
     // True once a code needed a byte past the member's packed bytes.
     LOOP_INLINE bool past_end() const { return pastEnd_; }
+
+    // The fast path: a code takes at most 3 bytes (a flag byte and a
+    // match), so the codes counted here lie within the fetched run.
+    LOOP_INLINE uint32_t fast_budget() const { return static_cast<uint32_t>(end_ - next_) / 3; }
+    LOOP_INLINE void fast_taken(uint32_t) {}
+    LOOP_INLINE uint32_t fast_code() { return read_code<true>(); }
+    LOOP_INLINE uint32_t fast_code_after_literal() { return read_code<true>(); }
+    LOOP_INLINE uint32_t fast_position(uint32_t windowPos) const { return position(windowPos); }
 
     void store() const
     {
@@ -71,6 +67,29 @@ public:
     }
 
 private:
+    // A literal, or a match with its P kept; its bytes taken from the run
+    // without a test when the caller knows they are there.
+    template <bool kWithinRun>
+    LOOP_INLINE uint32_t read_code()
+    {
+        if (flags_ == 1)
+            flags_ = next_byte<kWithinRun>() | 0x100u;
+        uint32_t code = next_byte<kWithinRun>();
+        if ((flags_ & 1) == 0) {
+            uint32_t second = next_byte<kWithinRun>();
+            matchPos_ = code + (second & 0xF0u) * 16;
+            code = 256 + (second & 0x0F);
+        }
+        flags_ >>= 1;
+        return code;
+    }
+
+    template <bool kWithinRun>
+    LOOP_INLINE uint8_t next_byte()
+    {
+        return kWithinRun ? *next_++ : take_byte();
+    }
+
     // The next packed byte of the member, from the fetched run (the next
     // run fetched when it is used up).  Past the member's packed bytes the
     // byte is 0 and the code that needed it is past the end.
