@@ -16,7 +16,9 @@
 //     void store()
 //         its locals back into the instance record.
 // Both readers see windowPos and decodedCount as they stood before the
-// code was read.
+// code was read.  A codes type may also offer the loop a fast path for
+// the stretches where its end tests cannot fire (fast_budget() and the
+// rest, see extract/window_loop.h).
 #ifndef VU_DOV_DECODERS_CODE_READERS_H
 #define VU_DOV_DECODERS_CODE_READERS_H
 
