@@ -52,7 +52,6 @@ public:
     LOOP_INLINE uint32_t fast_budget() const { return static_cast<uint32_t>(end_ - next_) / 3; }
     LOOP_INLINE void fast_taken(uint32_t) {}
     LOOP_INLINE uint32_t fast_code() { return read_code<true>(); }
-    LOOP_INLINE uint32_t fast_code_after_literal() { return read_code<true>(); }
     LOOP_INLINE uint32_t fast_position(uint32_t windowPos) const { return position(windowPos); }
 
     void store() const

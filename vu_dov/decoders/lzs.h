@@ -65,17 +65,6 @@ public:
         return code;
     }
 
-    // A literal takes 9 of the 24 or more bits a refill leaves, so a
-    // literal after it is there too; a match, 16 bits, may not be.
-    LOOP_INLINE uint32_t fast_code_after_literal()
-    {
-        const uint32_t next = bits_.peek16();
-        if ((next & 0x8000u) == 0)
-            return kCodeNotReady;
-        bits_.consume(9);
-        return (next >> 7) & 0xFFu;
-    }
-
     LOOP_INLINE uint32_t fast_position(uint32_t windowPos) const { return position(windowPos); }
 
     void store() const

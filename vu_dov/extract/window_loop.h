@@ -58,17 +58,21 @@ bool copy_match_wrapping(LzhInstance* inst, uint32_t* pos, uint32_t source, uint
 //     uint32_t fast_code(), uint32_t fast_position(uint32_t windowPos)
 //         code() and position() without those tests, for that many codes;
 //         they never refuse;
-//     uint32_t fast_code_after_literal()
+//     uint32_t fast_code_after_literal()   (optional)
 //         fast_code() right after a literal, from the bits the literal
 //         left, without a refill; kCodeNotReady (nothing consumed) when
 //         those bits may not hold the code;
 //     void fast_taken(uint32_t codes)
 //         the codes the fast path read.
 template <class Codes>
+concept ReadsAfterLiteral = requires(Codes& codes) {
+    { codes.fast_code_after_literal() } -> std::same_as<uint32_t>;
+};
+
+template <class Codes>
 concept FastCodes = requires(Codes& codes) {
     { codes.fast_budget() } -> std::same_as<uint32_t>;
     { codes.fast_code() } -> std::same_as<uint32_t>;
-    { codes.fast_code_after_literal() } -> std::same_as<uint32_t>;
     { codes.fast_position(0u) } -> std::same_as<uint32_t>;
     codes.fast_taken(0u);
 };
@@ -95,18 +99,23 @@ LOOP_INLINE uint8_t* decode_fast(Codes& codes, uint8_t* window, uint8_t* out, co
     while (out < limit) {
         uint32_t code = codes.fast_code();
         if (code <= 0xFF) {
-            // Literals mostly come in runs: the next code is read from the
-            // bits the literal left, and only then is a refill needed.
             *out++ = static_cast<uint8_t>(code);
-            if (out == limit)
-                break;
-            code = codes.fast_code_after_literal();
-            if (code <= 0xFF) {
-                *out++ = static_cast<uint8_t>(code);
+            if constexpr (!ReadsAfterLiteral<Codes>) {
                 continue;
+            } else {
+                // Literals mostly come in runs: the next code is read from
+                // the bits the literal left, and only then is a refill
+                // needed.
+                if (out == limit)
+                    break;
+                code = codes.fast_code_after_literal();
+                if (code <= 0xFF) {
+                    *out++ = static_cast<uint8_t>(code);
+                    continue;
+                }
+                if (code == kCodeNotReady)
+                    continue;
             }
-            if (code == kCodeNotReady)
-                continue;
         }
         const uint32_t at = static_cast<uint32_t>(out - window);
         const uint32_t d = codes.fast_position(at);
