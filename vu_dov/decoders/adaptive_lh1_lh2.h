@@ -30,6 +30,14 @@
 // within 6 bits of the root, a rebuild and the growth of the position tree
 // change entries, and those refill them.
 //
+// To find those exchanges without walking up from every moved node, each
+// node slot carries a mark (a byte per node after the character tree's
+// table in charTable): nonzero for every slot that may lie fewer than 6
+// bits below its root.  A fill marks every slot it passes; a slot that a
+// moved subtree takes deeper keeps its mark until a refill walks up from
+// it and clears it.  An unmarked slot lies deeper, and its exchanges need
+// no refill.
+//
 // The encoders of the same methods drive this model too, so the decoder
 // and the encoders cannot disagree about a code.
 #ifndef VU_DOV_DECODERS_ADAPTIVE_LH1_LH2_H
@@ -87,6 +95,13 @@ void reconst(int32_t start, int32_t end, LzhInstance* inst);
 static inline uint16_t* prefix_table(int32_t root, LzhInstance* inst)
 {
     return root == kCharRoot ? inst->charTable : inst->posTable;
+}
+
+// The near-root marks of the node slots, kDynNodes bytes after the
+// character tree's table.
+static inline uint8_t* near_root_marks(LzhInstance* inst)
+{
+    return reinterpret_cast<uint8_t*>(inst->charTable + (1u << kPrefixBits));
 }
 
 // Node numbers held in the arrays are never negative, so the walks below
