@@ -165,18 +165,21 @@ static inline __attribute__((always_inline)) void grow_pos_tree(LzhInstance* ins
 // Walks from the root to a leaf, one bit per node (1 takes c - 1, 0 takes
 // c): the first-bits table takes the first 6 bits, or the whole code when
 // it is shorter; the walk goes on from the node found, testing a copy of
-// bitBuf and dropping the bits once per 16 and at the end.  The copy holds
-// the bits still to test above a marker bit, so that the marker's place
-// tells how many have been tested.  A pair value is below 0x8000 read
-// unsigned, a leaf value (negative) is not.  The code of the leaf.
+// bitBuf and dropping the bits once per 16.  The copy holds the bits still
+// to test above a marker bit, so that the marker's place tells how many
+// have been tested.  A pair value is below 0x8000 read unsigned, a leaf
+// value (negative) is not.  The code of the leaf; its last `pending` bits
+// (0-15) are left in the buffer for the caller to drop, together with any
+// plain bits after them.
 static inline __attribute__((always_inline)) int32_t walk_adaptive_tree(BitStream& bits, const int16_t* child,
-                                                                        const uint16_t* prefixTable)
+                                                                        const uint16_t* prefixTable,
+                                                                        uint32_t& pending)
 {
     const uint16_t* const side[2] = {node_numbers(child), node_numbers(child) - 1};
     uint32_t entry = prefixTable[bits.peek16() >> (16 - kPrefixBits)];
     uint32_t v = side[0][entry & kPrefixNodeMask];
     if (v >= 0x8000u) {
-        bits.drop(entry >> kPrefixTakenShift);
+        pending = entry >> kPrefixTakenShift;
         return static_cast<int32_t>(~v & 0xFFFFu);
     }
     uint32_t w = (bits.peek16() << 16 | 0x8000u) << kPrefixBits;
@@ -188,7 +191,7 @@ static inline __attribute__((always_inline)) int32_t walk_adaptive_tree(BitStrea
             w = bits.peek16() << 16 | 0x8000u;
         }
     }
-    bits.drop(static_cast<uint32_t>(__builtin_ctz(w)) - 15);
+    pending = static_cast<uint32_t>(__builtin_ctz(w)) - 15;
     return static_cast<int32_t>(~v & 0xFFFFu);
 }
 
@@ -197,11 +200,32 @@ static inline __attribute__((always_inline)) int32_t walk_adaptive_tree(BitStrea
 // first).
 static inline __attribute__((always_inline)) uint32_t read_dyn_code(BitStream& bits, LzhInstance* inst)
 {
-    int32_t code = walk_adaptive_tree(bits, inst->child, prefix_table(kCharRoot, inst));
+    uint32_t pending;
+    int32_t code = walk_adaptive_tree(bits, inst->child, prefix_table(kCharRoot, inst), pending);
+    bits.drop(pending);
     update_c(code, inst);
     if (static_cast<uint32_t>(code) == inst->escapeCode)
         code += bits.get(8);
     return static_cast<uint16_t>(code);
+}
+
+// A position code of the position tree, its update, and the 6 plain bits
+// after it: h * 64 + bits.  The plain bits nearly always lie within the 16
+// bits ahead with the code's last ones, and go in the same drop.
+static inline __attribute__((always_inline)) uint32_t read_dyn_position(BitStream& bits, LzhInstance* inst)
+{
+    uint32_t pending;
+    int32_t h = walk_adaptive_tree(bits, inst->child, prefix_table(kPosRoot, inst), pending) - kPosLeafBase;
+    uint32_t low;
+    if (__builtin_expect(pending <= 16 - kPositionLowBits, 1)) {
+        low = (bits.peek16() << pending & 0xFFFFu) >> (16 - kPositionLowBits);
+        bits.drop(pending + kPositionLowBits);
+    } else {
+        bits.drop(pending);
+        low = bits.get(kPositionLowBits);
+    }
+    update_p(h, inst);
+    return static_cast<uint16_t>(static_cast<uint32_t>(h) * 64 + low);
 }
 
 // The -lh2- codes as the decoding loop reads them, the bit reader in
@@ -218,9 +242,7 @@ public:
     {
         inst_->decodedCount = decodedCount;
         grow_pos_tree(inst_);
-        int32_t h = walk_adaptive_tree(bits_, inst_->child, prefix_table(kPosRoot, inst_)) - kPosLeafBase;
-        update_p(h, inst_);
-        return static_cast<uint16_t>(h * 64 + bits_.get(6));
+        return read_dyn_position(bits_, inst_);
     }
 
     LOOP_INLINE bool past_end() const { return bits_.past_end(); }
