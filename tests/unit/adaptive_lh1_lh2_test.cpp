@@ -519,7 +519,7 @@ int Walk(LzhInstance* m, int root)
 // The decoders on random bits (so that every code comes with the chance
 // its tree gives it, across both rebuilds) read the codes that a walk bit
 // by bit and the stepwise update read from the same bits, and leave every
-// array as those leave it.
+// array as those leave it, the first-bits tables right after every code.
 TEST(AdaptiveUpdate, DecodersReadAndCountAsTheStepwiseRulesDo)
 {
     for (bool lh2 : {false, true}) {
@@ -552,6 +552,11 @@ TEST(AdaptiveUpdate, DecodersReadAndCountAsTheStepwiseRulesDo)
                 ASSERT_EQ(value, h * 64 + getbits(6, m)) << "position of step " << step;
             }
             ExpectSameModel(d.inst, *m, step);
+            // A refill left out after an exchange shows in the table at
+            // once, and may be mended by a later one: tables every step.
+            ExpectPrefixTable(&d.inst, kCharRoot);
+            if (lh2)
+                ExpectPrefixTable(&d.inst, kPosRoot);
             if (step % 97 == 0)
                 ExpectBothSound(&d.inst);
         }

@@ -46,16 +46,23 @@ inline __attribute__((always_inline)) void join_or_open_class(int32_t p, LzhInst
 }
 
 // Fills the first-bits entries of the strings that begin with the `depth`
-// bits `prefix` (fewer than 6), the way from the root to node s.
-void fill_prefix_entries(int32_t s, uint32_t prefix, uint32_t depth, uint16_t* table, const int16_t* child)
+// bits `prefix` (fewer than 6), the way from the root to node s, and marks
+// every slot passed above the sixth bit as near the root.
+void fill_prefix_entries(int32_t s, uint32_t prefix, uint32_t depth, int32_t root, LzhInstance* inst)
 {
+    uint16_t* const table = prefix_table(root, inst);
+    uint8_t* const nearRoot = near_root_marks(inst);
+    const int16_t* const child = inst->child;
     const uint32_t first = prefix << (kPrefixBits - depth);
     const uint32_t count = 1u << (kPrefixBits - depth);
     for (uint32_t i = 0; i < count; ++i) {
         int32_t node = s;
         uint32_t taken = depth;
         uint32_t rest = i << (32 - kPrefixBits + depth);   // the string's bits after the prefix
-        while (taken < kPrefixBits && child[node] > 0) {
+        while (taken < kPrefixBits) {
+            nearRoot[node] = 1;
+            if (child[node] < 0)
+                break;
             node = child[node] - static_cast<int32_t>(rest >> 31);
             rest <<= 1;
             ++taken;
@@ -64,28 +71,35 @@ void fill_prefix_entries(int32_t s, uint32_t prefix, uint32_t depth, uint16_t* t
     }
 }
 
-void fill_prefix_table(int32_t root, LzhInstance* inst)
+// The table and marks of a tree built anew over nodes start ... end - 1:
+// marks left from its old shape are cleared first.
+void fill_prefix_table(int32_t start, int32_t end, LzhInstance* inst)
 {
-    fill_prefix_entries(root, 0, 0, prefix_table(root, inst), inst->child);
+    uint8_t* const nearRoot = near_root_marks(inst);
+    for (int32_t i = start; i < end; ++i)
+        nearRoot[i] = 0;
+    fill_prefix_entries(start, 0, 0, start, inst);
 }
 
 // Node s of the tree at `root` holds new content: when it lies fewer than
 // 6 bits below the root, the entries of the strings through it are filled
 // again (an entry of a node further down names that node or one above it,
 // whatever it holds).  The way up gives its bits (1 for the first node of
-// a pair).
+// a pair); a marked slot found deeper loses its mark.
 void refill_prefix_entries(int32_t s, int32_t root, LzhInstance* inst)
 {
     uint32_t prefix = 0;
     uint32_t depth = 0;
     for (int32_t at = s; at != root; ++depth) {
-        if (depth + 1 == kPrefixBits)
+        if (depth + 1 == kPrefixBits) {
+            near_root_marks(inst)[s] = 0;
             return;
+        }
         int32_t up = inst->parent[at];
         prefix |= static_cast<uint32_t>(at == inst->child[up] - 1) << depth;
         at = up;
     }
-    fill_prefix_entries(s, prefix, depth, prefix_table(root, inst), inst->child);
+    fill_prefix_entries(s, prefix, depth, root, inst);
 }
 
 // Pass 1 of a rebuild: the leaves of start ... end - 1, in their order,
@@ -193,7 +207,7 @@ void start_c_dyn(LzhInstance* inst)
             inst->classLeader[id] = static_cast<int16_t>(i);
         }
     }
-    fill_prefix_table(kCharRoot, inst);
+    fill_prefix_table(kCharRoot, kDynNodes, inst);
 }
 
 void start_p_dyn(LzhInstance* inst)
@@ -209,7 +223,7 @@ void start_p_dyn(LzhInstance* inst)
     inst->posTotal = 0;
     inst->posLimit = 1u << inst->dictBits;
     inst->nextPosCount = kPosLeafBytes;
-    fill_prefix_table(kPosRoot, inst);
+    fill_prefix_entries(kPosRoot, 0, 0, kPosRoot, inst);
 }
 
 // Counts are exact classes: within a tree, p - 1 shares p's class exactly
@@ -235,9 +249,12 @@ int32_t swap_inc(int32_t p, LzhInstance* inst)
         if (toP > 0 || toQ > 0) {
             // An internal node moved: the strings through p and q lead
             // elsewhere now.  (Two leaves trading places change no entry.)
+            const uint8_t* const nearRoot = near_root_marks(inst);
             int32_t root = p < kPosRoot ? kCharRoot : kPosRoot;
-            refill_prefix_entries(p, root, inst);
-            refill_prefix_entries(q, root, inst);
+            if (nearRoot[p])
+                refill_prefix_entries(p, root, inst);
+            if (nearRoot[q])
+                refill_prefix_entries(q, root, inst);
         }
         return node_numbers(inst->parent)[q];
     }
@@ -259,7 +276,7 @@ void reconst(int32_t start, int32_t end, LzhInstance* inst)
     int32_t leafEnd = gather_leaves(start, end, inst);
     build_from_back(start, end, leafEnd, inst);
     link_and_classify(start, end, inst);
-    fill_prefix_table(start, inst);
+    fill_prefix_table(start, end, inst);
 }
 
 void make_new_node(uint32_t h, LzhInstance* inst)
@@ -292,7 +309,8 @@ void make_new_node(uint32_t h, LzhInstance* inst)
     inst->freqClass[added] = id;
     inst->classLeader[id] = static_cast<int16_t>(added);
     inst->posLastNode = added;
-    refill_prefix_entries(last, kPosRoot, inst);
+    if (near_root_marks(inst)[last])
+        refill_prefix_entries(last, kPosRoot, inst);
 
     update_p(static_cast<int32_t>(h), inst);
 }

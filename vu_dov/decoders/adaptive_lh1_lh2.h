@@ -30,6 +30,14 @@
 // within 6 bits of the root, a rebuild and the growth of the position tree
 // change entries, and those refill them.
 //
+// To find those exchanges without walking up from every moved node, each
+// node slot carries a mark (a byte per node after the character tree's
+// table in charTable): nonzero for every slot that may lie fewer than 6
+// bits below its root.  A fill marks every slot it passes; a slot that a
+// moved subtree takes deeper keeps its mark until a refill walks up from
+// it and clears it.  An unmarked slot lies deeper, and its exchanges need
+// no refill.
+//
 // The encoders of the same methods drive this model too, so the decoder
 // and the encoders cannot disagree about a code.
 #ifndef VU_DOV_DECODERS_ADAPTIVE_LH1_LH2_H
@@ -87,6 +95,13 @@ void reconst(int32_t start, int32_t end, LzhInstance* inst);
 static inline uint16_t* prefix_table(int32_t root, LzhInstance* inst)
 {
     return root == kCharRoot ? inst->charTable : inst->posTable;
+}
+
+// The near-root marks of the node slots, kDynNodes bytes after the
+// character tree's table.
+static inline uint8_t* near_root_marks(LzhInstance* inst)
+{
+    return reinterpret_cast<uint8_t*>(inst->charTable + (1u << kPrefixBits));
 }
 
 // Node numbers held in the arrays are never negative, so the walks below
@@ -150,18 +165,21 @@ static inline __attribute__((always_inline)) void grow_pos_tree(LzhInstance* ins
 // Walks from the root to a leaf, one bit per node (1 takes c - 1, 0 takes
 // c): the first-bits table takes the first 6 bits, or the whole code when
 // it is shorter; the walk goes on from the node found, testing a copy of
-// bitBuf and dropping the bits once per 16 and at the end.  The copy holds
-// the bits still to test above a marker bit, so that the marker's place
-// tells how many have been tested.  A pair value is below 0x8000 read
-// unsigned, a leaf value (negative) is not.  The code of the leaf.
+// bitBuf and dropping the bits once per 16.  The copy holds the bits still
+// to test above a marker bit, so that the marker's place tells how many
+// have been tested.  A pair value is below 0x8000 read unsigned, a leaf
+// value (negative) is not.  The code of the leaf; its last `pending` bits
+// (0-15) are left in the buffer for the caller to drop, together with any
+// plain bits after them.
 static inline __attribute__((always_inline)) int32_t walk_adaptive_tree(BitStream& bits, const int16_t* child,
-                                                                        const uint16_t* prefixTable)
+                                                                        const uint16_t* prefixTable,
+                                                                        uint32_t& pending)
 {
     const uint16_t* const side[2] = {node_numbers(child), node_numbers(child) - 1};
     uint32_t entry = prefixTable[bits.peek16() >> (16 - kPrefixBits)];
     uint32_t v = side[0][entry & kPrefixNodeMask];
     if (v >= 0x8000u) {
-        bits.drop(entry >> kPrefixTakenShift);
+        pending = entry >> kPrefixTakenShift;
         return static_cast<int32_t>(~v & 0xFFFFu);
     }
     uint32_t w = (bits.peek16() << 16 | 0x8000u) << kPrefixBits;
@@ -173,7 +191,7 @@ static inline __attribute__((always_inline)) int32_t walk_adaptive_tree(BitStrea
             w = bits.peek16() << 16 | 0x8000u;
         }
     }
-    bits.drop(static_cast<uint32_t>(__builtin_ctz(w)) - 15);
+    pending = static_cast<uint32_t>(__builtin_ctz(w)) - 15;
     return static_cast<int32_t>(~v & 0xFFFFu);
 }
 
@@ -182,11 +200,32 @@ static inline __attribute__((always_inline)) int32_t walk_adaptive_tree(BitStrea
 // first).
 static inline __attribute__((always_inline)) uint32_t read_dyn_code(BitStream& bits, LzhInstance* inst)
 {
-    int32_t code = walk_adaptive_tree(bits, inst->child, prefix_table(kCharRoot, inst));
+    uint32_t pending;
+    int32_t code = walk_adaptive_tree(bits, inst->child, prefix_table(kCharRoot, inst), pending);
+    bits.drop(pending);
     update_c(code, inst);
     if (static_cast<uint32_t>(code) == inst->escapeCode)
         code += bits.get(8);
     return static_cast<uint16_t>(code);
+}
+
+// A position code of the position tree, its update, and the 6 plain bits
+// after it: h * 64 + bits.  The plain bits nearly always lie within the 16
+// bits ahead with the code's last ones, and go in the same drop.
+static inline __attribute__((always_inline)) uint32_t read_dyn_position(BitStream& bits, LzhInstance* inst)
+{
+    uint32_t pending;
+    int32_t h = walk_adaptive_tree(bits, inst->child, prefix_table(kPosRoot, inst), pending) - kPosLeafBase;
+    uint32_t low;
+    if (__builtin_expect(pending <= 16 - kPositionLowBits, 1)) {
+        low = (bits.peek16() << pending & 0xFFFFu) >> (16 - kPositionLowBits);
+        bits.drop(pending + kPositionLowBits);
+    } else {
+        bits.drop(pending);
+        low = bits.get(kPositionLowBits);
+    }
+    update_p(h, inst);
+    return static_cast<uint16_t>(static_cast<uint32_t>(h) * 64 + low);
 }
 
 // The -lh2- codes as the decoding loop reads them, the bit reader in
@@ -203,9 +242,7 @@ public:
     {
         inst_->decodedCount = decodedCount;
         grow_pos_tree(inst_);
-        int32_t h = walk_adaptive_tree(bits_, inst_->child, prefix_table(kPosRoot, inst_)) - kPosLeafBase;
-        update_p(h, inst_);
-        return static_cast<uint16_t>(h * 64 + bits_.get(6));
+        return read_dyn_position(bits_, inst_);
     }
 
     LOOP_INLINE bool past_end() const { return bits_.past_end(); }

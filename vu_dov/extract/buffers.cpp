@@ -3,11 +3,15 @@
 
 #include <stdlib.h>
 
+#include "../decoders/adaptive_lh1_lh2.h"
 #include "../decoders/packed_input.h"
 #include "../interface/exports.h"
 
 static_assert(kIoBufferSize >= kPackedRunBytes, "a run of packed bytes fits in the I/O buffer");
 static_assert(kTreeNodes * 2 >= kPosTableEntries * sizeof(PositionStep), "the position steps fit in freq's buffer");
+static_assert((1 << kPrefixBits) * 2 + kDynNodes <= kCharTableEntries * 2,
+              "the adaptive trees' first-bits table and node marks fit in charTable");
+static_assert(static_cast<int>(kDynNodes) == static_cast<int>(kTreeNodes), "the adaptive trees fill the node buffers");
 
 namespace {
 
