@@ -18,32 +18,84 @@
 // or the host asked to stop; both leave errorFlag set.
 bool flush_window(LzhInstance* inst, uint32_t* written);
 
-// Copies a match of `length` bytes from ring index `source` to `pos`, the
-// way a byte-at-a-time copy does (a source fewer bytes back than the length
-// repeats what the copy has just written; a source ahead of the
-// destination gives the bytes it held before), when neither end wraps.
-// With the source at least four bytes away on either side, the copy goes
-// four bytes at a time, and the last four bytes are copied once more,
-// overlapping: by then every byte they read is final.
-static inline void copy_match(uint8_t* window, uint32_t pos, uint32_t source, uint32_t length)
+// How far copy_match may reach past the end of a match, reading and
+// writing back: every window buffer holds this many bytes beyond its ring.
+constexpr uint32_t kMatchCopyOverrun = 12;
+
+// Four bytes at p, loaded or stored in one move at any alignment.
+LOOP_INLINE uint32_t load_four(const uint8_t* p)
 {
-    uint8_t* to = window + pos;
-    const uint8_t* from = window + source;
-    if (length >= 4 && pos - source >= 4 && source - pos >= 4) {   // unsigned: both sides
-        uint8_t* const lastWord = to + length - 4;
-        uint32_t word;
+    uint32_t word;
+    memcpy(&word, p, 4);
+    return word;
+}
+
+LOOP_INLINE void store_four(uint8_t* p, uint32_t word)
+{
+    memcpy(p, &word, 4);
+}
+
+// Copies `length` bytes (1 or more) from `from` to `to` in whole words,
+// where each word read holds final bytes: `from` at least eight bytes
+// behind `to`, or at least `length` bytes behind, or ahead of it (the old
+// bytes, not yet overwritten by the words written before).  Eight bytes go
+// per step down to the last 5 to 12, which go in three words whatever
+// their number: the twelve bytes after them are read first and written
+// back after them, so that a match of up to twelve bytes takes no branch
+// on its length.
+LOOP_INLINE void copy_forward(uint8_t* to, const uint8_t* from, uint32_t length)
+{
+    if (__builtin_expect(length > 12, 0)) {
         do {
-            memcpy(&word, from, 4);
-            memcpy(to, &word, 4);
-            to += 4;
-            from += 4;
-        } while (to < lastWord);
-        memcpy(&word, window + source + length - 4, 4);
-        memcpy(lastWord, &word, 4);
+            const uint32_t low = load_four(from);
+            const uint32_t high = load_four(from + 4);
+            store_four(to, low);
+            store_four(to + 4, high);
+            length -= 8;
+            to += 8;
+            from += 8;
+        } while (length > 12);
+    }
+    uint8_t* const end = to + length;
+    const uint32_t after0 = load_four(end);
+    const uint32_t after1 = load_four(end + 4);
+    const uint32_t after2 = load_four(end + 8);
+    store_four(to, load_four(from));
+    store_four(to + 4, load_four(from + 4));
+    store_four(to + 8, load_four(from + 8));
+    store_four(end, after0);
+    store_four(end + 4, after1);
+    store_four(end + 8, after2);
+}
+
+// A source 1 to 7 bytes behind a longer match makes it repeat its first
+// `behind` bytes.  Once eight are written, the rest can be read from this
+// many bytes back (a multiple of `behind`, 8 or more, that reaches no
+// further back than the match's source), which copy_forward can do.
+constexpr uint8_t kRepeatStride[8] = {0, 8, 8, 9, 8, 10, 12, 14};
+
+// Copies a match of `length` bytes (1 or more) from ring index `source` to
+// `pos`, the way a byte-at-a-time copy does (a source fewer bytes back than
+// the length repeats what the copy has just written; a source ahead of the
+// destination gives the bytes it held before), when neither end wraps.
+// It may read and write back up to kMatchCopyOverrun bytes past the end of
+// either.
+LOOP_INLINE void copy_match(uint8_t* window, uint32_t pos, uint32_t source, uint32_t length)
+{
+    uint8_t* const to = window + pos;
+    const uint32_t behind = pos - source;   // unsigned: a source ahead is above every length
+    if (__builtin_expect(behind >= 8 || behind >= length, 1)) {
+        copy_forward(to, window + source, length);
         return;
     }
-    for (; length != 0; --length)
-        *to++ = *from++;
+    if (behind == 0)   // the whole ring back: every byte stays as it is
+        return;
+    const uint8_t* const from = to - behind;
+    const uint32_t head = length < 8 ? length : 8;
+    for (uint32_t i = 0; i < head; ++i)
+        to[i] = from[i];
+    if (length > 8)
+        copy_forward(to + 8, to + 8 - kRepeatStride[behind], length - 8);
 }
 
 // Copies a match byte by byte through the ring, wrapping both ends and
