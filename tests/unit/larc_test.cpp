@@ -1,7 +1,7 @@
 // The LArc methods through the decoding loop: the -lz5- initial window
 // and its flag bytes, the -lz5- byte source bounded by the member's packed
-// bytes, -lzs- matches into the spaces of the pre-fill, and the smallest
-// and largest match of each.
+// bytes and its codes across the end of a fetched run, -lzs- matches into
+// the spaces of the pre-fill, and the smallest and largest match of each.
 #include <gtest/gtest.h>
 
 #include "bit_strings.h"
@@ -140,6 +140,48 @@ TEST(Lz5, AByteTheHostDoesNotDeliverReadsAsZero)
     out = empty.Decode(kMethodLz5, {0xFF, 'a', 'b', 'c'}, 2);
     EXPECT_EQ(out, (std::vector<uint8_t>{0, 0}));
     EXPECT_EQ(empty.inst.errorFlag, 1);
+}
+
+TEST(Lz5, CodesAcrossTheEndOfAFetchedRun)
+{
+    // Packed bytes come in runs of 8192.  Groups of 13 bytes, a flag byte
+    // and four literals and four matches in turn (0x55: a literal first,
+    // 0xAA: a match first), in pairs after k groups of eight literals (k =
+    // 1-26), put every byte of a pair last in the first run for some k:
+    // a flag byte before a literal or a match, a literal, either byte of a
+    // match.  Each match repeats the three bytes before it.
+    for (uint32_t k = 1; k <= 26; ++k) {
+        std::vector<uint8_t> packedBytes;
+        std::vector<uint8_t> expected;
+        auto literal = [&] {
+            uint8_t value = static_cast<uint8_t>(expected.size() * 7 + 1);
+            packedBytes.push_back(value);
+            expected.push_back(value);
+        };
+        auto match = [&] {
+            const uint32_t n = static_cast<uint32_t>(expected.size());
+            std::vector<uint8_t> m = Lz5Match((n - 3 - 18) & 0xFFF, 3);
+            packedBytes.insert(packedBytes.end(), m.begin(), m.end());
+            for (uint32_t j = 0; j < 3; ++j)
+                expected.push_back(expected[n - 3 + j]);
+        };
+        for (uint32_t group = 0; group < k; ++group) {
+            packedBytes.push_back(0xFF);
+            for (int i = 0; i < 8; ++i)
+                literal();
+        }
+        while (packedBytes.size() < 8192 + 52) {
+            for (uint8_t flags : {0x55, 0xAA}) {
+                packedBytes.push_back(flags);
+                for (int i = 0; i < 8; ++i)
+                    ((flags >> i) & 1) != 0 ? literal() : match();
+            }
+        }
+        testing_decoder::Decoder d;
+        std::vector<uint8_t> out = d.Decode(kMethodLz5, packedBytes, static_cast<uint32_t>(expected.size()));
+        EXPECT_EQ(out, expected) << k << " groups of literals first";
+        EXPECT_EQ(d.inst.errorFlag, 0) << k << " groups of literals first";
+    }
 }
 
 std::string LzsLiteral(char c)
