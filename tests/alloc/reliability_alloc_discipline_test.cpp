@@ -50,8 +50,7 @@ int32_t CountProgress(uint32_t, uint32_t)
     return 0;
 }
 
-// The 64 KiB ring and the 12 bytes past it that a match copy may reach.
-constexpr size_t kLargeWindow = 65536 + 12;
+constexpr size_t kLargeWindow = 65536;
 
 // An output stream into a buffer reserved beforehand.
 struct FixedOut {

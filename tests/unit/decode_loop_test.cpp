@@ -119,6 +119,32 @@ TEST(DecodeLoop, MatchesCrossTheRingEndAndRepeatWhatTheyWrite)
     EXPECT_EQ(d.output.writeSizes, std::vector<uint32_t>({8192, static_cast<uint32_t>(expected.size() - 8192)}));
 }
 
+// A match copied in place reads and writes back a few bytes past its end.
+// Matches whose destination, or whose source, ends at or just before the
+// ring's end keep within the window buffer (the sanitizer build watches
+// it) and come out as a byte-at-a-time copy gives them.
+TEST(DecodeLoop, MatchesEndingAtTheRingsEndKeepWithinIt)
+{
+    for (uint32_t gap = 0; gap <= 14; ++gap) {
+        for (uint16_t length : {3, 8, 12, 13, 40}) {
+            std::vector<LzToken> tokens;
+            for (uint8_t b : sample::Random(8192 - gap - length, gap * 64 + length))
+                tokens.push_back(Lit(b));
+            tokens.push_back(Match(length, 100));   // its bytes end gap bytes before the ring's end
+            for (uint32_t i = 0; i < gap + 5; ++i)
+                tokens.push_back(Lit(static_cast<uint8_t>('a' + i)));
+            // At index 5 of the second lap: the source ends gap bytes
+            // before the ring's end.
+            tokens.push_back(Match(length, 5 + gap + length));
+            std::vector<uint8_t> expected = lzhtools::LzExpand(tokens, 8192);
+            Decoder d;
+            ASSERT_EQ(d.Decode(kMethodLh5, lzhtools::EncodeLh5Tokens(tokens), static_cast<uint32_t>(expected.size())),
+                      expected)
+                << "gap " << gap << ", length " << length;
+        }
+    }
+}
+
 TEST(DecodeLoop, MatchesBeforeTheFirstByteReadTheSpaces)
 {
     std::vector<LzToken> tokens = {Match(5, 3), Lit('x'), Match(4, 4000)};

@@ -6,7 +6,6 @@
 #include "../decoders/adaptive_lh1_lh2.h"
 #include "../decoders/packed_input.h"
 #include "../interface/exports.h"
-#include "window_loop.h"
 
 static_assert(kIoBufferSize >= kPackedRunBytes, "a run of packed bytes fits in the I/O buffer");
 static_assert(kTreeNodes * 2 >= kPosTableEntries * sizeof(PositionStep), "the position steps fit in freq's buffer");
@@ -16,10 +15,9 @@ static_assert(static_cast<int>(kDynNodes) == static_cast<int>(kTreeNodes), "the 
 
 namespace {
 
-// Bytes of each decoder buffer, in allocation order; the window holds the
-// bytes a match copy may run past its ring as well.
+// Bytes of each decoder buffer, in allocation order.
 constexpr uint32_t kDecoderBufferBytes[kDecoderBufferCount] = {
-    kWindowBytes + kMatchCopyOverrun,  // window
+    kWindowBytes,                 // window
     kTreeNodes * 2,               // child
     kTreeNodes * 2,               // parent
     kTreeNodes * 2,               // freqClass
@@ -94,7 +92,7 @@ bool LockWindow(LzhInstance* inst, uint32_t dictBits)
         return true;
     }
     if (inst->largeWindowHandle == nullptr)
-        inst->largeWindowHandle = malloc(kLargeWindowBytes + kMatchCopyOverrun);
+        inst->largeWindowHandle = malloc(kLargeWindowBytes);
     if (inst->largeWindowHandle == nullptr)
         return false;
     inst->window = static_cast<uint8_t*>(inst->largeWindowHandle);

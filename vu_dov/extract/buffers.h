@@ -34,7 +34,6 @@ int32_t AllocBuffers(LzhInstance* inst);
 void LockBuffers(LzhInstance* inst);
 // Points `window` at a buffer of 2^dictBits bytes: the 8192-byte window, or
 // beyond it the 64 KiB one, allocated the first time an instance needs it.
-// Either has kMatchCopyOverrun bytes more for the match copy.
 // False when that allocation fails; nothing else changes then.
 bool LockWindow(LzhInstance* inst, uint32_t dictBits);
 void LockBuffersDecomp(LzhInstance* inst);

@@ -19,7 +19,8 @@
 bool flush_window(LzhInstance* inst, uint32_t* written);
 
 // How far copy_match may reach past the end of a match, reading and
-// writing back: every window buffer holds this many bytes beyond its ring.
+// writing back; the loops copy in place only matches whose source and
+// destination end at least this far before the ring's end.
 constexpr uint32_t kMatchCopyOverrun = 12;
 
 // Four bytes at p, loaded or stored in one move at any alignment.
@@ -98,6 +99,24 @@ LOOP_INLINE void copy_match(uint8_t* window, uint32_t pos, uint32_t source, uint
         copy_forward(to + 8, to + 8 - kRepeatStride[behind], length - 8);
 }
 
+// The ring index before which a match copied in place must end: the run's
+// bound `stopAt`, and no nearer the ring's end than copy_match reaches.
+LOOP_INLINE uint32_t in_place_limit(uint32_t stopAt, uint32_t dictSize)
+{
+    const uint32_t copyEnd = dictSize - kMatchCopyOverrun + 1;
+    return stopAt < copyEnd ? stopAt : copyEnd;
+}
+
+// Whether copy_match can copy a match of `length` bytes from `source` to
+// `at` in place: it ends before `limitAt` (see in_place_limit), and so
+// does its source, which does not wrap.  The others go byte by byte
+// through the ring after the run.
+LOOP_INLINE bool copies_in_place(uint32_t at, uint32_t source, uint32_t length, uint32_t limitAt,
+                                 uint32_t dictSize)
+{
+    return at + length < limitAt && source + length + kMatchCopyOverrun <= dictSize;
+}
+
 // Copies a match byte by byte through the ring, wrapping both ends and
 // flushing when the ring fills.  False when a flush ended the member.
 bool copy_match_wrapping(LzhInstance* inst, uint32_t* pos, uint32_t source, uint32_t length, uint32_t* written);
@@ -130,9 +149,9 @@ concept FastCodes = requires(Codes& codes) {
 };
 
 // The fast path of decode_window: codes within the budget, up to `stop`,
-// the run's bound.  A match that reaches the bound, or whose source wraps,
-// is left in length and source, for the byte copy after the run.  Where
-// the output has reached.
+// the run's bound.  A match that copy_match cannot copy in place is left
+// in length and source, for the byte copy after the run.  Where the output
+// has reached.
 template <class Codes>
 LOOP_INLINE uint8_t* decode_fast(Codes& codes, uint8_t* window, uint8_t* out, const uint8_t* stop,
                                  uint32_t dictSize, uint32_t lengthOffset, uint32_t* length, uint32_t* source)
@@ -146,6 +165,7 @@ LOOP_INLINE uint8_t* decode_fast(Codes& codes, uint8_t* window, uint8_t* out, co
     const uint32_t budget = codes.fast_budget();
     const uint32_t room = static_cast<uint32_t>(stop - out);
     const uint8_t* const limit = out + (budget < room ? budget : room);
+    const uint32_t limitAt = in_place_limit(static_cast<uint32_t>(stop - window), dictSize);
     uint32_t matchBytesBeyondOne = 0;
     uint32_t unwritten = 0;   // a match left for the byte copy was read too
     while (out < limit) {
@@ -173,7 +193,7 @@ LOOP_INLINE uint8_t* decode_fast(Codes& codes, uint8_t* window, uint8_t* out, co
         const uint32_t d = codes.fast_position(at);
         const uint32_t matchLength = code - lengthOffset;
         const uint32_t from = (at - d - 1u) & wrap;
-        if (matchLength >= static_cast<uint32_t>(stop - out) || from + matchLength > dictSize) {
+        if (!copies_in_place(at, from, matchLength, limitAt, dictSize)) {
             *length = matchLength;
             *source = from;
             unwritten = 1;
@@ -195,8 +215,8 @@ LOOP_INLINE uint8_t* decode_fast(Codes& codes, uint8_t* window, uint8_t* out, co
 //
 // The codes go in runs: a run ends where the ring fills or the member's
 // size is reached, so that each byte is tested against one bound.  A match
-// that reaches the bound, or whose source wraps, is copied byte by byte
-// after the run.
+// that reaches the bound, whose source wraps, or that ends too near the
+// ring's end for copy_match, is copied byte by byte after the run.
 //
 // Built into run_window, so that the codes object there stays a local
 // whose fields can live in registers.
@@ -217,6 +237,7 @@ LOOP_INLINE bool decode_window(LzhInstance* inst, Codes& codes, uint32_t lengthO
         uint32_t room = dictSize - pos;
         uint8_t* const stop = out + (size - done < room ? size - done : room);
         const uint32_t runStart = done - pos;   // decodedCount at window index 0
+        const uint32_t limitAt = in_place_limit(static_cast<uint32_t>(stop - window), dictSize);
         uint32_t length = 0;                    // a match left for after the run
         uint32_t source = 0;
         do {
@@ -242,7 +263,7 @@ LOOP_INLINE bool decode_window(LzhInstance* inst, Codes& codes, uint32_t lengthO
             }
             length = code - lengthOffset;
             source = (at - d - 1u) & wrap;
-            if (length < static_cast<uint32_t>(stop - out) && source + length <= dictSize) {
+            if (copies_in_place(at, source, length, limitAt, dictSize)) {
                 copy_match(window, at, source, length);
                 out += length;
                 length = 0;
