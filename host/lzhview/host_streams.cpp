@@ -101,8 +101,30 @@ int32_t PieceRead(VwStream* s, void* dst, uint32_t count, uint32_t* delivered)
     return ReadSpan(a, dst, count, delivered);
 }
 
-// write: all of it, retrying short and interrupted writes; a failure ends
-// the count at the bytes the descriptor took.
+constexpr size_t kGatherBelow = 8192;
+constexpr size_t kGatherBytes = 65536;
+
+// All `count` bytes to the descriptor, retrying short and interrupted
+// writes; a failure ends the count at the bytes the descriptor took.  The
+// bytes it took.
+size_t WriteAll(FdOutputStream& out, const uint8_t* p, size_t count)
+{
+    size_t done = 0;
+    while (done < count) {
+        ssize_t n = write(out.fd, p + done, count - done);
+        if (Retry(n))
+            continue;
+        if (n <= 0) {
+            out.writeErrno = n < 0 ? errno : EIO;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    out.written += done;
+    return done;
+}
+
+// write: all of it, gathered when short (see FdOutputStream).
 int32_t FdWrite(VwStream* s, const void* src, uint32_t count, uint32_t* accepted)
 {
     FdOutputStream& out = *OutputOf(s);
@@ -113,20 +135,18 @@ int32_t FdWrite(VwStream* s, const void* src, uint32_t count, uint32_t* accepted
         return 0;
     }
     const uint8_t* p = static_cast<const uint8_t*>(src);
-    uint32_t done = 0;
-    while (done < count) {
-        ssize_t n = write(out.fd, p + done, count - done);
-        if (Retry(n))
-            continue;
-        if (n <= 0) {
-            out.writeErrno = n < 0 ? errno : EIO;
-            break;
-        }
-        done += static_cast<uint32_t>(n);
+    *accepted = 0;
+    if (count < kGatherBelow) {
+        if (out.gathered.size() + count > kGatherBytes && !out.Flush())
+            return -1;
+        out.gathered.insert(out.gathered.end(), p, p + count);
+        *accepted = count;
+        return 0;
     }
-    out.written += done;
-    *accepted = done;
-    return done == count ? 0 : -1;
+    if (!out.Flush())
+        return -1;
+    *accepted = static_cast<uint32_t>(WriteAll(out, p, count));
+    return *accepted == count ? 0 : -1;
 }
 
 std::string Why(const std::string& path, int err)
@@ -279,6 +299,18 @@ bool ArchiveStream::Shrank(uint64_t& now) const
 FdOutputStream::FdOutputStream(int descriptor)
     : ops{host::NoClose, host::RefuseRead, FdWrite, host::RefuseSeek, host::RefuseTell}, fd(descriptor)
 {
+    if (fd >= 0)
+        gathered.reserve(kGatherBytes);
+}
+
+bool FdOutputStream::Flush()
+{
+    if (gathered.empty())
+        return writeErrno == 0;
+    const size_t taken = WriteAll(*this, gathered.data(), gathered.size());
+    const bool whole = taken == gathered.size();
+    gathered.clear();
+    return whole;
 }
 
 }  // namespace lzhview

@@ -18,6 +18,7 @@
 #include <stdint.h>
 
 #include <string>
+#include <vector>
 
 #include "harness/memory_archive.h"
 #include "zuzad_ero.h"
@@ -58,14 +59,25 @@ struct ArchiveStream : host::MemoryArchive {
 // the filter the extraction failed; `writeErrno` keeps the reason.  A
 // write that a signal interrupts ends this way too.  With descriptor -1
 // it writes nowhere and only counts the bytes.
+//
+// Writes of less than 8 KiB (the windows of the small-window methods) are
+// gathered and passed on 64 KiB at a time, so that a member costs the
+// descriptor one call per 64 KiB; the one before a longer write, or a
+// full gathering, is passed on first, and Flush() passes on the rest.  A
+// gathering the descriptor does not take fails the write that needed the
+// room.
 struct FdOutputStream {
     VwStream ops;
     int fd = -1;
-    uint64_t written = 0;
+    uint64_t written = 0;   // bytes the descriptor took
     int writeErrno = 0;
+    std::vector<uint8_t> gathered;
 
     explicit FdOutputStream(int descriptor);
     VwStream* stream() { return &ops; }
+    // Passes on what is gathered; false when the descriptor did not take
+    // all of it (writeErrno then says why).
+    bool Flush();
 };
 
 }  // namespace lzhview

@@ -306,7 +306,8 @@ int RunCat(const Options& o)
         }
         FdOutputStream out(STDOUT_FILENO);
         Extraction x = a.session.Extract(m.row, out.stream(), [](uint32_t) { return Interrupted(); });
-        bool whole = x.resultWord == ZE_EXTRACT_OK;
+        const bool flushed = out.Flush();
+        bool whole = x.resultWord == ZE_EXTRACT_OK && flushed;
         if (!whole)
             Message(a.name + ": " + Label(m) + ": " + ExtractFailure(a, m, x, out));
         else if (o.verbose && !o.quiet)
@@ -418,7 +419,8 @@ bool ExtractMember(const Options& o, OpenArchive& a, const ExtractRoot& root, co
             return false;
         });
         bar.Finish();
-        whole = x.resultWord == ZE_EXTRACT_OK;
+        const bool flushed = out.Flush();
+        whole = x.resultWord == ZE_EXTRACT_OK && flushed;
         if (!whole)
             Message(a.name + ": " + Label(m) + ": " + ExtractFailure(a, m, x, out) +
                     (o.keepPartial ? " (partial file kept)" : ""));

@@ -16,6 +16,7 @@
 #include "lib/archive_writer.h"
 #include "common/corpus.h"
 #include "lib/crc16.h"
+#include "lib/larc_encoder.h"
 #include "lib/lh5_encoder.h"
 #include "instance/filter.h"
 #include "harness/filter_path.h"
@@ -560,6 +561,30 @@ TEST_F(Lzhview, TableHasRowsAndATotalLine)
     EXPECT_NE(r.out.find("  Row        Size  Modified             System    Name\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("    2          29  2023-11-14 22:13:20  UNIX      src/main.c\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\n6 members, 61 bytes\n"), std::string::npos) << r.out;
+}
+
+// The members of the small-window methods (2 and 4 KiB windows) come out
+// whole, their windows gathered into larger writes, one member after the
+// other; a descriptor that takes none of them fails the member with the
+// reason.
+TEST_F(Lzhview, SmallWindowsAreGatheredAndAFullDeviceFailsTheMember)
+{
+    Bytes data = Pattern(300000, 5);
+    lzhtools::Archive a;
+    a.members.push_back(lzhtools::PackedMember("-lzs-", "s.bin", lzhtools::EncodeLzs(data), data, 1));
+    a.members.push_back(lzhtools::PackedMember("-lz5-", "f.bin", lzhtools::EncodeLz5(data), data, 1));
+    std::string path = Write("small.lzh", a);
+    Result r = Invoke({"cat", path, "*"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out == Text(data) + Text(data));
+    Result extracted = Invoke({"extract", path, "-C", dir / "out"});
+    EXPECT_EQ(extracted.status, 0) << extracted.err;
+    EXPECT_TRUE(cli::ReadFile(dir / "out/f.bin") == data);
+    if (access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full";
+    Result full = cli::RunProgram("/bin/sh", {"-c", "exec \"$0\" cat \"$1\" s.bin >/dev/full", cli::Program(), path});
+    EXPECT_EQ(full.status, 1) << full.err;
+    EXPECT_NE(full.err.find("s.bin): write failed: No space left on device"), std::string::npos) << full.err;
 }
 
 TEST_F(Lzhview, CatWritesTheMembersBytesByRowOrName)
