@@ -129,8 +129,16 @@ struct BitStream {
             refill();
     }
 
-    // Bytes of the fetched run not yet in the buffer.
-    uint32_t bytes_ahead() const { return static_cast<uint32_t>(end - next); }
+    // How many codes of at most maxCodeBits bits each surely lie within
+    // the fetched run from here, refill_from_run() before each included:
+    // after C more bits are taken, `next` has moved at most (31 + C) / 8
+    // bytes on, and a refill reads the 4 bytes there, so any C up to
+    // 8 * ahead - 63 stays within the run.
+    uint32_t codes_within_run(uint32_t maxCodeBits) const
+    {
+        const uint32_t aheadBits = static_cast<uint32_t>(end - next) * 8;
+        return aheadBits < 63 ? 0 : (aheadBits - 63) / maxCodeBits;
+    }
 
     // refill() a byte at a time, fetching the next run when the buffer is
     // used up, then zero bytes (counted) once the packed data are.  Out of

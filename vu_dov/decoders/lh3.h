@@ -61,18 +61,15 @@ public:
 
     LOOP_INLINE bool past_end() const { return bits_.past_end(); }
 
-    // The fast path.  A code takes at most 46 bits (a 16-bit character
-    // code, 8 plain bits after code 285, a 16-bit position code and its 6
-    // plain bits), less than 6 bytes, and a refill reads the 4 bytes at
-    // `next`, which stays within 4 bytes of the bits taken; so the codes
-    // counted here lie within the fetched run and need no end test.  None
-    // when posTable does not hold this block's position code.
+    // The fast path: codes within the fetched run and the block.  A code
+    // takes at most 46 bits (a 16-bit character code, 8 plain bits after
+    // code 285, a 16-bit position code and its 6 plain bits).  None when
+    // posTable does not hold this block's position code.
     LOOP_INLINE uint32_t fast_budget() const
     {
-        const uint32_t ahead = bits_.bytes_ahead();
-        if (!positions_.usable() || ahead < 14)
+        if (!positions_.usable())
             return 0;
-        const uint32_t inRun = (ahead - 8) / 6;
+        const uint32_t inRun = bits_.codes_within_run(46);
         return inRun < blockLeft_ ? inRun : blockLeft_;
     }
 
@@ -106,12 +103,7 @@ public:
     // leaves 16 or more), not always the 8 after code 285.
     LOOP_INLINE uint32_t fast_code_after_literal()
     {
-        const uint32_t entry = inst_->charTable[bits_.peek(kLh3CharTableBits)];
-        const uint32_t k = table_value(entry);
-        if (k >= kLh3LongLengthCode)
-            return kCodeNotReady;
-        bits_.consume(table_code_length(entry));
-        return k;
+        return read_table_hit(bits_, inst_->charTable, kLh3CharTableBits, kLh3LongLengthCode);
     }
 
     LOOP_INLINE uint32_t fast_position(uint32_t = 0) { return positions_.read_within_run(bits_, inst_); }

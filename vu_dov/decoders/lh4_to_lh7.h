@@ -81,18 +81,15 @@ public:
 
     LOOP_INLINE bool past_end() const { return bits_.past_end(); }
 
-    // The fast path.  A code takes at most 47 bits (a 16-bit character
-    // code, a 16-bit position code and 15 extra bits), less than 6 bytes,
-    // and a refill reads the 4 bytes at `next`, which stays within 4 bytes
-    // of the bits taken; so the codes counted here lie within the fetched
-    // run and need no end test.  None when posTable does not hold this
+    // The fast path: codes within the fetched run and the block.  A code
+    // takes at most 47 bits (a 16-bit character code, a 16-bit position
+    // code and 15 extra bits).  None when posTable does not hold this
     // block's position code: position() refuses such a match.
     LOOP_INLINE uint32_t fast_budget() const
     {
-        const uint32_t ahead = bits_.bytes_ahead();
-        if (!posUsable_ || ahead < 14)
+        if (!posUsable_)
             return 0;
-        const uint32_t inRun = (ahead - 8) / 6;
+        const uint32_t inRun = bits_.codes_within_run(47);
         return inRun < blockLeft_ ? inRun : blockLeft_;
     }
 
@@ -107,7 +104,6 @@ public:
     LOOP_INLINE uint32_t fast_code()
     {
         bits_.refill_from_run();
-        asm("" : "+r"(bits_.bits), "+r"(bits_.bitCount));
         const uint32_t entry = charTable_[bits_.peek(kLh4CharTableBits)];
         const uint32_t k = table_value(entry);
         if (__builtin_expect(k < kLh4CharCodes, 1)) {
@@ -123,12 +119,7 @@ public:
     // need more.
     LOOP_INLINE uint32_t fast_code_after_literal()
     {
-        const uint32_t entry = charTable_[bits_.peek(kLh4CharTableBits)];
-        const uint32_t k = table_value(entry);
-        if (k >= kLh4CharCodes)
-            return kCodeNotReady;
-        bits_.consume(table_code_length(entry));
-        return k;
+        return read_table_hit(bits_, charTable_, kLh4CharTableBits, kLh4CharCodes);
     }
 
     // position() within the budget: after the refill at least 24 bits are

@@ -44,14 +44,8 @@ public:
 
     LOOP_INLINE bool past_end() const { return bits_.past_end(); }
 
-    // The fast path.  A code takes at most 16 bits, and a refill reads the
-    // 4 bytes at `next`, which stays within 4 bytes of the bits taken; so
-    // the codes counted here lie within the fetched run.
-    LOOP_INLINE uint32_t fast_budget() const
-    {
-        const uint32_t ahead = bits_.bytes_ahead();
-        return ahead < 10 ? 0 : (ahead - 8) / 2;
-    }
+    // The fast path: codes within the fetched run, each at most 16 bits.
+    LOOP_INLINE uint32_t fast_budget() const { return bits_.codes_within_run(16); }
 
     LOOP_INLINE void fast_taken(uint32_t) { bits_.settle(); }
 

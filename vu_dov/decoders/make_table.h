@@ -23,6 +23,7 @@
 
 #include "../interface/instance.h"
 #include "bit_reader.h"
+#include "code_readers.h"
 
 enum {
     kTableValueShift = 5,
@@ -105,6 +106,21 @@ static inline __attribute__((always_inline)) uint32_t take_code_and_bits(BitStre
     uint32_t low = ((bits.peek16() << codeBits) & 0xFFFFu) >> (16 - extraBits);
     bits.drop(codeBits + extraBits);
     return low;
+}
+
+// A code found in the table, taken from the bits at hand without a
+// refill: for a caller that knows the next tableBits bits are there.  A
+// value at or above `readyBelow` (a node, or a symbol that needs more
+// bits after it) is kCodeNotReady, nothing consumed.
+static inline __attribute__((always_inline)) uint32_t
+read_table_hit(BitStream& bits, const uint16_t* table, uint32_t tableBits, uint32_t readyBelow)
+{
+    const uint32_t entry = table[bits.peek(tableBits)];
+    const uint32_t k = table_value(entry);
+    if (k >= readyBelow)
+        return kCodeNotReady;
+    bits.consume(table_code_length(entry));
+    return k;
 }
 
 // Decodes one symbol with a table that make_table (or a one-symbol fill)
