@@ -153,6 +153,27 @@ void ReadDetails(VwStream* archive, uint32_t start, const std::vector<Member>& r
         VwBlockSeek(s, static_cast<int32_t>(wasAt), kSeekFromStart);
 }
 
+uint32_t HeadersEnd(VwStream* archive, uint32_t from)
+{
+    ReaderState reader(archive);
+    if (!reader.ok())
+        return from;
+    LzhInstance* inst = reader.inst;
+    uint32_t wasAt = VwBlockTell(archive);
+    LzhHeader hdr;
+    uint32_t pos = from;
+    for (;;) {
+        inst->curPos = pos;
+        if (VwBlockSeek(archive, static_cast<int32_t>(pos), kSeekFromStart) != 0 ||
+            ReadLzhHeader(&hdr, inst) != kHeaderRead || hdr.nextPos <= pos)
+            break;
+        pos = hdr.nextPos;
+    }
+    if (wasAt != 0xFFFFFFFFu)
+        VwBlockSeek(archive, static_cast<int32_t>(wasAt), kSeekFromStart);
+    return pos;
+}
+
 const char* SystemName(uint8_t system)
 {
     switch (system) {

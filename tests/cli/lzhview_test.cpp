@@ -202,9 +202,13 @@ TEST_F(Lzhview, VerboseListingShowsTheHeadersDetails)
     }
 
     Result table = Invoke({"list", "-v", path});
+    // The filter's System column as the plain listing has it; the
+    // header's system byte by name under a heading of its own.
     EXPECT_NE(table.out.find("  Row  Method      Packed        Size   Ratio   CRC  Lv  Modified             System"
-                             "      Name\n"),
+                             "    OS          Name\n"),
               std::string::npos)
+        << table.out;
+    EXPECT_NE(table.out.find("  Unknown   Macintosh   mac.txt\n"), std::string::npos)
         << table.out;
     EXPECT_NE(table.out.find("    2  -lh0-            6           6  100.0%  " + crc(ToBytes("apple\n")) + "   2  "),
               std::string::npos)
