@@ -47,7 +47,7 @@ TEST(Lzhmake, NamesTooLongForTheLevelAreRefused)
     };
     for (const auto& c : cases) {
         std::string archive = dir / "out.lzh";
-        Result made = cli::RunProgram(LZHMAKE_PATH, {archive, "-l", c.level, "-m", "lh0", "-n", c.name, dir / "in.txt"});
+        Result made = cli::RunProgram(LZHMAKE_PATH, {archive, "-f", "-l", c.level, "-m", "lh0", "-n", c.name, dir / "in.txt"});
         SCOPED_TRACE(std::string("level ") + c.level + ", " + std::to_string(c.name.size()) + " bytes");
         if (!c.fits) {
             EXPECT_EQ(made.status, 2);
