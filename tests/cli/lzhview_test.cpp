@@ -459,6 +459,9 @@ TEST_F(Lzhview, JsonIsOneDocumentAlsoWhenTheArchiveCannotBeListed)
          "{\"error\": \"" + dir / "missing" + ": No such file or directory\", \"status\": 2, \"members\": []}\n"},
         {{"list", "--json", "--bogus", text},
          "{\"error\": \"unknown option --bogus (see lzhview help list)\", \"status\": 2, \"members\": []}\n"},
+        {{"list", "--json"},
+         "{\"error\": \"list takes an ARCHIVE, then the members (all when none is named)\", \"status\": 2, "
+         "\"members\": []}\n"},
         {{"test", "--json", text},
          "{\"error\": \"" + text + ": not an LZH archive (no member header in its first 4096 bytes)\", "
          "\"status\": 2, \"members\": [], \"tested\": 0, \"failed\": 0}\n"},
