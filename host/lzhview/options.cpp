@@ -238,28 +238,24 @@ bool ApplyOption(const std::string& name, const std::string& value, Options& o, 
 
 Command CommandNamed(const std::string& word, Options* o)
 {
-    if (word == "v" && o != nullptr)
-        o->verbose = true;
-    if (word == "e" && o != nullptr)
-        o->junkPaths = true;
-    if (word == "list" || word == "l" || word == "v")
-        return Command::List;
-    if (word == "x" || word == "e")
-        return Command::Extract;
-    if (word == "t")
-        return Command::Test;
-    if (word == "p")
-        return Command::Cat;
-    if (word == "salvage")
-        return Command::Salvage;
-    if (word == "cat")
-        return Command::Cat;
-    if (word == "extract")
-        return Command::Extract;
-    if (word == "test")
-        return Command::Test;
-    if (word == "help")
-        return Command::Help;
+    const struct {
+        const char* word;
+        Command command;
+    } words[] = {
+        {"list", Command::List},       {"cat", Command::Cat},   {"extract", Command::Extract},
+        {"test", Command::Test},       {"salvage", Command::Salvage}, {"help", Command::Help},
+        {"l", Command::List},          {"v", Command::List},    {"x", Command::Extract},
+        {"e", Command::Extract},       {"t", Command::Test},    {"p", Command::Cat},
+    };
+    for (const auto& w : words) {
+        if (word != w.word)
+            continue;
+        if (o != nullptr) {
+            o->verbose = o->verbose || word == "v";
+            o->junkPaths = o->junkPaths || word == "e";
+        }
+        return w.command;
+    }
     return Command::None;
 }
 
