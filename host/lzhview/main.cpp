@@ -203,8 +203,12 @@ std::string ExtractFailure(const OpenArchive& a, const Member& m, const Extracti
         return "not extracted: method " + DisplayComponent(d->method, NameEncoding::Cp932) +
                " is not one this filter reads";
     std::string cameOut = std::to_string(out.written) + " of its " + std::to_string(m.size) + " bytes came out";
+    // Without its header nothing tells a member cut from one whose bytes
+    // do not match its CRC-16.
+    if (d == nullptr)
+        return "damaged or cut short: " + cameOut;
     // A cut archive can yield every byte, decoded from what is missing.
-    if (d != nullptr && static_cast<uint64_t>(d->dataPos) + d->packedSize > a.archive.size) {
+    if (static_cast<uint64_t>(d->dataPos) + d->packedSize > a.archive.size) {
         uint32_t there = d->dataPos < a.archive.size ? a.archive.size - d->dataPos : 0;
         return "damaged or cut short: the archive ends inside its packed data (" + std::to_string(there) + " of " +
                std::to_string(d->packedSize) + " bytes are there); " + cameOut;
@@ -712,6 +716,8 @@ int RunSalvage(const Options& o)
         int status = openings.size() == 1 ? OpenAndList(o, a) : OpenAndList(o, a, &openings.front()->archive, offset);
         if (a.archive.fd < 0)
             return kArchiveFailed;   // no file to read
+        if (Interrupted())
+            break;
         ArchiveStream& file = openings.front()->archive;
         bool opened = status == kDone || a.session.failed();
         if (opened) {
