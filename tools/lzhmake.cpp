@@ -465,6 +465,8 @@ int main(int argc, char** argv)
         return argc < 2 ? 2 : 0;
     }
     std::string output = argv[1];
+    if (output.size() > 1 && output[0] == '-')
+        Fail("the ARCHIVE comes first, then the options and FILEs (not " + output + ")");
     std::vector<Input> inputs;
     bool force = false;
     Settings s;
