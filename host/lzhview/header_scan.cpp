@@ -100,7 +100,35 @@ bool Proves(const uint8_t* b, uint32_t buffered, uint32_t left)
     return length != 0 && length <= buffered && HeaderChecksOut(b, length);
 }
 
+// Whether a level-2 header of `length` bytes carries a header-CRC
+// extended header (type 0x00, at least the CRC-16 of data) in the chain
+// inside it, which starts at offset 26 with the size at 24.
+bool HasHeaderCrcExt(const uint8_t* header, uint32_t length)
+{
+    uint32_t at = 26, size = Word(header + 24);
+    while (size >= 3 && at + size <= length) {
+        if (header[at] == 0x00 && size >= 5)
+            return true;
+        uint32_t next = Word(header + at + size - 2);
+        at += size;
+        size = next;
+    }
+    return false;
+}
+
 }  // namespace
+
+bool HeaderDisproved(ArchiveStream& a, uint32_t headerPos)
+{
+    std::vector<uint8_t> b(kIoBufferSize);
+    uint32_t got = a.ReadAt(headerPos, b.data(), kIoBufferSize);
+    if (got < 22 || !HasMethodField(b.data()) || b[20] > 2)
+        return false;
+    uint32_t length = HeaderLength(b.data());
+    if (length == 0 || length > got)
+        return false;
+    return (b[20] < 2 || HasHeaderCrcExt(b.data(), length)) && !HeaderChecksOut(b.data(), length);
+}
 
 uint32_t FullNameLength(ArchiveStream& a, uint32_t headerPos)
 {

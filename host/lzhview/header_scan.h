@@ -28,6 +28,13 @@ namespace lzhview {
 // header cannot be read.
 uint32_t FullNameLength(ArchiveStream& archive, uint32_t headerPos);
 
+// Whether the header at `headerPos` carries a proof that fails: a
+// level-0/1 checksum that is wrong, or a level-2 header-CRC extended
+// header whose CRC-16 is wrong.  Its sizes then cannot be trusted to lead
+// to the next header.  A header without a proof (level 2 without that
+// extended header, level 3) is not disproved.
+bool HeaderDisproved(ArchiveStream& archive, uint32_t headerPos);
+
 // The offset of the first header at or after `from` that proves itself
 // and lies whole inside the archive; false when there is none.
 bool FindProvedHeader(ArchiveStream& archive, uint32_t from, uint32_t& found);

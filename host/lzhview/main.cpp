@@ -673,12 +673,12 @@ int RunExtract(const Options& o)
     return allWritten ? kDone : kMemberFailed;
 }
 
-// The bytes from `stop` (where an opening's header reader stopped) that
-// salvage passes over, to the next header that proves itself (`next`, or
-// the end).  False when nothing was passed over: the archive ends there,
-// with its end marker and nothing that proves itself after it, or without
-// one at the end of the file.
-bool SkippedRange(ArchiveStream& file, uint32_t stop, uint32_t& next, bool& found)
+// The bytes from `stop` (where an opening's header reader stopped, or a
+// header that is `disproved`) that salvage passes over, to the next header
+// that proves itself (`next`, or the end).  False when nothing was passed
+// over: the archive ends there, with its end marker and nothing that
+// proves itself after it, or without one at the end of the file.
+bool SkippedRange(ArchiveStream& file, uint32_t stop, bool disproved, uint32_t& next, bool& found)
 {
     uint8_t mark = 0;
     if (stop >= file.size)
@@ -686,8 +686,27 @@ bool SkippedRange(ArchiveStream& file, uint32_t stop, uint32_t& next, bool& foun
     found = FindProvedHeader(file, stop + 1, next);
     if (!found)
         next = file.size;
-    bool endMarker = ByteAt(file, stop, mark) && mark == 0;
+    bool endMarker = !disproved && ByteAt(file, stop, mark) && mark == 0;
     return found || !endMarker;
+}
+
+// The entries of an opening up to the first whose header is disproved
+// (HeaderDisproved: its sizes may lead anywhere), and the rows among
+// them; `disproved` tells whether one was.  All of them when none is.
+size_t TrustedEntries(OpenArchive& a, ArchiveStream& file, std::vector<uint32_t>& rows, bool& disproved)
+{
+    const std::vector<MemberDetails>& entries = a.details.entries;
+    size_t last = entries.size();
+    for (size_t i = 0; i < entries.size() && last == entries.size(); ++i)
+        if (HeaderDisproved(file, a.offset + entries[i].headerPos))
+            last = i;
+    disproved = last != entries.size();
+    for (uint32_t row = 0; row < a.session.members().size(); ++row) {
+        int32_t entry = row < a.details.rowEntry.size() ? a.details.rowEntry[row] : -1;
+        if (!disproved || (entry >= 0 && static_cast<size_t>(entry) <= last))
+            rows.push_back(row);
+    }
+    return last;
 }
 
 // salvage: every member that comes out whole, also past headers that are
@@ -719,29 +738,34 @@ int RunSalvage(const Options& o)
         if (Interrupted())
             break;
         ArchiveStream& file = openings.front()->archive;
-        bool opened = status == kDone || a.session.failed();
+        bool opened = status == kDone || a.session.failed(), disproved = false;
+        uint32_t stop = offset;
         if (opened) {
             if (root.fd() < 0 && !root.Open(o.directory, why)) {
                 Message(why);
                 return kArchiveFailed;
             }
-            std::vector<uint32_t> rows(a.session.members().size());
-            for (uint32_t row = 0; row < rows.size(); ++row)
-                rows[row] = row;
+            std::vector<uint32_t> rows;
+            size_t last = TrustedEntries(a, file, rows, disproved);
+            stop = offset + (disproved ? a.details.entries[last].headerPos : a.endPos);
             if (!ExtractRows(o, a, root, rows, bar, directories, written))
                 return kArchiveFailed;
         }
         if (written.interrupted)
             break;
-        uint32_t stop = offset + (opened ? a.endPos : 0), next = 0;
+        uint32_t next = 0;
         bool found = false;
-        if (!SkippedRange(file, stop, next, found))
+        if (!SkippedRange(file, stop, disproved, next, found))
             break;
         ++ranges;
         skippedBytes += next - stop;
-        printf("skipped bytes %u-%u (%u bytes)%s\n", stop, next - 1, next - stop,
-               found ? (", a header that checks out at " + std::to_string(next) + ", read on from there").c_str()
-                     : ": no header after them checks out");
+        std::string line = "skipped bytes " + std::to_string(stop) + "-" + std::to_string(next - 1) + " (" +
+                           std::to_string(next - stop) + " bytes)";
+        if (disproved)
+            line += ": the header at " + std::to_string(stop) + " does not check out";
+        line += found ? ", a header that checks out at " + std::to_string(next) + ", read on from there"
+                      : ": no header after them checks out";
+        printf("%s\n", line.c_str());
         if (!found)
             break;
         offset = next;

@@ -124,8 +124,9 @@ const char kExtractHelp[] =
 const char kSalvageHelp[] =
     "Usage: lzhview salvage ARCHIVE [-C DIR] [-f] [-k] [-v | -q]\n"
     "Extracts every member of a damaged archive that comes out whole, under\n"
-    "DIR as extract does.  Where the listing stops on a malformed header,\n"
-    "the archive is searched on from there for the next header that proves\n"
+    "DIR as extract does.  Where the listing stops on a malformed header\n"
+    "(or at a header whose checksum or header CRC is wrong), the archive is\n"
+    "searched on from there for the next header that proves\n"
     "itself (its checksum, its header CRC or, for level 3, sizes in range),\n"
     "and opened again from that header.  The byte ranges passed over and the\n"
     "members recovered are reported.  Status 1 when anything was skipped or\n"

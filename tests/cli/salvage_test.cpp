@@ -62,6 +62,7 @@ TEST(Salvage, EveryMemberAroundADamagedHeaderComesOut)
         int status;
         std::vector<std::string> tree;
         std::string report;     // a line of the report
+        std::string damaged;    // a member that may come out or not (its data were not touched)
     } cases[] = {
         {"sound", 0, kSound, 0, {"dir", "dir/m2.txt", "m0.txt", "m1.txt", "m3.txt", "m4.txt"},
          "5 members recovered, 0 failed; 0 bytes skipped in 0 ranges\n"},
@@ -70,6 +71,18 @@ TEST(Salvage, EveryMemberAroundADamagedHeaderComesOut)
         {"second header a zero byte", at.headerPos[1], 0, 1, allButM1, Range(at.headerPos[1], at.headerPos[2]) + readOn},
         {"cut in the fourth header", at.headerPos[3] + 10, kCut, 1, {"dir", "dir/m2.txt", "m0.txt", "m1.txt"},
          Range(at.headerPos[3], at.headerPos[3] + 10) + ": no header after them checks out\n"},
+        // A packed size that leads past the end: the listing ends there
+        // without a word, but the header's checksum (level 1) or header
+        // CRC (level 2) disproves it.
+        {"second packed size", at.headerPos[1] + 10, 0x40, 1, allButM1,
+         Range(at.headerPos[1], at.headerPos[2]) + ": the header at " + std::to_string(at.headerPos[1]) +
+             " does not check out" + readOn,
+         "m1.txt"},
+        {"third packed size", at.headerPos[2] + 9, 0x10, 1, {"m0.txt", "m1.txt", "m3.txt", "m4.txt"},
+         Range(at.headerPos[2], at.headerPos[3]) + ": the header at " + std::to_string(at.headerPos[2]) +
+             " does not check out, a header that checks out at " + std::to_string(at.headerPos[3]) +
+             ", read on from there\n",
+         "dir/m2.txt"},
     };
     for (const auto& c : cases) {
         ScratchDir dir;
@@ -81,7 +94,13 @@ TEST(Salvage, EveryMemberAroundADamagedHeaderComesOut)
         cli::WriteFile(dir / "a.lzh", bytes);
         Result r = Invoke({"salvage", dir / "a.lzh", "-C", dir / "out"});
         EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
-        EXPECT_EQ(cli::Tree(dir / "out"), c.tree) << c.what;
+        std::vector<std::string> tree = cli::Tree(dir / "out");
+        if (!c.damaged.empty()) {
+            tree.erase(std::remove(tree.begin(), tree.end(), c.damaged), tree.end());
+            if (c.damaged.find('/') != std::string::npos)
+                tree.erase(std::remove(tree.begin(), tree.end(), "dir"), tree.end());
+        }
+        EXPECT_EQ(tree, c.tree) << c.what;
         EXPECT_NE(r.out.find(c.report), std::string::npos) << c.what << ":\n" << r.out;
         for (const auto& [name, bytesOfIt] : contents)
             if (std::find(c.tree.begin(), c.tree.end(), name) != c.tree.end())
