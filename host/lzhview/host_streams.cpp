@@ -302,9 +302,10 @@ bool ArchiveStream::OpenFrom(const ArchiveStream& whole, uint32_t offset, std::s
 
 uint32_t ArchiveStream::ReadAt(uint32_t at, uint8_t* to, uint32_t count)
 {
-    uint32_t got = 0;
+    uint32_t got = 0, wasAt = pos;
     pos = at;
     ReadSpan(*this, to, count, &got);
+    pos = wasAt;
     return got;
 }
 

@@ -55,8 +55,8 @@ struct ArchiveStream : host::MemoryArchive {
     // An archive can be opened again from a member header inside it.
     bool OpenFrom(const ArchiveStream& whole, uint32_t offset, std::string& error);
 
-    // Reads up to `count` bytes at `at` into `to` (the position moves
-    // there); the bytes that arrived.
+    // Reads up to `count` bytes at `at` into `to`; the bytes that arrived.
+    // The stream's position stays where the filter left it.
     uint32_t ReadAt(uint32_t at, uint8_t* to, uint32_t count);
 
     // Whether the file is shorter now than when it was opened (or a read
