@@ -842,9 +842,13 @@ void PrintTestJson(const OpenArchive& a, const std::vector<TestLine>& lines, int
 // "t" does.
 int RunTest(const Options& o)
 {
-    if (o.operands.empty())
-        return Usage("test takes an ARCHIVE, then the members (all when none is named)");
     OpenArchive a;
+    if (o.operands.empty()) {
+        a.failure = "test takes an ARCHIVE, then the members (all when none is named)";
+        if (o.format == ListFormat::Json)
+            PrintTestJson(a, {}, kArchiveFailed);
+        return Usage(a.failure);
+    }
     int status = OpenAndList(o, a);
     bool json = o.format == ListFormat::Json;
     std::vector<TestLine> lines;

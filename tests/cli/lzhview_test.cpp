@@ -462,6 +462,9 @@ TEST_F(Lzhview, JsonIsOneDocumentAlsoWhenTheArchiveCannotBeListed)
         {{"list", "--json"},
          "{\"error\": \"list takes an ARCHIVE, then the members (all when none is named)\", \"status\": 2, "
          "\"members\": []}\n"},
+        {{"test", "--json"},
+         "{\"error\": \"test takes an ARCHIVE, then the members (all when none is named)\", \"status\": 2, "
+         "\"members\": [], \"tested\": 0, \"failed\": 0}\n"},
         {{"test", "--json", text},
          "{\"error\": \"" + text + ": not an LZH archive (no member header in its first 4096 bytes)\", "
          "\"status\": 2, \"members\": [], \"tested\": 0, \"failed\": 0}\n"},
