@@ -4,11 +4,16 @@
 #               the kept corpus fuzz/corpus/ is merged anew (commit both)
 # make fuzz-smoke - a short run of every fuzz target; fails on any finding
 # make bench  - extraction and listing speed through the built library (BENCH_ARGS: see bench/bench.cpp)
+# make install - the library, zuzad_ero.h, zuzad_ero.pc, lzhview, lzhmake, their man pages and
+#               lzhview's bash completion under PREFIX (default /usr/local), staged under DESTDIR
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build test demo clean fuzz-build fuzz fuzz-smoke bench
+PREFIX ?= /usr/local
+DESTDIR ?=
+
+.PHONY: all deps build test demo clean fuzz-build fuzz fuzz-smoke bench install
 
 all: build
 
@@ -27,6 +32,9 @@ test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory build BUILD=$(BUILD)-asan CMAKE_FLAGS="$(CMAKE_FLAGS) -DZUZAD_SANITIZE=ON"
 	ctest --test-dir $(BUILD)-asan --output-on-failure -j $(JOBS)
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 # The bundled sample, listed and extracted by lzhview into $(BUILD)/demo.
 DEMO_DIR = $(BUILD)/demo

@@ -104,7 +104,7 @@ for word in one two three four five six seven eight nine ten; do
     printf 'LArc -lz5- keeps a 4 KiB window: %s\n' "$word"
 done > notes/lz5.txt
 
-"$lzhmake" "$here/sample.lzh" \
+"$lzhmake" "$here/sample.lzh" -f \
     -t "2025-03-14 15:09:26" -l 2 -s U -m lh5 README.txt \
     -t "2025-03-14 15:10:00" -l 1 -s M -m lh4 docs/guide.txt \
     -m lh3 docs/table.txt \

@@ -6,6 +6,9 @@ set -eu
 packages="g++-multilib cmake make libgtest-dev"
 # valgrind on i386 programs needs the 32-bit C library's debug symbols.
 [ "${WITH_VALGRIND:-0}" = 1 ] && packages="$packages valgrind libc6-dbg:i386"
+# The tests (make test sets WITH_VALGRIND) render the man pages with man and
+# load the bash completion in bash.
+[ "${WITH_VALGRIND:-0}" = 1 ] && packages="$packages man-db bash"
 [ "${WITH_FUZZ:-0}" = 1 ] && packages="$packages clang-14 libclang-rt-14-dev"
 
 missing=""

@@ -1,14 +1,18 @@
 // lzhmake: writes an LZH archive of files with the project's own archive
 // writer and encoders.  It makes the bundled sample archive and archives
-// for trying lzhview; it is no general archiver (no updates, no wildcards,
-// directories are not walked).  Each file is read and packed a piece at a
-// time straight into the archive, whose header is written again once the
-// sizes and the CRC are known, so memory does not grow with the input.
+// for trying lzhview; it is no general archiver (no updates, no
+// wildcards).  A directory adds the files under it, in sorted order, with
+// their paths.  Each file is read and packed a piece at a time straight
+// into the archive, whose header is written again once the sizes and the
+// CRC are known, so memory does not grow with the input.  An archive on
+// standard output (ARCHIVE "-") is made in an unnamed temporary file
+// first, then copied out.
 //
 //   lzhmake ARCHIVE [OPTIONS] FILE [[OPTIONS] FILE...]
 //
 // Options hold for every FILE after them until changed, except --name,
 // which names the next FILE only.
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -18,6 +22,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -48,6 +53,11 @@ const char kUsage[] =
     "and for the next FILE only:\n"
     "  -n, --name NAME  the member's name instead of FILE: its bytes as given,\n"
     "                   '/' between directories\n"
+    "and for the whole run:\n"
+    "  -f, --force      replace an ARCHIVE that exists (without it, refused)\n"
+    "A FILE that is a directory adds every file under it, in sorted order,\n"
+    "named by its path (below NAME when --name is given).  ARCHIVE - writes\n"
+    "the archive to standard output.\n"
     "A level-0 header holds a path of at most 233 bytes, a level-1 header a\n"
     "file name of at most 230 (its directories go apart); a longer name is\n"
     "refused.  Files are read and packed a piece at a time, up to the 4 GiB - 1\n"
@@ -170,15 +180,69 @@ private:
     std::string path_;
 };
 
+// A file without a name in $TMPDIR (or /tmp), for an archive bound for
+// standard output: written in place like a file, copied out at the end.
+int UnnamedFile()
+{
+    const char* tmpdir = getenv("TMPDIR");
+    std::string dir = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
+    int fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        std::string pattern = dir + "/lzhmake-XXXXXX";
+        fd = mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd >= 0)
+            unlink(pattern.c_str());
+    }
+    if (fd < 0)
+        Fail("cannot make a temporary file in " + dir + ": " + strerror(errno));
+    return fd;
+}
+
+// The archive's file: a new one, or with `force` one that replaces what
+// is there; "-" an unnamed one for standard output.
+int CreateArchive(const std::string& path, bool force)
+{
+    if (path == "-")
+        return UnnamedFile();
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | (force ? O_TRUNC : O_EXCL) | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST)
+        Fail(path + " exists (use -f to replace it)");
+    if (fd < 0)
+        Fail(path + ": " + strerror(errno));
+    outputPath = path;
+    return fd;
+}
+
+// Copies the unnamed archive file `fd` (of `size` bytes) to standard
+// output.
+void CopyToStandardOutput(int fd, uint64_t size)
+{
+    std::vector<uint8_t> piece(1u << 16);
+    for (uint64_t at = 0; at < size;) {
+        ssize_t n = pread(fd, piece.data(), piece.size(), static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            Fail(std::string("cannot read the temporary file: ") + strerror(n < 0 ? errno : EIO));
+        for (ssize_t done = 0; done < n;) {
+            ssize_t w = write(STDOUT_FILENO, piece.data() + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                Fail(std::string("cannot write standard output: ") + strerror(w < 0 ? errno : ENOSPC));
+            done += w;
+        }
+        at += static_cast<uint64_t>(n);
+    }
+}
+
 // The archive file: written in order, a header written again in place.
 class ArchiveFile {
 public:
-    explicit ArchiveFile(const std::string& path) : path_(path)
+    ArchiveFile(const std::string& path, bool force) : path_(path == "-" ? "standard output" : path)
     {
-        fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd_ < 0)
-            Fail(path + ": " + strerror(errno));
-        outputPath = path;
+        fd_ = CreateArchive(path, force);
+        toStandardOutput_ = path == "-";
     }
     uint64_t offset() const { return offset_; }
     void Write(const uint8_t* bytes, size_t count)
@@ -199,6 +263,8 @@ public:
     }
     void Close()
     {
+        if (toStandardOutput_)
+            CopyToStandardOutput(fd_, offset_);
         if (close(fd_) != 0)
             Fail(path_ + ": cannot write it: " + strerror(errno));
         outputPath.clear();
@@ -207,6 +273,7 @@ public:
 private:
     std::string path_;
     int fd_ = -1;
+    bool toStandardOutput_ = false;
     uint64_t offset_ = 0;
 };
 
@@ -324,6 +391,63 @@ void AppendMember(ArchiveFile& archive, const std::string& path, const std::stri
     archive.WriteAt(final.data(), final.size(), headerAt);
 }
 
+// One file to put into the archive: its path, its member name and the
+// options that hold for it.
+struct Input {
+    std::string path;
+    std::string name;
+    Settings settings;
+};
+
+// The names in the directory `path`, sorted by their bytes, without "."
+// and "..".
+std::vector<std::string> SortedEntries(const std::string& path)
+{
+    DIR* d = opendir(path.c_str());
+    if (d == nullptr)
+        Fail(path + ": " + strerror(errno));
+    std::vector<std::string> names;
+    while (struct dirent* e = readdir(d))
+        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+            names.push_back(e->d_name);
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Adds `path` as member `name`: a file as it is; a directory as every
+// file under it, in sorted order, each named by its path below `name`.
+// Symbolic links are followed to files, not into directories (a link
+// could lead back up); anything else is refused.
+void AddInput(const std::string& path, const std::string& name, const Settings& s, std::vector<Input>& inputs,
+              bool top = true)
+{
+    struct stat st;
+    if ((top ? stat(path.c_str(), &st) : lstat(path.c_str(), &st)) != 0)
+        Fail(path + ": " + strerror(errno));
+    if (!top && S_ISLNK(st.st_mode)) {
+        if (stat(path.c_str(), &st) != 0)
+            Fail(path + ": " + strerror(errno));
+        if (S_ISDIR(st.st_mode)) {
+            fprintf(stderr, "lzhmake: %s: a link to a directory, not followed\n", path.c_str());
+            return;
+        }
+    }
+    if (S_ISREG(st.st_mode)) {
+        inputs.push_back(Input{path, name, s});
+        return;
+    }
+    if (!S_ISDIR(st.st_mode))
+        Fail(path + ": neither a file nor a directory");
+    std::string dir = path, prefix = name;
+    while (dir.size() > 1 && dir.back() == '/')
+        dir.pop_back();
+    while (!prefix.empty() && prefix.back() == '/')
+        prefix.pop_back();
+    for (const std::string& entry : SortedEntries(dir))
+        AddInput(dir + "/" + entry, prefix.empty() ? entry : prefix + "/" + entry, s, inputs, false);
+}
+
 const Method* MethodNamed(const std::string& option)
 {
     for (const Method& m : kMethods)
@@ -341,8 +465,10 @@ int main(int argc, char** argv)
         return argc < 2 ? 2 : 0;
     }
     std::string output = argv[1];
-    std::vector<std::pair<std::string, std::string>> files;   // path, name
-    std::vector<Settings> settings;
+    if (output.size() > 1 && output[0] == '-')
+        Fail("the ARCHIVE comes first, then the options and FILEs (not " + output + ")");
+    std::vector<Input> inputs;
+    bool force = false;
     Settings s;
     std::string nextName;
     for (int i = 2; i < argc; ++i) {
@@ -367,19 +493,20 @@ int main(int argc, char** argv)
             s.hasTime = true;
         } else if (arg == "-n" || arg == "--name") {
             nextName = value;
+        } else if (arg == "-f" || arg == "--force") {
+            force = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
             Fail("unknown option " + arg);
         } else {
-            files.emplace_back(arg, nextName.empty() ? arg : nextName);
-            settings.push_back(s);
+            AddInput(arg, nextName.empty() ? arg : nextName, s, inputs);
             nextName.clear();
         }
     }
-    if (files.empty())
+    if (inputs.empty())
         Fail("no FILE to put into " + output);
-    ArchiveFile archive(output);
-    for (size_t i = 0; i < files.size(); ++i)
-        AppendMember(archive, files[i].first, files[i].second, settings[i]);
+    ArchiveFile archive(output, force);
+    for (const Input& in : inputs)
+        AppendMember(archive, in.path, in.name, in.settings);
     const uint8_t endMark = 0;
     archive.Write(&endMark, 1);
     archive.Close();

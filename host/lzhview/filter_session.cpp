@@ -193,11 +193,20 @@ int32_t Session::Open(ArchiveStream& archive, uint16_t filterId)
         return result;
     const VwOpenInfo& info = instance.openInfo;
     formatName_.assign(info.formatName, strnlen(info.formatName, sizeof info.formatName));
-    uint8_t save[ZE_SAVE_RECORD_SIZE] = {};
-    instance.GetData(save);
-    firstHeaderPos_ =
-        static_cast<uint32_t>(save[0] | save[1] << 8 | save[2] << 16) | static_cast<uint32_t>(save[3]) << 24;
+    firstHeaderPos_ = SavedPosition();
     return result;
+}
+
+uint32_t Session::SavedPosition()
+{
+    uint8_t save[ZE_SAVE_RECORD_SIZE] = {};
+    instance_->GetData(save);
+    return static_cast<uint32_t>(save[0] | save[1] << 8 | save[2] << 16) | static_cast<uint32_t>(save[3]) << 24;
+}
+
+uint32_t Session::resumePos()
+{
+    return instance_ ? SavedPosition() : 0;
 }
 
 bool Session::List(const RowCheck& keepGoing)

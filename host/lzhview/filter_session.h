@@ -90,6 +90,9 @@ public:
     // Where the listing started: the first header, as the filter's save
     // record gives it after the open.
     uint32_t firstHeaderPos() const { return firstHeaderPos_; }
+    // Where the listing would go on: the header after the last row (the
+    // filter's save record).
+    uint32_t resumePos();
     const std::vector<Column>& columns() const { return columns_; }
     const std::string& sectionName() const { return sectionName_; }
     const std::string& formatName() const { return formatName_; }
@@ -113,6 +116,7 @@ private:
     // instance record when the session goes.
     std::optional<host::FilterInstance> instance_;
     uint32_t firstHeaderPos_ = 0;
+    uint32_t SavedPosition();
 
     std::vector<Member> members_;
     std::vector<Column> columns_;

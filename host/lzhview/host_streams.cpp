@@ -48,7 +48,7 @@ bool ReadPiece(ArchiveStream& a)
     want = std::min(want, a.size - a.pos);
     ssize_t n;
     do
-        n = pread(a.fd, a.piece, want, static_cast<off_t>(a.pos));
+        n = pread(a.fd, a.piece, want, static_cast<off_t>(a.base) + a.pos);
     while (Retry(n));
     if (n <= 0) {
         if (n < 0)
@@ -269,15 +269,17 @@ bool ArchiveStream::Load(const std::string& path, std::string& error)
         return false;
     }
     size = static_cast<uint32_t>(st.st_size);
+    return Begin(path, error);
+}
+
+bool ArchiveStream::Begin(const std::string& path, std::string& error)
+{
     piece = static_cast<uint8_t*>(malloc(kMaxPiece));
     if (piece == nullptr) {
         error = path + ": out of memory";
         return false;
     }
-    uint32_t got = 0;
-    pos = 0;
-    ReadSpan(*this, start, std::min<uint32_t>(sizeof start, size), &got);
-    startSize = got;
+    startSize = ReadAt(0, start, std::min<uint32_t>(sizeof start, size));
     pos = 0;
     if (readErrno != 0) {
         error = Why(path, readErrno);
@@ -286,13 +288,34 @@ bool ArchiveStream::Load(const std::string& path, std::string& error)
     return true;
 }
 
+bool ArchiveStream::OpenFrom(const ArchiveStream& whole, uint32_t offset, std::string& error)
+{
+    fd = fcntl(whole.fd, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+        error = strerror(errno);
+        return false;
+    }
+    base = whole.base + offset;
+    size = offset < whole.size ? whole.size - offset : 0;
+    return Begin("the archive", error);
+}
+
+uint32_t ArchiveStream::ReadAt(uint32_t at, uint8_t* to, uint32_t count)
+{
+    uint32_t got = 0, wasAt = pos;
+    pos = at;
+    ReadSpan(*this, to, count, &got);
+    pos = wasAt;
+    return got;
+}
+
 bool ArchiveStream::Shrank(uint64_t& now) const
 {
     struct stat st;
     now = size;
     if (fstat(fd, &st) != 0)
         return cutShort;
-    now = static_cast<uint64_t>(st.st_size);
+    now = static_cast<uint64_t>(st.st_size) > base ? static_cast<uint64_t>(st.st_size) - base : 0;
     return cutShort || now < size;
 }
 

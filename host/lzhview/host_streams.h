@@ -29,6 +29,7 @@ namespace lzhview {
 // seek and tell, with reads served from a piece of the file.
 struct ArchiveStream : host::MemoryArchive {
     int fd = -1;
+    uint32_t base = 0;              // file offset of the stream's position 0 (see OpenFrom)
     uint8_t* piece = nullptr;       // kMaxPiece bytes
     uint32_t pieceStart = 0;        // file offset of piece[0]
     uint32_t pieceLength = 0;       // bytes valid in piece
@@ -49,9 +50,22 @@ struct ArchiveStream : host::MemoryArchive {
     // False, with `error` describing why, when it cannot.
     bool Load(const std::string& path, std::string& error);
 
+    // The same file as `whole`, as a stream that starts at `offset` of it:
+    // position 0 is that byte, and the stream ends where the file does.
+    // An archive can be opened again from a member header inside it.
+    bool OpenFrom(const ArchiveStream& whole, uint32_t offset, std::string& error);
+
+    // Reads up to `count` bytes at `at` into `to`; the bytes that arrived.
+    // The stream's position stays where the filter left it.
+    uint32_t ReadAt(uint32_t at, uint8_t* to, uint32_t count);
+
     // Whether the file is shorter now than when it was opened (or a read
     // found it so); `now` receives its present size.
     bool Shrank(uint64_t& now) const;
+
+private:
+    // The piece buffer and the first bytes, once `fd` and `size` are set.
+    bool Begin(const std::string& path, std::string& error);
 };
 
 // An output stream that writes to a file descriptor.  A write that the

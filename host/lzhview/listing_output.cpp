@@ -271,8 +271,16 @@ void WriteTable(ListingText& listing, const std::vector<Member>& members, const 
     out += "  ";
     start = out.size();
     out += Caption(columns, 3, "System");
-    PadFrom(out, start, details != nullptr ? 10 : 8);
+    PadFrom(out, start, 8);
     out += "  ";
+    if (details != nullptr) {
+        // The header's system byte by name: a column of its own, beside
+        // the filter's.
+        start = out.size();
+        out += "OS";
+        PadFrom(out, start, 10);
+        out += "  ";
+    }
     out += Caption(columns, 0, "Name");
     if (bare)
         out.clear();
@@ -318,14 +326,16 @@ void WriteTable(ListingText& listing, const std::vector<Member>& members, const 
         AppendDosDateTime(out, m.dateTime);
         out += "  ";
         start = out.size();
+        AppendSystem(out, m);
+        PadFrom(out, start, 8);
+        out += "  ";
         if (details != nullptr) {
+            start = out.size();
             const char* system = SystemNameOf(d);
             out += system != nullptr ? std::string_view(system) : kNone;
-        } else {
-            AppendSystem(out, m);
+            PadFrom(out, start, 10);
+            out += "  ";
         }
-        PadFrom(out, start, details != nullptr ? 10 : 8);
-        out += "  ";
         if (m.hasName)
             AppendName(out, m, raw);
         else

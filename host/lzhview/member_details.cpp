@@ -102,27 +102,45 @@ const MemberDetails* ArchiveDetails::ForRow(uint32_t row) const
     return &entries[static_cast<size_t>(rowEntry[row])];
 }
 
+namespace {
+
+// Reads the headers of `archive` one after the other from `from`, with the
+// filter's header reader, until it reads none (the end, a cut or refused
+// header) or a header's next position does not lie beyond it; `visit`
+// gets each header read and its offset.  Where the walk stopped.  The
+// stream is left where it stood: the filter may count on that.
+template <typename Visit>
+uint32_t WalkHeaders(VwStream* archive, uint32_t from, Visit visit)
+{
+    ReaderState reader(archive);
+    if (!reader.ok())
+        return from;
+    LzhInstance* inst = reader.inst;
+    uint32_t wasAt = VwBlockTell(archive);
+    LzhHeader hdr;
+    uint32_t pos = from;
+    for (;;) {
+        inst->curPos = pos;
+        if (VwBlockSeek(archive, static_cast<int32_t>(pos), kSeekFromStart) != 0 ||
+            ReadLzhHeader(&hdr, inst) != kHeaderRead || hdr.nextPos <= pos)
+            break;
+        visit(hdr, pos);
+        pos = hdr.nextPos;
+    }
+    if (wasAt != 0xFFFFFFFFu)
+        VwBlockSeek(archive, static_cast<int32_t>(wasAt), kSeekFromStart);
+    return pos;
+}
+
+}  // namespace
+
 void ReadDetails(VwStream* archive, uint32_t start, const std::vector<Member>& rows, ArchiveDetails& out)
 {
     out = ArchiveDetails();
     out.rowEntry.assign(rows.size(), -1);
-    ReaderState reader(archive);
-    if (!reader.ok())
-        return;
-    LzhInstance* inst = reader.inst;
-    VwStream* s = inst->input;
-    // The filter may count on the stream standing where its last call
-    // left it.
-    uint32_t wasAt = VwBlockTell(s);
-    LzhHeader hdr;
-    uint32_t pos = start;
     size_t nextRow = 0;
     bool matching = true;
-    for (;;) {
-        inst->curPos = pos;
-        if (VwBlockSeek(s, static_cast<int32_t>(pos), kSeekFromStart) != 0 ||
-            ReadLzhHeader(&hdr, inst) != kHeaderRead || hdr.nextPos <= pos)
-            break;
+    WalkHeaders(archive, start, [&](const LzhHeader& hdr, uint32_t pos) {
         MemberDetails d;
         d.headerPos = pos;
         d.dataPos = hdr.dataPos;
@@ -146,11 +164,13 @@ void ReadDetails(VwStream* archive, uint32_t start, const std::vector<Member>& r
             }
         }
         out.entries.push_back(std::move(d));
-        pos = hdr.nextPos;
-    }
+    });
     out.complete = matching && nextRow == rows.size();
-    if (wasAt != 0xFFFFFFFFu)
-        VwBlockSeek(s, static_cast<int32_t>(wasAt), kSeekFromStart);
+}
+
+uint32_t HeadersEnd(VwStream* archive, uint32_t from)
+{
+    return WalkHeaders(archive, from, [](const LzhHeader&, uint32_t) {});
 }
 
 const char* SystemName(uint8_t system)

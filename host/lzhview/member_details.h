@@ -78,6 +78,12 @@ struct ArchiveDetails {
 // after it get no details.
 void ReadDetails(VwStream* archive, uint32_t start, const std::vector<Member>& rows, ArchiveDetails& out);
 
+// Where the header reader stops when it walks the headers of `archive`
+// from `from`: the offset of the first header it does not read (a zero
+// byte that ends the archive, a header cut by the end of the file or one
+// it refuses), or the end of the archive.
+uint32_t HeadersEnd(VwStream* archive, uint32_t from);
+
 // The originating system by name ("MS-DOS", "Unix", "Amiga", ...);
 // "unknown" for a byte no archiver is known to write.
 const char* SystemName(uint8_t system);

@@ -104,9 +104,10 @@ void AppendCp932Component(std::string& out, const std::string& bytes)
 
 // The length of the UTF-8 sequence of a character above U+007F at
 // bytes[at]: 2, 3 or 4, or 0 where the bytes are no such sequence (an
-// overlong form, a surrogate, a value above U+10FFFF, a C1 control, a
-// stray continuation byte or a cut sequence).
-size_t Utf8SequenceLength(const std::string& bytes, size_t at)
+// overlong form, a surrogate, a value above U+10FFFF, a stray
+// continuation byte or a cut sequence).  A C1 control (U+0080-U+009F) is
+// valid UTF-8; `control` tells it.
+size_t Utf8SequenceLength(const std::string& bytes, size_t at, bool* control = nullptr)
 {
     uint8_t lead = static_cast<uint8_t>(bytes[at]);
     size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
@@ -123,21 +124,29 @@ size_t Utf8SequenceLength(const std::string& bytes, size_t at)
         value = value << 6 | (next & 0x3F);
     }
     static const uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (value < kLeast[length] || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF || value < 0xA0)
+    if (value < kLeast[length] || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF)
         return 0;
+    if (control != nullptr)
+        *control = value < 0xA0;
     return length;
 }
 
 // One component's bytes as UTF-8 already: valid sequences as they are,
-// every other byte above 0x7F escaped.
+// every other byte above 0x7F escaped, and the bytes of a C1 control too
+// (a control never reaches a terminal or a file name).
 void AppendUtf8Component(std::string& out, const std::string& bytes)
 {
     for (size_t i = 0; i < bytes.size();) {
         uint8_t b = static_cast<uint8_t>(bytes[i]);
-        size_t length = b < 0x80 ? 0 : Utf8SequenceLength(bytes, i);
+        bool control = false;
+        size_t length = b < 0x80 ? 0 : Utf8SequenceLength(bytes, i, &control);
         if (IsPrintableAscii(b)) {
             out.push_back(static_cast<char>(b));
             ++i;
+        } else if (length != 0 && control) {
+            for (size_t k = 0; k < length; ++k)
+                AppendEscaped(out, static_cast<uint8_t>(bytes[i + k]));
+            i += length;
         } else if (length != 0) {
             out.append(bytes, i, length);
             i += length;

@@ -16,12 +16,17 @@ const char kOverview[] =
     "  cat ARCHIVE MEMBER...        members' bytes to standard output\n"
     "  extract ARCHIVE [MEMBER...]  members to files (all when none is named)\n"
     "  test ARCHIVE [MEMBER...]     extract to nowhere: ok, or why not\n"
+    "  salvage ARCHIVE [-C DIR]     extract what can be read of a damaged archive,\n"
+    "                               searching past headers that are broken\n"
     "  help [COMMAND]               this text, or a command's\n"
+    "lha's command letters work too: l and v (list, list -v), x and e (extract,\n"
+    "extract -j), t (test) and p (cat).\n"
     "\n"
     "A MEMBER is a row number, a name as `lzhview list` shows it, a shell\n"
     "wildcard pattern matched against that name ('*' and '?' also match '/'),\n"
     "or a directory, which selects what is under it.  Selected members are\n"
-    "taken in archive order.\n"
+    "taken in archive order.  --exclude PATTERN (repeatable) leaves out what\n"
+    "PATTERN selects, matched the same way.\n"
     "\n"
     "Options for every command:\n"
     "  -v, --verbose   say more (list: method, packed size, ratio, CRC-16,\n"
@@ -56,8 +61,9 @@ const char kListHelp[] =
     "are decoded as --encoding says, undecodable bytes show as \\xHH.\n"
     "\n"
     "  -v           also each member's method, packed size, ratio, CRC-16,\n"
-    "               header level and originating system by name (from the\n"
-    "               headers, read a second time); '-' where a header has none\n"
+    "               header level and, under OS, the header's system byte by\n"
+    "               name (from the headers, read a second time; the System\n"
+    "               column stays the filter's); '-' where a header has none\n"
     "  -q           the table without its heading and total line\n"
     "  --tsv        row<TAB>name<TAB>size<TAB>modified<TAB>system, one member a\n"
     "               line, nothing else; with -v also method, packed, ratio,\n"
@@ -85,7 +91,7 @@ const char kCatHelp[] =
     "on standard error once it is written.\n";
 
 const char kExtractHelp[] =
-    "Usage: lzhview extract ARCHIVE [MEMBER...] [-C DIR] [-f] [-k] [--keep-partial] [-v | -q]\n"
+    "Usage: lzhview extract ARCHIVE [MEMBER...] [-C DIR] [-f] [-k] [-j] [-n] [--keep-partial] [-v | -q]\n"
     "Writes members (all of them when none is named) to files under DIR,\n"
     "creating the directories their paths name.\n"
     "\n"
@@ -93,6 +99,10 @@ const char kExtractHelp[] =
     "                       created with its parents when missing)\n"
     "  -f, --force          replace files that exist\n"
     "  -k, --keep-old       keep files that exist and skip their members\n"
+    "  -j, --junk-paths     every file straight into DIR, without its directories\n"
+    "                       (a second member of a name follows -f and -k)\n"
+    "  -n, --dry-run        say what would be written, write nothing\n"
+    "  --exclude PATTERN    leave out the members PATTERN selects (repeatable)\n"
     "  --keep-partial       keep what a failed or interrupted member wrote\n"
     "  -v, --verbose        print each file written\n"
     "  -q, --quiet          no progress bar\n"
@@ -111,6 +121,17 @@ const char kExtractHelp[] =
     "local time) and its mode under the umask.  A progress bar is shown on\n"
     "standard error when it is a terminal.\n";
 
+const char kSalvageHelp[] =
+    "Usage: lzhview salvage ARCHIVE [-C DIR] [-f] [-k] [-v | -q]\n"
+    "Extracts every member of a damaged archive that comes out whole, under\n"
+    "DIR as extract does.  Where the listing stops on a malformed header\n"
+    "(or at a header whose checksum or header CRC is wrong), the archive is\n"
+    "searched on from there for the next header that proves\n"
+    "itself (its checksum, its header CRC or, for level 3, sizes in range),\n"
+    "and opened again from that header.  The byte ranges passed over and the\n"
+    "members recovered are reported.  Status 1 when anything was skipped or\n"
+    "a member failed.  Nothing is written outside DIR.\n";
+
 const char kTestHelp[] =
     "Usage: lzhview test [--json] [-v | -q] ARCHIVE [MEMBER...]\n"
     "Extracts the members (all of them when none is named) to nowhere and\n"
@@ -127,7 +148,7 @@ const char kTestHelp[] =
 
 bool NeedsValue(const std::string& arg)
 {
-    return arg == "--filter" || arg == "-C" || arg == "--directory" || arg == "--encoding";
+    return arg == "--filter" || arg == "-C" || arg == "--directory" || arg == "--encoding" || arg == "--exclude";
 }
 
 bool EncodingNamed(const std::string& word, NameEncoding& encoding)
@@ -155,6 +176,7 @@ const char* CommandWord(Command c)
     case Command::Cat: return "cat";
     case Command::Extract: return "extract";
     case Command::Test: return "test";
+    case Command::Salvage: return "salvage";
     default: return nullptr;
     }
 }
@@ -164,6 +186,8 @@ const char* CommandWord(Command c)
 bool ApplyOption(const std::string& name, const std::string& value, Options& o, std::string& error)
 {
     Command c = o.command;
+    bool writes = c == Command::Extract || c == Command::Salvage;
+    bool selects = c == Command::List || c == Command::Cat || c == Command::Extract || c == Command::Test;
     if (name == "--filter") {
         o.filterPath = value;
     } else if (name == "--plain") {
@@ -186,14 +210,20 @@ bool ApplyOption(const std::string& name, const std::string& value, Options& o, 
     } else if ((name == "--tsv" && c == Command::List) ||
                (name == "--json" && (c == Command::List || c == Command::Test))) {
         o.format = name == "--tsv" ? ListFormat::Tsv : ListFormat::Json;
-    } else if ((name == "-C" || name == "--directory") && c == Command::Extract) {
+    } else if ((name == "-C" || name == "--directory") && writes) {
         o.directory = value;
-    } else if ((name == "-f" || name == "--force") && c == Command::Extract) {
+    } else if ((name == "-f" || name == "--force") && writes) {
         o.force = true;
-    } else if ((name == "-k" || name == "--keep-old") && c == Command::Extract) {
+    } else if ((name == "-k" || name == "--keep-old") && writes) {
         o.keepOld = true;
     } else if (name == "--keep-partial" && c == Command::Extract) {
         o.keepPartial = true;
+    } else if ((name == "-j" || name == "--junk-paths") && c == Command::Extract) {
+        o.junkPaths = true;
+    } else if ((name == "-n" || name == "--dry-run") && c == Command::Extract) {
+        o.dryRun = true;
+    } else if (name == "--exclude" && selects) {
+        o.excludes.push_back(value);
     } else if (name == "-v" || name == "--verbose") {
         o.verbose = true;
     } else {
@@ -207,18 +237,26 @@ bool ApplyOption(const std::string& name, const std::string& value, Options& o, 
 
 }  // namespace
 
-Command CommandNamed(const std::string& word)
+Command CommandNamed(const std::string& word, Options* o)
 {
-    if (word == "list")
-        return Command::List;
-    if (word == "cat")
-        return Command::Cat;
-    if (word == "extract")
-        return Command::Extract;
-    if (word == "test")
-        return Command::Test;
-    if (word == "help")
-        return Command::Help;
+    const struct {
+        const char* word;
+        Command command;
+    } words[] = {
+        {"list", Command::List},       {"cat", Command::Cat},   {"extract", Command::Extract},
+        {"test", Command::Test},       {"salvage", Command::Salvage}, {"help", Command::Help},
+        {"l", Command::List},          {"v", Command::List},    {"x", Command::Extract},
+        {"e", Command::Extract},       {"t", Command::Test},    {"p", Command::Cat},
+    };
+    for (const auto& w : words) {
+        if (word != w.word)
+            continue;
+        if (o != nullptr) {
+            o->verbose = o->verbose || word == "v";
+            o->junkPaths = o->junkPaths || word == "e";
+        }
+        return w.command;
+    }
     return Command::None;
 }
 
@@ -229,6 +267,7 @@ const char* HelpText(Command command)
     case Command::Cat: return kCatHelp;
     case Command::Extract: return kExtractHelp;
     case Command::Test: return kTestHelp;
+    case Command::Salvage: return kSalvageHelp;
     default: return kOverview;
     }
 }
@@ -245,9 +284,9 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error)
         }
         if (!isOption) {
             if (o.command == Command::None) {
-                o.command = CommandNamed(arg);
+                o.command = CommandNamed(arg, &o);
                 if (o.command == Command::None) {
-                    error = "unknown command '" + arg + "' (commands: list, cat, extract, test, help)";
+                    error = "unknown command '" + arg + "' (commands: list, cat, extract, test, salvage, help)";
                     return false;
                 }
             } else {

@@ -12,11 +12,12 @@
 
 namespace lzhview {
 
-enum class Command { None, List, Cat, Extract, Test, Help, Version };
+enum class Command { None, List, Cat, Extract, Test, Salvage, Help, Version };
 
 struct Options {
     Command command = Command::None;
     std::vector<std::string> operands;   // ARCHIVE, then MEMBER patterns
+    std::vector<std::string> excludes;   // --exclude: patterns of members left out
     std::string filterPath;              // --filter
     FilterChoice filterChoice = FilterChoice::Auto;
     bool rawNames = false;
@@ -26,6 +27,8 @@ struct Options {
     bool force = false;
     bool keepOld = false;                // -k: existing files stay, their members are skipped
     bool keepPartial = false;
+    bool junkPaths = false;              // -j: every file into DIR itself, without its directories
+    bool dryRun = false;                 // -n: say what would be written, write nothing
     bool verbose = false;
     bool quiet = false;                  // -q: nothing that is not an error
     bool help = false;                   // --help: the command's help
@@ -37,8 +40,10 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error);
 // The help text of a command (Command::None: the overview).
 const char* HelpText(Command command);
 
-// The command named `word`, or Command::None.
-Command CommandNamed(const std::string& word);
+// The command named `word`, or Command::None.  The letters of lha's
+// commands name them too: l and v (list, v with -v), x and e (extract, e
+// with -j), t (test) and p (cat); `o` receives what a letter implies.
+Command CommandNamed(const std::string& word, Options* o = nullptr);
 
 }  // namespace lzhview
 

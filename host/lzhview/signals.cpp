@@ -58,6 +58,10 @@ void InstallInterruptHandler()
             continue;
         sigaction(s, &sa, nullptr);
     }
+    // A write past the file size limit (ulimit -f) fails with EFBIG and
+    // the member fails, instead of the signal ending the program with its
+    // temporary file left behind.
+    signal(SIGXFSZ, SIG_IGN);
 }
 
 bool Interrupted()

@@ -12,7 +12,8 @@
 namespace lzhview {
 
 // Installs the handlers; a signal that is ignored (as in a background job
-// of a shell without job control) stays ignored.
+// of a shell without job control) stays ignored.  SIGXFSZ is ignored, so
+// that a write past the file size limit fails like any other.
 void InstallInterruptHandler();
 // A signal arrived.
 bool Interrupted();

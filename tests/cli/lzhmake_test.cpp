@@ -2,6 +2,7 @@
 // level are refused before anything is written, and inputs are read and
 // packed a piece at a time, so an input larger than the memory lzhmake may
 // use, or of more than 2 GiB, still goes into the archive whole.
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 #include <algorithm>
@@ -47,7 +48,7 @@ TEST(Lzhmake, NamesTooLongForTheLevelAreRefused)
     };
     for (const auto& c : cases) {
         std::string archive = dir / "out.lzh";
-        Result made = cli::RunProgram(LZHMAKE_PATH, {archive, "-l", c.level, "-m", "lh0", "-n", c.name, dir / "in.txt"});
+        Result made = cli::RunProgram(LZHMAKE_PATH, {archive, "-f", "-l", c.level, "-m", "lh0", "-n", c.name, dir / "in.txt"});
         SCOPED_TRACE(std::string("level ") + c.level + ", " + std::to_string(c.name.size()) + " bytes");
         if (!c.fits) {
             EXPECT_EQ(made.status, 2);
@@ -67,6 +68,49 @@ TEST(Lzhmake, NamesTooLongForTheLevelAreRefused)
         Result cat = cli::Invoke({"cat", archive, "0"});
         EXPECT_EQ(cat.out, "hi\n");
     }
+}
+
+// A directory adds its files in sorted order with their paths (below
+// --name when given); an archive that exists stays unless -f; "-" writes
+// the same archive to standard output.
+TEST(Lzhmake, DirectoriesExistingArchivesAndStandardOutput)
+{
+    ScratchDir dir;
+    for (const char* d : {"tree", "tree/b", "tree/a", "tree/a/z"})
+        mkdir((dir / d).c_str(), 0777);
+    cli::WriteFile(dir / "tree/b/x", {'x'});
+    cli::WriteFile(dir / "tree/a/z/y", {'y'});
+    cli::WriteFile(dir / "tree/c", {'c'});
+    const std::string archive = dir / "t.lzh";
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string names;   // the archive's names afterwards, one a line
+        std::string err;
+    } cases[] = {
+        {{archive, "tree/"}, 0, "tree/a/z/y\ntree/b/x\ntree/c\n", ""},
+        {{archive, "tree/c"}, 2, "tree/a/z/y\ntree/b/x\ntree/c\n", "t.lzh exists (use -f to replace it)"},
+        {{archive, "-f", "-n", "top", "tree"}, 0, "top/a/z/y\ntop/b/x\ntop/c\n", ""},
+        {{"-f", archive, "tree"}, 2, "top/a/z/y\ntop/b/x\ntop/c\n", "the ARCHIVE comes first"},
+    };
+    for (const auto& c : cases) {
+        Result made = cli::RunProgram(LZHMAKE_PATH, c.args, dir.path);
+        EXPECT_EQ(made.status, c.status) << c.args.back() << ": " << made.err;
+        EXPECT_NE(made.err.find(c.err), std::string::npos) << made.err;
+        Result listed = cli::Invoke({"list", "--tsv", archive});
+        std::string names;
+        for (size_t at = 0; at < listed.out.size(); at = listed.out.find('\n', at) + 1) {
+            size_t tab = listed.out.find('\t', at) + 1;
+            names += listed.out.substr(tab, listed.out.find('\t', tab) - tab) + "\n";
+        }
+        EXPECT_EQ(names, c.names) << c.args.back();
+    }
+    Result toFile = cli::RunProgram(LZHMAKE_PATH, {dir / "file.lzh", "-m", "lh5", "tree"}, dir.path);
+    Result toOut = cli::RunProgram(LZHMAKE_PATH, {"-", "-m", "lh5", "tree"}, dir.path);
+    EXPECT_EQ(toOut.status, 0) << toOut.err;
+    std::vector<uint8_t> file = cli::ReadFile(dir / "file.lzh");
+    EXPECT_EQ(std::vector<uint8_t>(toOut.out.begin(), toOut.out.end()), file);
+    EXPECT_FALSE(cli::Exists(dir / "-"));
 }
 
 #ifndef __SANITIZE_ADDRESS__   // the sanitizer's shadow memory needs more address space

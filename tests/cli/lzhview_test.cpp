@@ -202,9 +202,13 @@ TEST_F(Lzhview, VerboseListingShowsTheHeadersDetails)
     }
 
     Result table = Invoke({"list", "-v", path});
+    // The filter's System column as the plain listing has it; the
+    // header's system byte by name under a heading of its own.
     EXPECT_NE(table.out.find("  Row  Method      Packed        Size   Ratio   CRC  Lv  Modified             System"
-                             "      Name\n"),
+                             "    OS          Name\n"),
               std::string::npos)
+        << table.out;
+    EXPECT_NE(table.out.find("  Unknown   Macintosh   mac.txt\n"), std::string::npos)
         << table.out;
     EXPECT_NE(table.out.find("    2  -lh0-            6           6  100.0%  " + crc(ToBytes("apple\n")) + "   2  "),
               std::string::npos)
@@ -455,6 +459,12 @@ TEST_F(Lzhview, JsonIsOneDocumentAlsoWhenTheArchiveCannotBeListed)
          "{\"error\": \"" + dir / "missing" + ": No such file or directory\", \"status\": 2, \"members\": []}\n"},
         {{"list", "--json", "--bogus", text},
          "{\"error\": \"unknown option --bogus (see lzhview help list)\", \"status\": 2, \"members\": []}\n"},
+        {{"list", "--json"},
+         "{\"error\": \"list takes an ARCHIVE, then the members (all when none is named)\", \"status\": 2, "
+         "\"members\": []}\n"},
+        {{"test", "--json"},
+         "{\"error\": \"test takes an ARCHIVE, then the members (all when none is named)\", \"status\": 2, "
+         "\"members\": [], \"tested\": 0, \"failed\": 0}\n"},
         {{"test", "--json", text},
          "{\"error\": \"" + text + ": not an LZH archive (no member header in its first 4096 bytes)\", "
          "\"status\": 2, \"members\": [], \"tested\": 0, \"failed\": 0}\n"},

@@ -1,0 +1,177 @@
+#include "header_scan.h"
+
+#include <string.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "vu_dov/catalogue/header_reader.h"
+#include "vu_dov/extract/buffers.h"
+
+namespace lzhview {
+namespace {
+
+constexpr uint32_t kLevel3SizeWidth = 4;
+constexpr uint32_t kLevel3Fixed = 32;           // through the first extended header's size
+constexpr uint32_t kLevel3Largest = 1u << 20;   // a larger header size is no level-3 header
+constexpr uint32_t kMostExtHeaders = 4096;      // a chain longer than this is not followed
+constexpr uint32_t kNamePiece = 4096;           // name data read this much at a time
+
+uint32_t Dword(const uint8_t* b)
+{
+    return static_cast<uint32_t>(b[0] | b[1] << 8 | b[2] << 16) | static_cast<uint32_t>(b[3]) << 24;
+}
+
+uint32_t Word(const uint8_t* b)
+{
+    return static_cast<uint32_t>(b[0] | b[1] << 8);
+}
+
+bool HasMethodField(const uint8_t* b)
+{
+    return b[2] == '-' && b[3] == 'l' && b[6] == '-';
+}
+
+bool IsSeparatorByte(uint8_t b)
+{
+    return b == 0xFF || b == '/' || b == '\\';
+}
+
+// The text bytes of `length` bytes of extended-header data at `at`: up to
+// the first NUL.  `last` receives the last text byte (0 when none).
+uint32_t TextLength(ArchiveStream& a, uint32_t at, uint32_t length, uint8_t& last)
+{
+    uint8_t piece[kNamePiece];
+    uint32_t text = 0;
+    last = 0;
+    while (text < length) {
+        uint32_t want = std::min(length - text, kNamePiece);
+        uint32_t got = a.ReadAt(at + text, piece, want);
+        const void* nul = memchr(piece, 0, got);
+        uint32_t upTo = nul != nullptr ? static_cast<uint32_t>(static_cast<const uint8_t*>(nul) - piece) : got;
+        if (upTo != 0)
+            last = piece[upTo - 1];
+        text += upTo;
+        if (upTo < want)
+            break;
+    }
+    return text;
+}
+
+// The name bytes the chain of extended headers from `at` adds, the first
+// of `size` bytes; sizes are `width` bytes wide.
+uint32_t ChainNameBytes(ArchiveStream& a, uint32_t at, uint32_t size, uint32_t width)
+{
+    uint32_t total = 0;
+    for (uint32_t n = 0; n < kMostExtHeaders && size >= 1 + width && at < a.size; ++n) {
+        uint8_t type = 0;
+        if (a.ReadAt(at, &type, 1) != 1)
+            break;
+        uint32_t dataBytes = size - 1 - width;
+        if (type == 0x01 || type == 0x02) {
+            uint8_t last = 0;
+            uint32_t text = TextLength(a, at + 1, dataBytes, last);
+            total += text;
+            if (type == 0x02 && text != 0 && !IsSeparatorByte(last))
+                ++total;
+        }
+        uint8_t next[4] = {};
+        if (size > a.size - at || a.ReadAt(at + size - width, next, width) != width)
+            break;
+        at += size;
+        size = width == 2 ? Word(next) : Dword(next);
+    }
+    return total;
+}
+
+// Whether the bytes at `b` (`buffered` of them, `left` to the end of the
+// archive) begin a header that proves itself (see the header file).
+bool Proves(const uint8_t* b, uint32_t buffered, uint32_t left)
+{
+    if (buffered < 28 || !HasMethodField(b))
+        return false;
+    if (b[20] == 3) {
+        uint32_t size = Dword(b + 24);
+        return Word(b) == kLevel3SizeWidth && size >= kLevel3Fixed && size <= kLevel3Largest && size <= left;
+    }
+    if (b[20] > 2)
+        return false;
+    uint32_t length = HeaderLength(b);
+    return length != 0 && length <= buffered && HeaderChecksOut(b, length);
+}
+
+// Whether a level-2 header of `length` bytes carries a header-CRC
+// extended header (type 0x00, at least the CRC-16 of data) in the chain
+// inside it, which starts at offset 26 with the size at 24.
+bool HasHeaderCrcExt(const uint8_t* header, uint32_t length)
+{
+    uint32_t at = 26, size = Word(header + 24);
+    while (size >= 3 && at + size <= length) {
+        if (header[at] == 0x00 && size >= 5)
+            return true;
+        uint32_t next = Word(header + at + size - 2);
+        at += size;
+        size = next;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool HeaderDisproved(ArchiveStream& a, uint32_t headerPos)
+{
+    std::vector<uint8_t> b(kIoBufferSize);
+    uint32_t got = a.ReadAt(headerPos, b.data(), kIoBufferSize);
+    if (got < 22 || !HasMethodField(b.data()) || b[20] > 2)
+        return false;
+    uint32_t length = HeaderLength(b.data());
+    if (length == 0 || length > got)
+        return false;
+    return (b[20] < 2 || HasHeaderCrcExt(b.data(), length)) && !HeaderChecksOut(b.data(), length);
+}
+
+uint32_t FullNameLength(ArchiveStream& a, uint32_t headerPos)
+{
+    uint8_t b[2 + 255] = {};
+    uint32_t got = a.ReadAt(headerPos, b, sizeof b);
+    if (got < 22 || !HasMethodField(b))
+        return 0;
+    switch (b[20]) {
+    case 0:
+    case 1: {
+        uint32_t body = b[0], nameBytes = b[21];
+        if (22 + nameBytes > 2 + body || 2 + body > got)
+            return 0;
+        const void* nul = memchr(b + 22, 0, nameBytes);
+        uint32_t name = nul != nullptr ? static_cast<uint32_t>(static_cast<const uint8_t*>(nul) - (b + 22)) : nameBytes;
+        if (body - nameBytes != 25)
+            return name;
+        return name + ChainNameBytes(a, headerPos + 2 + body, Word(b + 25 + nameBytes), 2);
+    }
+    case 2: return got < 26 ? 0 : ChainNameBytes(a, headerPos + 26, Word(b + 24), 2);
+    case 3: return got < kLevel3Fixed ? 0 : ChainNameBytes(a, headerPos + kLevel3Fixed, Dword(b + 28), 4);
+    default: return 0;
+    }
+}
+
+bool FindProvedHeader(ArchiveStream& a, uint32_t from, uint32_t& found)
+{
+    // Each chunk is read with room behind it for the longest header whose
+    // proof needs its bytes (a level-2 header of up to the I/O buffer).
+    constexpr uint32_t kChunk = 1u << 16;
+    std::vector<uint8_t> buffer(kChunk + kIoBufferSize);
+    for (uint64_t at = from; at < a.size; at += kChunk) {
+        uint32_t chunkAt = static_cast<uint32_t>(at);
+        uint32_t got = a.ReadAt(chunkAt, buffer.data(), static_cast<uint32_t>(buffer.size()));
+        for (uint32_t i = 0; i < std::min(kChunk, got); ++i)
+            if (Proves(buffer.data() + i, got - i, a.size - chunkAt - i)) {
+                found = chunkAt + i;
+                return true;
+            }
+        if (got < kChunk)
+            break;
+    }
+    return false;
+}
+
+}  // namespace lzhview
