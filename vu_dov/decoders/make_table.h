@@ -128,6 +128,14 @@ read_table_hit(BitStream& bits, const uint16_t* table, uint32_t tableBits, uint3
 // that is a node continues on the bits after them, then the symbol's whole
 // code length has been consumed, in two drops (the table's bits, then the
 // rest), as the format's readers take them.
+//
+// A walk ends at a symbol whose length is that of its code, more than
+// tableBits and at most 16, when the code is complete.  An incomplete code
+// can end it at a slot no code reached (symbol 0), and a kept table at a
+// symbol of the keeping set's length, 0: a symbol whose length is below
+// tableBits was reached by no code of its length, and is refused
+// (kCodeRefused), its table bits consumed.  So a code takes at most 16
+// bits, whatever the table.
 static inline __attribute__((always_inline)) uint32_t
 read_table_code(BitStream& bits, const uint16_t* table, uint32_t tableBits, uint32_t symbolCount,
                 const uint8_t* lengths, const LzhInstance* inst)
@@ -141,7 +149,10 @@ read_table_code(BitStream& bits, const uint16_t* table, uint32_t tableBits, uint
     bits.drop(tableBits);
     k = walk_tree(inst, static_cast<uint16_t>(k), static_cast<uint16_t>(symbolCount),
                   static_cast<uint16_t>(bits.peek16()), 0x8000);
-    bits.skip(static_cast<uint8_t>(lengths[k] - tableBits));
+    const uint32_t rest = static_cast<uint32_t>(lengths[k]) - tableBits;   // wraps below tableBits
+    if (rest > 16 - tableBits)
+        return kCodeRefused;
+    bits.drop(rest);
     return k;
 }
 
