@@ -196,11 +196,9 @@ TEST_P(ListingReads, EndTheArchiveAtTheHeaderTheyHit)
 
 INSTANTIATE_TEST_SUITE_P(Faults, ListingReads, ::testing::Values(ReadFault::Fail, ReadFault::Short));
 
-// Levels 1 and 2 carry names in extended headers.  A read of the fixed
-// part that fails or comes short ends the archive there, as above; one in
-// the chain of extended headers is not detected (the missing bytes read as
-// zeros): that member is listed with what its chain gave, and every member
-// after it is listed too.
+// Levels 1 and 2 carry names in extended headers.  A read in the chain of
+// extended headers that fails or comes short cuts the header as one in its
+// fixed part does: the rows before it, then the end of the section.
 struct ExtCase {
     uint8_t level;
     ReadFault fault;
@@ -208,7 +206,7 @@ struct ExtCase {
 
 class ExtendedHeaderReads : public ::testing::TestWithParam<ExtCase> {};
 
-TEST_P(ExtendedHeaderReads, EndTheArchiveOnlyInTheFixedPart)
+TEST_P(ExtendedHeaderReads, EndTheArchiveAtTheHeaderTheyHit)
 {
     const ExtCase& c = GetParam();
     lzhtools::Archive a;
@@ -245,17 +243,11 @@ TEST_P(ExtendedHeaderReads, EndTheArchiveOnlyInTheFixedPart)
         // The chain: for level 2 the 5-byte header CRC, then a file-name
         // header (type, name, next size) and one of 5 bytes, right before
         // the packed data.
-        bool inChain = member < layout.headerPos.size() &&
-                       readAt[k] >= layout.dataPos[member] - (extNames[member].size() + 3) - 5 -
-                                        (c.level == 2 ? 5 : 0);
-        if (!inChain) {
-            EXPECT_EQ(got, std::vector<std::string>(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(member)))
-                << what;
-            continue;
-        }
-        ++chainReads;
-        ASSERT_EQ(got.size(), 2u) << what;
-        EXPECT_EQ(got[1 - member], names[1 - member]) << what;
+        chainReads += member < layout.headerPos.size() &&
+                      readAt[k] >= layout.dataPos[member] - (extNames[member].size() + 3) - 5 -
+                                       (c.level == 2 ? 5 : 0);
+        EXPECT_EQ(got, std::vector<std::string>(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(member)))
+            << what;
     }
     EXPECT_GE(chainReads, 2);
 }
