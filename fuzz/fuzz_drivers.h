@@ -269,8 +269,8 @@ inline bool SameRow(const host::Row& a, const host::Row& b)
 // Lists through VwStreamRead, pausing where `schedule` says, keeping save
 // records and restoring some of them.  With `repeatable` (no archive fault
 // armed) a row listed again after a restore equals its first listing; a
-// failed read inside a header's extended headers leaves part of that row
-// unread, and the replay reads it whole.  A listing that does not end
+// failed read inside a header ends the listing there, and a replay lists
+// on past it.  A listing that does not end
 // within `maxCalls` calls is reported as looping.
 inline std::string List(Open& o, Schedule& schedule, Listed& listed,
                         std::vector<std::vector<uint8_t>>* saves, int maxCalls, int restores, bool repeatable)

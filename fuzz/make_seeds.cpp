@@ -1,9 +1,14 @@
 // Writes the seed inputs of every fuzz target into one folder per target:
-// small archives built here and by the project's archive writer as archive
-// inputs, and members packed by the project's own encoders as member
-// inputs of the matching decoder family.  No byte comes from another
-// archiver, so neither do the corpus and findings grown from these seeds.
-//   make_seeds OUT_DIR
+// into OUT_DIR small archives built here and by the project's archive
+// writer as archive inputs, and members packed by the project's own
+// encoders as member inputs of the matching decoder family; with
+// CORPUS_OUT_DIR, and when the corpus of other archivers' archives is
+// there (tests/common/corpus.h), each of its archives as an archive input
+// and each member's packed data as a member input of its method's family.
+// Those show the filter data the way the real world writes them; they go
+// to a folder of their own, so that none of them is merged as it is into
+// the kept corpus (fuzz/run.sh).
+//   make_seeds OUT_DIR [CORPUS_OUT_DIR]
 #include <stdio.h>
 #include <sys/stat.h>
 
@@ -11,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "common/corpus.h"
 #include "fuzz_drivers.h"
 #include "lib/adaptive_encoder.h"
 #include "lib/archive_writer.h"
@@ -172,18 +178,43 @@ void ToolSeeds(const std::string& out)
     ArchiveSeed(out, "tool_sfx", lzhtools::WriteArchive(sfx), 1);
 }
 
+// Every archive of the corpus, and every member of them that a member
+// target decodes, as seeds.
+void CorpusSeeds(const std::string& out)
+{
+    for (const auto& [path, lines] : corpus::ByArchive()) {
+        std::vector<uint8_t> archive = corpus::Archive(path);
+        std::string name = "corpus_";
+        for (char c : path)
+            name.push_back(c == '/' ? '_' : c);
+        bool sfx = !lines.empty() && lines[0].IsSfx();
+        ArchiveSeed(out, name, archive, sfx ? 1 : 0);
+        for (const corpus::Line& l : lines) {
+            int method = MethodIndexOf(l.method);
+            if (!l.IsRow() || method < 0 || l.dataOffset > archive.size() ||
+                l.packedSize > archive.size() - l.dataOffset)
+                continue;
+            MemberSeeds(out, name + "_" + l.row, method, l.size, archive.data() + l.dataOffset, l.packedSize);
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        fprintf(stderr, "usage: %s OUT_DIR\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        fprintf(stderr, "usage: %s OUT_DIR [CORPUS_DIR]\n", argv[0]);
         return 2;
     }
     std::string out = argv[1];
     mkdir(out.c_str(), 0755);
     OwnSeeds(out);
     ToolSeeds(out);
+    if (argc == 3 && corpus::Present()) {
+        mkdir(argv[2], 0755);
+        CorpusSeeds(argv[2]);
+    }
     printf("%d seed inputs in %s\n", written, out.c_str());
     return 0;
 }

@@ -3,12 +3,14 @@
 # once as there are cores (at most one per target), each in libFuzzer's
 # fork mode so that a finding does not end the run.  A run starts from the
 # kept corpus (fuzz/corpus/TARGET/), the seeds of make_seeds (the
-# project's own archives and packed members) and the regression inputs,
+# project's own archives and packed members, and those of the archives in
+# ../shared/corpus when it is there) and the regression inputs,
 # and grows a work corpus of its own in BUILD/corpus/TARGET/.  What it
 # finds is kept in BUILD/findings/TARGET/.  With KEEP=1 the findings are
 # copied into tests/fuzz_regressions/TARGET/, and the kept corpus is
 # replaced by a minimized merge (-merge=1) of itself, the work corpus and
-# the seeds, all of them grown from the project's own bytes.
+# the project's own seeds; the corpus's seeds take part only through what
+# the run grew from them.
 # Prints executions and coverage per target; exits 1 on any finding.
 #   run.sh BUILD SECONDS [KEEP]
 set -eu
@@ -30,9 +32,9 @@ command -v llvm-symbolizer-14 >/dev/null && export ASAN_SYMBOLIZER_PATH="$(comma
 
 # The work corpus starts empty, so that nothing of an earlier run's seeds
 # reaches the kept corpus.
-rm -rf "$build/seeds" "$build/findings" "$build/logs" "$build/corpus"
-mkdir -p "$build/seeds" "$build/findings" "$build/logs"
-"$build/bin/make_seeds" "$build/seeds" >/dev/null
+rm -rf "$build/seeds" "$build/corpus-seeds" "$build/findings" "$build/logs" "$build/corpus"
+mkdir -p "$build/seeds" "$build/corpus-seeds" "$build/findings" "$build/logs"
+"$build/bin/make_seeds" "$build/seeds" "$build/corpus-seeds" >/dev/null
 
 # An archive input holds many members; a member input one.
 max_len_of() {
@@ -44,7 +46,8 @@ max_len_of() {
 
 run_one() {
     t=$1
-    mkdir -p "$build/corpus/$t" "$build/seeds/$t" "$build/findings/$t" "$root/fuzz/corpus/$t"
+    mkdir -p "$build/corpus/$t" "$build/seeds/$t" "$build/corpus-seeds/$t" "$build/findings/$t" \
+        "$root/fuzz/corpus/$t"
     max_len=$(max_len_of "$t")
     regressions="$root/tests/fuzz_regressions/$t"
     [ -d "$regressions" ] || regressions=
@@ -54,7 +57,7 @@ run_one() {
     "$build/bin/fuzz_$t" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
         -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$max_len" \
         -dict="$root/fuzz/lzh.dict" -artifact_prefix="$build/findings/$t/" -print_final_stats=1 \
-        "$build/corpus/$t" "$root/fuzz/corpus/$t" "$build/seeds/$t" $regressions \
+        "$build/corpus/$t" "$root/fuzz/corpus/$t" "$build/seeds/$t" "$build/corpus-seeds/$t" $regressions \
         >"$build/logs/$t.log" 2>&1 || true
     [ "$keep" = 1 ] || return 0
     # The smallest set of inputs that keeps the coverage of all three.

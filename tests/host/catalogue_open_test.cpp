@@ -289,6 +289,26 @@ TEST(Open, SfxSearchTakesThePlausibilityTestOnly)
     EXPECT_EQ(t.Open(ZE_FILTER_SFX), ZE_OPEN_NO_ARCHIVE);
 }
 
+TEST(Open, SfxSearchPassesOverEndMarkers)
+{
+    // Stub text that passes the plausibility test with a size of 0 (both
+    // size bytes for level 2) would be read as the end of the archive: it
+    // is passed over, and the archive after the stub is found.
+    for (uint8_t level : {0, 1, 2}) {
+        Bytes stub = Stub(1000);
+        const size_t at = 100;
+        const Bytes text = {0, 0, '-', 'l', 'h', '5', '-'};
+        std::copy(text.begin(), text.end(), stub.begin() + at);
+        stub[at + 20] = level;
+        host::Session s(LoadedFilter(), OneMemberArchive(stub));
+        ASSERT_EQ(s.Open(ZE_FILTER_SFX), ZE_OPEN_OK) << int(level);
+        EXPECT_EQ(ResumePos(s), stub.size()) << int(level);
+        ASSERT_EQ(s.ListAll(), ZE_READ_OK) << int(level);
+        ASSERT_EQ(s.Rows().size(), 1u) << int(level);
+        EXPECT_EQ(s.Rows()[0].NameBytes(), "inside.txt") << int(level);
+    }
+}
+
 // The permissions of the mapping that holds `address`, such as "r--p".
 std::string MappingOf(const void* address)
 {

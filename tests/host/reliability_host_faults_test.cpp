@@ -5,8 +5,10 @@
 // the buffers are unlocked again where they must be.
 //
 // The archive: row 0 a stored member of 10000 bytes (one full chunk and a
-// rest), row 1 an -lh5- member of 20000 bytes (two full windows and a
-// rest), level-0 headers, an end marker.
+// rest), then a member of 20000 bytes (two full windows or more, and a
+// rest) of each compressed method family: row 1 -lh5-, row 2 -lh1-
+// (adaptive codes, fixed positions), row 3 -lh2- (adaptive positions),
+// row 4 -lh3-, row 5 -lzs-, row 6 -lz5-; level-0 headers, an end marker.
 #include <string.h>
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "../../fuzz/fuzz_drivers.h"
+#include "lib/adaptive_encoder.h"
 #include "lib/archive_writer.h"
 #include "common/loaded_filter.h"
 #include "harness/instance_probe.h"
@@ -23,6 +26,8 @@
 #include "harness/recorder.h"
 #include "instance/filter.h"
 #include "instance/filter_instance.h"
+#include "lib/larc_encoder.h"
+#include "lib/lh3_encoder.h"
 #include "lib/lh5_encoder.h"
 
 namespace {
@@ -105,6 +110,11 @@ const Fixture& TheArchive()
         lzhtools::Archive a;
         a.members.push_back(lzhtools::StoredMember("stored.txt", f.stored, 0));
         a.members.push_back(lzhtools::PackedMember("-lh5-", "packed.txt", lzhtools::EncodeLh5(f.packed), f.packed, 0));
+        a.members.push_back(lzhtools::PackedMember("-lh1-", "lh1.txt", lzhtools::EncodeLh1(f.packed), f.packed, 0));
+        a.members.push_back(lzhtools::PackedMember("-lh2-", "lh2.txt", lzhtools::EncodeLh2(f.packed), f.packed, 0));
+        a.members.push_back(lzhtools::PackedMember("-lh3-", "lh3.txt", lzhtools::EncodeLh3(f.packed), f.packed, 0));
+        a.members.push_back(lzhtools::PackedMember("-lzs-", "lzs.txt", lzhtools::EncodeLzs(f.packed), f.packed, 0));
+        a.members.push_back(lzhtools::PackedMember("-lz5-", "lz5.txt", lzhtools::EncodeLz5(f.packed), f.packed, 0));
         f.archive = lzhtools::WriteArchive(a, &f.layout);
         return f;
     }();
@@ -151,7 +161,8 @@ struct Host : host::FilterInstance {
     }
 };
 
-const std::vector<std::string> kNames = {"stored.txt", "packed.txt"};
+const std::vector<std::string> kNames = {"stored.txt", "packed.txt", "lh1.txt", "lh2.txt",
+                                         "lh3.txt",    "lzs.txt",    "lz5.txt"};
 
 std::vector<std::string> FirstNames(size_t n)
 {
@@ -196,11 +207,9 @@ TEST_P(ListingReads, EndTheArchiveAtTheHeaderTheyHit)
 
 INSTANTIATE_TEST_SUITE_P(Faults, ListingReads, ::testing::Values(ReadFault::Fail, ReadFault::Short));
 
-// Levels 1 and 2 carry names in extended headers.  A read of the fixed
-// part that fails or comes short ends the archive there, as above; one in
-// the chain of extended headers is not detected (the missing bytes read as
-// zeros): that member is listed with what its chain gave, and every member
-// after it is listed too.
+// Levels 1 and 2 carry names in extended headers.  A read in the chain of
+// extended headers that fails or comes short cuts the header as one in its
+// fixed part does: the rows before it, then the end of the section.
 struct ExtCase {
     uint8_t level;
     ReadFault fault;
@@ -208,7 +217,7 @@ struct ExtCase {
 
 class ExtendedHeaderReads : public ::testing::TestWithParam<ExtCase> {};
 
-TEST_P(ExtendedHeaderReads, EndTheArchiveOnlyInTheFixedPart)
+TEST_P(ExtendedHeaderReads, EndTheArchiveAtTheHeaderTheyHit)
 {
     const ExtCase& c = GetParam();
     lzhtools::Archive a;
@@ -245,17 +254,11 @@ TEST_P(ExtendedHeaderReads, EndTheArchiveOnlyInTheFixedPart)
         // The chain: for level 2 the 5-byte header CRC, then a file-name
         // header (type, name, next size) and one of 5 bytes, right before
         // the packed data.
-        bool inChain = member < layout.headerPos.size() &&
-                       readAt[k] >= layout.dataPos[member] - (extNames[member].size() + 3) - 5 -
-                                        (c.level == 2 ? 5 : 0);
-        if (!inChain) {
-            EXPECT_EQ(got, std::vector<std::string>(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(member)))
-                << what;
-            continue;
-        }
-        ++chainReads;
-        ASSERT_EQ(got.size(), 2u) << what;
-        EXPECT_EQ(got[1 - member], names[1 - member]) << what;
+        chainReads += member < layout.headerPos.size() &&
+                      readAt[k] >= layout.dataPos[member] - (extNames[member].size() + 3) - 5 -
+                                       (c.level == 2 ? 5 : 0);
+        EXPECT_EQ(got, std::vector<std::string>(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(member)))
+            << what;
     }
     EXPECT_GE(chainReads, 2);
 }
@@ -414,6 +417,7 @@ TEST_P(ExtractionFaults, ReadsFailingOrShortAtEachPosition)
     CleanExtraction clean = ExtractClean(row);
     ASSERT_EQ(clean.x.resultWord, 0);
     ASSERT_EQ(clean.x.bytes, row == 0 ? TheArchive().stored : TheArchive().packed);
+    const bool packed = row != 0;
 
     for (ReadFault fault : {ReadFault::Fail, ReadFault::Short}) {
         for (int k = 0; k < static_cast<int>(clean.readAt.size()); ++k) {
@@ -426,16 +430,17 @@ TEST_P(ExtractionFaults, ReadsFailingOrShortAtEachPosition)
                                std::to_string(k) + " at " + std::to_string(clean.readAt[k]);
             EXPECT_FALSE(x.aborted) << what;
             EXPECT_TRUE(host::BuffersUnlocked(h.inst)) << what;
-            if (row == 1 && clean.readAt[k] >= TheArchive().layout.dataPos[1] && fault == ReadFault::Short) {
-                // A short read of the -lh5- member's packed bytes is followed
-                // by another for the rest.
+            const bool packedBytes = packed && clean.readAt[k] >= TheArchive().layout.dataPos[row];
+            if (packedBytes && fault == ReadFault::Short) {
+                // A short read of a compressed member's packed bytes is
+                // followed by another for the rest.
                 EXPECT_EQ(x.resultWord, 0) << what;
                 EXPECT_EQ(x.bytes, clean.x.bytes) << what;
                 EXPECT_EQ(x.percents, clean.x.percents) << what;
                 continue;
             }
-            if (row == 1 && clean.readAt[k] >= TheArchive().layout.dataPos[1]) {
-                // A failed read of the -lh5- member's packed bytes: decoding
+            if (packedBytes) {
+                // A failed read of a compressed member's packed bytes: decoding
                 // goes on with zero bits for what it did not deliver (and
                 // may refuse them as damaged), the member is not reported
                 // whole, the final progress is 100.
@@ -514,7 +519,9 @@ TEST_P(ExtractionFaults, SeeksAndTells)
 }
 
 INSTANTIATE_TEST_SUITE_P(Members, ExtractionFaults,
-                         ::testing::Values(ExtractCase{0, "stored"}, ExtractCase{1, "lh5"}),
+                         ::testing::Values(ExtractCase{0, "stored"}, ExtractCase{1, "lh5"}, ExtractCase{2, "lh1"},
+                                           ExtractCase{3, "lh2"}, ExtractCase{4, "lh3"}, ExtractCase{5, "lzs"},
+                                           ExtractCase{6, "lz5"}),
                          [](const ::testing::TestParamInfo<ExtractCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -278,19 +278,19 @@ TEST_F(Reader, SystemByteAndUnixFieldsOfEveryLevel)
     }
 }
 
-TEST_F(Reader, UnixFieldOfAnExtendedHeaderCutShortIsNotKept)
+TEST_F(Reader, AnExtendedHeaderCutShortEndsTheArchive)
 {
     // A level-1 chain of a time and a mode; the archive ends inside the
-    // mode's next-size field.
+    // mode's next-size field: the header is cut, as one cut in its fixed
+    // part is.
     Member m = ExtrasMember(1, lzhtools::kTailCrcSystemExt, 'U',
                             {lzhtools::UnixTimeExt(1234567890), lzhtools::UnixModeExt(0100755)});
     Layout layout;
     Bytes bytes = lzhtools::WriteArchive(Archive{{}, {m}, false}, &layout);
     bytes.resize(layout.dataPos[0] - 1);
-    ASSERT_EQ(Read(bytes), kHeaderRead);
-    EXPECT_EQ(inst.hdr.hasUnixTime, 1);
-    EXPECT_EQ(inst.hdr.unixTime, 1234567890u);
-    EXPECT_EQ(inst.hdr.hasUnixMode, 0);
+    inst.errorFlag = 0;
+    EXPECT_EQ(Read(bytes), kHeaderEndOfArchive);
+    EXPECT_EQ(inst.errorFlag, 0);
 }
 
 TEST_F(Reader, NamesFromExtendedHeaders)

@@ -516,15 +516,14 @@ TEST(Lh4To7Blocks, AKeptPositionTableOfTheSameMemberIsUsed)
 
 namespace {
 
-TEST(Lh4To7Blocks, AWalkEndingAtAnUnreachedSlotDropsAnEightBitCount)
+TEST(Lh4To7Blocks, AWalkEndingAtAnUnreachedSlotIsRefused)
 {
     // An incomplete character code: 'a' is 00, 'b' 01, character 300 is 1
     // and twelve 0 bits.  The bits 1, eleven 0s, then 1 walk from the table
-    // to the unreached child slot, which holds 0: symbol 0.  The walk drops
-    // the table's 12 bits, then its length (0) minus 12 as the 8-bit count
-    // 244, so the next code starts 256 bits after this one: there stands
-    // 'b'.  A count taken wider would skip everything and read 'a' from
-    // the zero bits past the member.
+    // to the unreached child slot, which holds 0: symbol 0, of length 0,
+    // which no code of more than 12 bits can give.  Taking the rest of its
+    // length, 0 - 12 bits, as any count would let the code run far past
+    // the bits a code can take; the member is refused there.
     std::vector<uint8_t> chars(510, 0);
     chars['a'] = 2;
     chars['b'] = 2;
@@ -540,9 +539,10 @@ TEST(Lh4To7Blocks, AWalkEndingAtAnUnreachedSlotDropsAnEightBitCount)
     std::vector<uint8_t> packed = w.Finish();
     Decoder d;
     std::vector<uint8_t> out = d.Decode(kMethodLh5, packed, 2);
-    EXPECT_EQ(out, std::vector<uint8_t>({0x00, 'b'}));
-    EXPECT_EQ(d.inst.damaged, 0);
-    EXPECT_EQ(d.input.pos, packed.size()) << "no read past the member";
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(d.inst.damaged, 1);
+    EXPECT_EQ(d.inst.errorFlag, 1);
+    EXPECT_LE(d.input.pos, packed.size()) << "no read past the member";
 }
 
 }  // namespace

@@ -100,14 +100,14 @@ TEST(MakeTable, AllZeroLengthsKeepTheTableWithCodesOfNoBits)
 {
     Builder b;
     uint8_t lengths[19] = {};
-    EXPECT_EQ(make_table(19, lengths, 8, b.inst.posTable, &b.inst), kTableKept)
-        << "the table still holds what it held";
+    EXPECT_EQ(make_table(19, lengths, 8, b.inst.posTable, &b.inst), kTableEmpty)
+        << "no build of this member wrote the table";
     EXPECT_TRUE(b.Untouched());
 
     // A built table that a set without codes keeps: the same symbols and
     // nodes, its symbols now read with the kept set's lengths, 0.
     uint8_t built[14] = {1, 2, 3, 3};
-    make_table(14, built, 8, b.inst.posTable, &b.inst);
+    ASSERT_TRUE(record_table(make_table(14, built, 8, b.inst.posTable, &b.inst), 14, &b.inst.posTableCode));
     ASSERT_EQ(table_code_length(b.inst.posTable[0x80]), 2u);
     std::array<uint16_t, 256> before;
     std::copy(b.inst.posTable, b.inst.posTable + 256, before.begin());
@@ -117,6 +117,23 @@ TEST(MakeTable, AllZeroLengthsKeepTheTableWithCodesOfNoBits)
         ASSERT_EQ(table_value(b.inst.posTable[i]), table_value(before[i])) << "entry " << i;
         ASSERT_EQ(table_code_length(b.inst.posTable[i]), 0u) << "entry " << i;
     }
+}
+
+TEST(MakeTable, AllZeroLengthsNeitherReadNorKeepAnEarlierMembersTable)
+{
+    // An earlier member built the table; this member has built none, so a
+    // set without codes leaves it as it is, unread, and is no code.
+    Builder b;
+    uint8_t built[14] = {1, 2, 3, 3};
+    ASSERT_TRUE(record_table(make_table(14, built, 8, b.inst.posTable, &b.inst), 14, &b.inst.posTableCode));
+    reset_table_codes(&b.inst);
+    std::array<uint16_t, 256> before;
+    std::copy(b.inst.posTable, b.inst.posTable + 256, before.begin());
+    uint8_t none[19] = {};
+    EXPECT_EQ(make_table(19, none, 8, b.inst.posTable, &b.inst), kTableEmpty);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), b.inst.posTable));
+    EXPECT_FALSE(record_table(kTableEmpty, 19, &b.inst.posTableCode)) << "the member has no code here";
+    EXPECT_EQ(b.inst.posTableCode, 0);
 }
 
 TEST(MakeTable, CompleteShortSetFillsEveryEntryWithoutNodes)

@@ -110,15 +110,20 @@ int32_t FormatError(LzhInstance* inst)
     return kHeaderBad;
 }
 
-// Reads `count` bytes at `offset` of the I/O buffer; true when exactly
+// Reads `count` bytes into `to`; true when the read succeeded and exactly
 // that many arrived.
-bool ReadExactly(LzhInstance* inst, uint16_t offset, uint16_t count)
+bool ReadWhole(LzhInstance* inst, uint8_t* to, uint16_t count)
 {
     if (count == 0)
         return true;
     uint16_t delivered = 0;
-    VwBlockRead(inst->input, inst->ioBuffer + offset, count, &delivered);
-    return delivered == count;
+    return VwBlockRead(inst->input, to, count, &delivered) == 0 && delivered == count;
+}
+
+// ReadWhole into the I/O buffer at `offset`.
+bool ReadExactly(LzhInstance* inst, uint16_t offset, uint16_t count)
+{
+    return ReadWhole(inst, inst->ioBuffer + offset, count);
 }
 
 void SkipInput(LzhInstance* inst, int32_t bytes)
@@ -178,39 +183,44 @@ void KeepUnixField(LzhHeader* hdr, uint8_t type, const uint8_t* data, uint32_t l
 }
 
 // One extended header of `size` bytes at the current input position: acts
-// on its type and returns the size of the next one.  One of up to 100
-// bytes is read whole; a Unix field is kept only from one that arrived
-// whole.  A longer one is read in parts: its type byte; for a file name or
-// a directory the first 256 bytes of its data, as much as a name holds,
-// and any other type is not acted on; the rest is skipped, then its
-// next-size field is read.  One shorter than a type byte and a size field
-// ends the chain.
-uint16_t ReadOneExtHeader(LzhHeader* hdr, LzhInstance* inst, uint16_t size)
+// on its type and sets *nextSize to the size of the next one.  One of up
+// to 100 bytes is read whole.  A longer one is read in parts: its type
+// byte; for a file name or a directory the first 256 bytes of its data, as
+// much as a name holds, and any other type is not acted on; the rest is
+// skipped, then its next-size field is read.  One shorter than a type byte
+// and a size field ends the chain.  False when a read failed or came
+// short: the header is cut there.
+bool ReadOneExtHeader(LzhHeader* hdr, LzhInstance* inst, uint16_t size, uint16_t* nextSize)
 {
     uint8_t ext[1 + kNameChars];
-    uint16_t delivered = 0;
     memset(ext, 0, sizeof ext);
+    *nextSize = 0;
     if (size <= kExtBufferBytes) {
-        VwBlockRead(inst->input, ext, size, &delivered);
+        if (!ReadWhole(inst, ext, size))
+            return false;
         if (size < 3)
-            return 0;
+            return true;
         ActOnExtHeader(hdr, ext[0], ext + 1, size - 3u);
-        if (delivered == size)
-            KeepUnixField(hdr, ext[0], ext + 1, size - 3u);
-        return get_word(ext, static_cast<uint16_t>(size - 2));
+        KeepUnixField(hdr, ext[0], ext + 1, size - 3u);
+        *nextSize = get_word(ext, static_cast<uint16_t>(size - 2));
+        return true;
     }
-    VwBlockRead(inst->input, ext, 1, &delivered);
+    if (!ReadWhole(inst, ext, 1))
+        return false;
     uint32_t dataBytes = size - 3u;
     uint32_t kept = 0;
     if (ext[0] == kExtFileName || ext[0] == kExtDirName) {
         kept = dataBytes < kNameChars ? dataBytes : static_cast<uint32_t>(kNameChars);
-        VwBlockRead(inst->input, ext + 1, static_cast<uint16_t>(kept), &delivered);
+        if (!ReadWhole(inst, ext + 1, static_cast<uint16_t>(kept)))
+            return false;
         ActOnExtHeader(hdr, ext[0], ext + 1, kept);
     }
     SkipInput(inst, static_cast<int32_t>(dataBytes - kept));
-    uint8_t nextSize[2] = {0, 0};
-    VwBlockRead(inst->input, nextSize, 2, &delivered);
-    return get_word(nextSize, 0);
+    uint8_t sizeField[2];
+    if (!ReadWhole(inst, sizeField, 2))
+        return false;
+    *nextSize = get_word(sizeField, 0);
+    return true;
 }
 
 // Bytes 2-20, the same in every level.
@@ -323,7 +333,7 @@ int32_t ReadLevel01(LzhHeader* hdr, LzhInstance* inst, uint32_t start, uint16_t 
     hdr->dataPos = start + kSizeBytes + bodyBytes;
     hdr->nextPos = start + hdr->headerSize + hdr->packedSize + kSizeBytes;
     if (hdr->extSize != 0)
-        ReadLzhExtHeader(hdr, inst);
+        return ReadLzhExtHeader(hdr, inst);
     return kHeaderRead;
 }
 
@@ -357,8 +367,8 @@ int32_t ReadLevel2(LzhHeader* hdr, LzhInstance* inst, uint32_t start)
     // Back to the first extended header, then through the chain.
     SkipInput(inst, kLevel2FixedBytes - fixedBytes);
     hdr->dataPos = start + kLevel2FixedBytes;
-    if (hdr->extSize != 0)
-        ReadLzhExtHeader(hdr, inst);
+    if (hdr->extSize != 0 && ReadLzhExtHeader(hdr, inst) != kHeaderRead)
+        return kHeaderEndOfArchive;
     uint32_t headerEnd = start + size;
     if (static_cast<int32_t>(headerEnd - hdr->dataPos) > 0) {
         SkipInput(inst, static_cast<int32_t>(headerEnd - hdr->dataPos));
@@ -463,15 +473,17 @@ int32_t bad_header(LzhInstance* inst)
 // for each.  A level-2 chain moves the member's data, and with it the next
 // header, past its own end.
 //
-// Short reads are not detected: the buffer was cleared, so missing bytes
-// read as zeros and a zero next size ends the chain.
+// A read that fails or comes short cuts the header, as the end of the
+// stream cuts one in its fixed part: kHeaderEndOfArchive.
 int32_t ReadLzhExtHeader(LzhHeader* hdr, LzhInstance* inst)
 {
     const uint32_t room = hdr->level == 2 ? UINT32_MAX : hdr->packedSize;
     uint32_t chainBytes = 0;
     uint16_t size = static_cast<uint16_t>(hdr->extSize);
     while (size != 0 && size <= room - chainBytes) {
-        uint16_t next = ReadOneExtHeader(hdr, inst, size);
+        uint16_t next = 0;
+        if (!ReadOneExtHeader(hdr, inst, size, &next))
+            return kHeaderEndOfArchive;
         hdr->dataPos += size;
         chainBytes += size;
         size = next;
@@ -480,7 +492,7 @@ int32_t ReadLzhExtHeader(LzhHeader* hdr, LzhInstance* inst)
         hdr->extSize = 0;
     else
         hdr->extSize = size == 0 ? chainBytes : hdr->packedSize;
-    return 0;
+    return kHeaderRead;
 }
 
 // Reads one header from the current position of `input`, which curPos

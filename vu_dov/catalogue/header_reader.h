@@ -30,7 +30,8 @@ int32_t bad_header(LzhInstance* inst);
 bool LooksLikeHeader(const uint8_t* bytes);
 
 // Reads the chain of extended headers that starts with hdr->extSize into
-// `hdr`; always 0 (a short chain reads as zeros and ends it).
+// `hdr`: kHeaderRead, or kHeaderEndOfArchive when a read inside it failed
+// or came short (the header is cut).
 int32_t ReadLzhExtHeader(LzhHeader* hdr, LzhInstance* inst);
 
 // The little-endian 8-, 16- and 32-bit values at `offset` of `buffer`.

@@ -94,14 +94,25 @@ int32_t WideSfxSearch(LzhInstance* inst, uint32_t got)
     return 0;
 }
 
+// Whether bytes that pass the plausibility test begin with a size that
+// the header reader takes for the end of the archive: 0 for levels 0 and
+// 1, both size bytes 0 for level 2.  Such a candidate is no archive's
+// first header, whatever the bytes after it.
+bool IsEndMarker(const uint8_t* bytes)
+{
+    return bytes[0] == 0 && (bytes[20] != 2 || bytes[1] == 0);
+}
+
 }  // namespace
 
 // Searches the first 4096 bytes of `input` (read from where it stands, the
 // start of the file) for the first offset whose bytes pass the header
-// plausibility test.  The last 20 bytes read are never tried, since the
-// test needs 21.  Where fewer than 20 bytes arrive, there is nothing to
-// search; where the 4096 bytes hold no header, the search goes on past
-// them (WideSfxSearch).  1 with sfxOffset set, or 0.
+// plausibility test and do not mark the end of an archive (a stub's text
+// such as "-lh5-" can stand where a size of 0 goes before it).  The last
+// 20 bytes read are never tried, since the test needs 21.  Where fewer
+// than 20 bytes arrive, there is nothing to search; where the 4096 bytes
+// hold no header, the search goes on past them (WideSfxSearch).  1 with
+// sfxOffset set, or 0.
 int32_t GetSfxSize(LzhInstance* inst)
 {
     uint8_t* buf = inst->ioBuffer;
@@ -114,7 +125,7 @@ int32_t GetSfxSize(LzhInstance* inst)
     if (got < kHeaderProbeBytes)
         return 0;
     for (uint16_t k = 0; k < got - kHeaderProbeBytes; ++k) {
-        if (LooksLikeHeader(buf + k)) {
+        if (LooksLikeHeader(buf + k) && !IsEndMarker(buf + k)) {
             inst->sfxOffset = k;
             return 1;
         }

@@ -41,11 +41,11 @@ __attribute__((noinline)) BitStream::State BitStream::refill_bytes(LzhInstance* 
 {
     while (state.bitCount < 24) {
         uint32_t byte = 0;
-        if (state.next == state.end && fetch_packed_bytes(inst) != 0) {
+        if (state.next >= state.end && fetch_packed_bytes(inst) != 0) {
             state.next = inst->packedNext;
             state.end = inst->packedEnd;
         }
-        if (state.next != state.end)
+        if (state.next < state.end)
             byte = *state.next++;
         else
             ++state.zeroBytes;

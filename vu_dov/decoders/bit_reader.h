@@ -2,9 +2,17 @@
 // fetched in runs (packed_input.h) and never beyond the member's packed
 // data; past them, zero bits, counted so that a decoder knows when it has
 // consumed more bits than the packed data hold.
+//
+// No byte at or past `end` (the end of the fetched run) is ever read: the
+// refills that test take bytes only below it, whatever a decoder consumes,
+// and refill_from_run(), which does not test, is called only within a
+// fast path's budget (codes_within_run()), which the codes of every table
+// keep; in builds with assertions it checks that four bytes lie ahead.
 #ifndef VU_DOV_DECODERS_BIT_READER_H
 #define VU_DOV_DECODERS_BIT_READER_H
 
+#include <assert.h>
+#include <stddef.h>
 #include <stdint.h>
 #include <string.h>
 
@@ -107,6 +115,7 @@ struct BitStream {
     // in are those already there.
     void refill_from_run()
     {
+        assert(end - next >= 4 && "a fast path's budget let a refill pass the fetched run");
         uint32_t word;
         memcpy(&word, next, 4);
         bits |= __builtin_bswap32(word) >> bitCount;
@@ -118,6 +127,7 @@ struct BitStream {
     // before it looks again, and that has at least n bits (see settle()).
     void consume(uint32_t n)
     {
+        assert(n <= bitCount && "consumed more bits than are at hand");
         bits <<= n;
         bitCount -= n;
     }
@@ -133,11 +143,12 @@ struct BitStream {
     // the fetched run from here, refill_from_run() before each included:
     // after C more bits are taken, `next` has moved at most (31 + C) / 8
     // bytes on, and a refill reads the 4 bytes there, so any C up to
-    // 8 * ahead - 63 stays within the run.
+    // 8 * ahead - 63 stays within the run.  None when fewer than 8 bytes
+    // lie ahead (a `next` past `end` included).
     uint32_t codes_within_run(uint32_t maxCodeBits) const
     {
-        const uint32_t aheadBits = static_cast<uint32_t>(end - next) * 8;
-        return aheadBits < 63 ? 0 : (aheadBits - 63) / maxCodeBits;
+        const ptrdiff_t ahead = end - next;
+        return ahead < 8 ? 0 : (static_cast<uint32_t>(ahead) * 8 - 63) / maxCodeBits;
     }
 
     // refill() a byte at a time, fetching the next run when the buffer is

@@ -45,8 +45,7 @@ public:
         uint32_t u = table_value(entry);
         if (u < posCodes_)
             return u * 64 + take_code_and_bits(bits, table_code_length(entry), kPositionLowBits);
-        u = read_table_code(bits, inst->posTable, kPositionTableBits, posCodes_, inst->posLen, inst);
-        return u * 64 + bits.get(kPositionLowBits);
+        return long_code(bits, inst);
     }
 
     // read() for a caller that knows four bytes of the fetched run lie
@@ -64,8 +63,7 @@ public:
             bits.consume(kPositionLowBits);
             return u * 64 + low;
         }
-        u = read_table_code(bits, inst->posTable, kPositionTableBits, posCodes_, inst->posLen, inst);
-        return u * 64 + bits.get(kPositionLowBits);
+        return long_code(bits, inst);
     }
 
     bool usable() const { return usable_; }
@@ -74,6 +72,16 @@ public:
     void recheck(const LzhInstance* inst) { usable_ = inst->posTableCode == posCodes_; }
 
 private:
+    // A position code longer than the table, then its plain bits;
+    // kCodeRefused for a walk the table refuses.
+    LOOP_INLINE uint32_t long_code(BitStream& bits, const LzhInstance* inst) const
+    {
+        const uint32_t u = read_table_code(bits, inst->posTable, kPositionTableBits, posCodes_, inst->posLen, inst);
+        if (u == kCodeRefused)
+            return kCodeRefused;
+        return u * 64 + bits.get(kPositionLowBits);
+    }
+
     const uint16_t posCodes_;
     bool usable_;
 };

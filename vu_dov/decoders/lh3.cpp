@@ -52,8 +52,10 @@ bool read_block_header_lh3(BitStream& bits, LzhInstance* inst)
     } else {
         ready_made(kFixedPositionsLh3, inst);
     }
-    if (!record_table(make_table(kLh3PosCodes, inst->posLen, kPositionTableBits, inst->posTable, inst),
-                      kLh3PosCodes, &inst->posTableCode))
+    // A first block without position lengths may hold literals only: its
+    // first match refuses the member (Lh1Lh3Positions).
+    const TableBuild positions = make_table(kLh3PosCodes, inst->posLen, kPositionTableBits, inst->posTable, inst);
+    if (positions != kTableEmpty && !record_table(positions, kLh3PosCodes, &inst->posTableCode))
         return false;
     return inst->charTableCode == kLh3CharCodes;
 }

@@ -82,9 +82,11 @@ public:
     LOOP_INLINE bool past_end() const { return bits_.past_end(); }
 
     // The fast path: codes within the fetched run and the block.  A code
-    // takes at most 47 bits (a 16-bit character code, a 16-bit position
-    // code and 15 extra bits).  None when posTable does not hold this
-    // block's position code: position() refuses such a match.
+    // takes at most 47 bits: a character code of at most 16 (a table entry
+    // gives at most 12 bits, a kept table's 0, and a walk at most 16 or a
+    // refusal, see read_table_code), a position code of at most 16 and 15
+    // extra bits.  None when posTable does not hold this block's position
+    // code: position() refuses such a match.
     LOOP_INLINE uint32_t fast_budget() const
     {
         if (!posUsable_)
@@ -149,12 +151,12 @@ public:
 
 private:
     // A position symbol whose code is longer than the table, then its
-    // extra bits.
+    // extra bits; kCodeRefused for a walk the table refuses.
     LOOP_INLINE uint32_t long_position()
     {
         const uint32_t j = read_table_code(bits_, posTable_, kLh4PosTableBits, posCodes_, posLen_, inst_);
-        if (j == 0)
-            return 0;
+        if (j == 0 || j == kCodeRefused)
+            return j;
         return (1u << (j - 1)) + bits_.get(j - 1);
     }
 

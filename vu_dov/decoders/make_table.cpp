@@ -82,6 +82,13 @@ bool place_long_code(uint16_t code, int len, uint16_t symbol, int16_t tableBits,
     return true;
 }
 
+// The symbol count of the code that a build of this member last wrote into
+// `table`, one of the instance's two; 0 when none did.
+uint16_t code_held_in(const uint16_t* table, const LzhInstance* inst)
+{
+    return table == inst->charTable ? inst->charTableCode : inst->posTableCode;
+}
+
 // A kept table's symbol entries take the code lengths of the set that
 // kept it.
 void stamp_kept_lengths(int16_t symbolCount, const uint8_t* lengths, int16_t tableBits, uint16_t* table)
@@ -117,7 +124,11 @@ TableBuild make_table(int16_t symbolCount, const uint8_t* lengths, int16_t table
     }
     if (!anyCode) {
         // No code at all: the table keeps what it held, with this set's
-        // lengths for its symbols.
+        // lengths for its symbols.  What no build of this member wrote
+        // (an earlier member's code, or nothing) is not this member's to
+        // keep, nor to read.
+        if (code_held_in(table, inst) == 0)
+            return kTableEmpty;
         stamp_kept_lengths(symbolCount, lengths, tableBits, table);
         return kTableKept;
     }

@@ -52,6 +52,7 @@ static inline uint32_t table_code_length(uint32_t entry)
 enum TableBuild {
     kTableBuilt,     // the table now holds the code of this set
     kTableKept,      // no code in the set: the table holds what it held
+    kTableEmpty,     // no code in the set and no code of this member held: nothing read or written
     kTableRefused,   // a set outside the limits: nothing written
 };
 
@@ -60,7 +61,10 @@ enum TableBuild {
 // sound table is refused and nothing is written: lengths above 16,
 // over-subscribed sets, and sets whose codes are all longer than
 // `tableBits`.  A set of lengths that are all 0 keeps the table as it was,
-// its symbols now taking the lengths of this set (0 bits).
+// its symbols now taking the lengths of this set (0 bits), when a build of
+// the current member wrote it (its held code, see record_table, is not 0);
+// otherwise the table is neither read nor written (kTableEmpty).  `table`
+// is inst->charTable or inst->posTable.
 TableBuild make_table(int16_t symbolCount, const uint8_t* lengths, int16_t tableBits, uint16_t* table,
                       LzhInstance* inst);
 
@@ -71,12 +75,14 @@ TableBuild make_single_table(int16_t symbolCount, uint16_t symbol, int16_t table
 
 // Notes in `heldCode` (charTableCode or posTableCode) what a build left in
 // its table: the symbol count of a code it built; unchanged when it kept
-// the table.  False when the build was refused.
+// the table.  False when the build was refused, and for a set without
+// codes where the member has no table to keep: a code that the member
+// needs then has none.
 static inline bool record_table(TableBuild build, int16_t symbolCount, uint16_t* heldCode)
 {
     if (build == kTableBuilt)
         *heldCode = static_cast<uint16_t>(symbolCount);
-    return build != kTableRefused;
+    return build == kTableBuilt || build == kTableKept;
 }
 
 // Forgets what the tables hold; called when a member starts.
@@ -128,6 +134,14 @@ read_table_hit(BitStream& bits, const uint16_t* table, uint32_t tableBits, uint3
 // that is a node continues on the bits after them, then the symbol's whole
 // code length has been consumed, in two drops (the table's bits, then the
 // rest), as the format's readers take them.
+//
+// A walk ends at a symbol whose length is that of its code, more than
+// tableBits and at most 16, when the code is complete.  An incomplete code
+// can end it at a slot no code reached (symbol 0), and a kept table at a
+// symbol of the keeping set's length, 0: a symbol whose length is below
+// tableBits was reached by no code of its length, and is refused
+// (kCodeRefused), its table bits consumed.  So a code takes at most 16
+// bits, whatever the table.
 static inline __attribute__((always_inline)) uint32_t
 read_table_code(BitStream& bits, const uint16_t* table, uint32_t tableBits, uint32_t symbolCount,
                 const uint8_t* lengths, const LzhInstance* inst)
@@ -141,7 +155,10 @@ read_table_code(BitStream& bits, const uint16_t* table, uint32_t tableBits, uint
     bits.drop(tableBits);
     k = walk_tree(inst, static_cast<uint16_t>(k), static_cast<uint16_t>(symbolCount),
                   static_cast<uint16_t>(bits.peek16()), 0x8000);
-    bits.skip(static_cast<uint8_t>(lengths[k] - tableBits));
+    const uint32_t rest = static_cast<uint32_t>(lengths[k]) - tableBits;   // wraps below tableBits
+    if (rest > 16 - tableBits)
+        return kCodeRefused;
+    bits.drop(rest);
     return k;
 }
 

@@ -128,7 +128,8 @@ bool copy_match_wrapping(LzhInstance* inst, uint32_t* pos, uint32_t source, uint
 //         need no other test (within one block, say): 0 when none;
 //     uint32_t fast_code(), uint32_t fast_position(uint32_t windowPos)
 //         code() and position() without those tests, for that many codes;
-//         they never refuse;
+//         kCodeRefused where the codes themselves break the format (a walk
+//         that no code of its length makes), which ends the member;
 //     uint32_t fast_code_after_literal()   (optional)
 //         fast_code() right after a literal, from the bits the literal
 //         left, without a refill; kCodeNotReady (nothing consumed) when
@@ -150,11 +151,12 @@ concept FastCodes = requires(Codes& codes) {
 
 // The fast path of decode_window: codes within the budget, up to `stop`,
 // the run's bound.  A match that copy_match cannot copy in place is left
-// in length and source, for the byte copy after the run.  Where the output
-// has reached.
+// in length and source, for the byte copy after the run; a refused code
+// sets `refused`.  Where the output has reached.
 template <class Codes>
 LOOP_INLINE uint8_t* decode_fast(Codes& codes, uint8_t* window, uint8_t* out, const uint8_t* stop,
-                                 uint32_t dictSize, uint32_t lengthOffset, uint32_t* length, uint32_t* source)
+                                 uint32_t dictSize, uint32_t lengthOffset, uint32_t* length, uint32_t* source,
+                                 bool* refused)
 {
     const uint32_t wrap = dictSize - 1u;
     // Each code writes one byte or more, so the output limit also bounds
@@ -190,7 +192,11 @@ LOOP_INLINE uint8_t* decode_fast(Codes& codes, uint8_t* window, uint8_t* out, co
             }
         }
         const uint32_t at = static_cast<uint32_t>(out - window);
-        const uint32_t d = codes.fast_position(at);
+        const uint32_t d = code == kCodeRefused ? kCodeRefused : codes.fast_position(at);
+        if (__builtin_expect(d == kCodeRefused, 0)) {
+            *refused = true;
+            break;
+        }
         const uint32_t matchLength = code - lengthOffset;
         const uint32_t from = (at - d - 1u) & wrap;
         if (!copies_in_place(at, from, matchLength, limitAt, dictSize)) {
@@ -242,8 +248,8 @@ LOOP_INLINE bool decode_window(LzhInstance* inst, Codes& codes, uint32_t lengthO
         uint32_t source = 0;
         do {
             if constexpr (FastCodes<Codes>) {
-                out = decode_fast(codes, window, out, stop, dictSize, lengthOffset, &length, &source);
-                if (length != 0 || out == stop)
+                out = decode_fast(codes, window, out, stop, dictSize, lengthOffset, &length, &source, &refused);
+                if (refused || length != 0 || out == stop)
                     break;
             }
             const uint32_t at = static_cast<uint32_t>(out - window);
