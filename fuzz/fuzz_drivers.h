@@ -466,16 +466,12 @@ inline std::string RunMember(host::Filter& f, Family family, const uint8_t* data
     ExtractFaults faults;
     faults.stopPastCap = false;
     int at = prefix[0] >> 4;
-    uint32_t readsEndAt = UINT32_MAX;
     switch ((prefix[0] >> 2) & 3) {
     case 1: faults.stopAtProgress = at; break;
     case 2: faults.shortWriteAt = at; break;
     case 3: {
-        // The archive stream fails from a packed byte on: first learn how
-        // far a clean extraction reads.  The packed bytes come 16 to a read,
-        // so that a read starts at the byte that fails.
-        Extract(o, o.rec, 0, faults);
-        readsEndAt = o.archive.pos;
+        // The archive stream fails from a packed byte on.  The packed bytes
+        // come 16 to a read, so that a read starts at the byte that fails.
         o.archive.faults.shortFrom = packedStart;
         o.archive.faults.maxDelivered = 16;
         o.archive.faults.failReadsFrom = packedStart + static_cast<uint32_t>(at) * 16;
@@ -492,8 +488,24 @@ inline std::string RunMember(host::Filter& f, Family family, const uint8_t* data
     if (o.archive.pos > packedEnd)
         return "the decoder read past its member's packed bytes (stream at " + std::to_string(o.archive.pos) +
                ", packed bytes end at " + std::to_string(packedEnd) + ")";
-    if (o.archive.faults.failReadsFrom < readsEndAt && x.resultWord != 1)
-        return "success reported although an archive read failed";
+    if (o.archive.faults.failReadsFrom < packedEnd) {
+        // The failed read ends the packed data where it starts: the member
+        // comes out as the same one whose packed size ends there.
+        const uint32_t there = o.archive.faults.failReadsFrom - packedStart;
+        std::vector<uint8_t> cut = Level0Header(MethodName(method), there, original, "m");
+        cut.insert(cut.end(), packed, packed + there);
+        Open c(f, cut);
+        if (c.Start(ZE_FILTER_PLAIN) != 0)
+            return "open of the cut member failed";
+        c.rec.breakAnswer = [](int) { return 1; };
+        if (c.Read() != 0)
+            return "the cut member's header was not listed";
+        ExtractFaults whole;
+        whole.stopPastCap = false;
+        Extraction reference = Extract(c, c.rec, 0, whole);
+        if (x.bytes != reference.bytes || x.resultWord != reference.resultWord)
+            return "a failed read did not cut the member where it failed";
+    }
     return {};
 }
 

@@ -155,8 +155,9 @@ struct VwInstance {
     // reach into them once there are more than bitCount / 8.
     uint32_t zeroBytesTaken;
 
-    // Set when a packed-byte read failed or delivered nothing; the member
-    // then does not come out whole.
+    // Set when a packed-byte read failed or delivered nothing: the packed
+    // data end there, and a code that needs a byte past them is not
+    // written.
     uint16_t readFault;
     // Set when the packed data breaks the limits of its format; decoding
     // of the member stops.
