@@ -265,12 +265,13 @@ TEST(Lh4To7Blocks, PositionSymbolsOneAndThirteen)
     EXPECT_EQ(d.inst.damaged, 0);
 }
 
-// -lh6- and -lh7-: a position code of dictBits + 1 symbols behind a 5-bit
-// count, its last symbol the positions 2^(dictBits-1) to 2^dictBits - 1
-// (with its 2-bit code, one drop for -lh6-, 17 bits and two for -lh7-).
+// -lh6-, -lh7- and -lhx-: a position code of dictBits + 1 symbols behind a
+// 5-bit count, its last symbol the positions 2^(dictBits-1) to
+// 2^dictBits - 1 (with its 2-bit code, one drop for -lh6-, 17 bits and two
+// for -lh7-, 20 bits, 18 of them extra, for -lhx-).
 TEST(Lh4To7Blocks, WideWindowsHaveDictBitsPlusOnePositionSymbolsBehindAFiveBitCount)
 {
-    for (int dictBits : {15, 16}) {
+    for (int dictBits : {15, 16, 19}) {
         SCOPED_TRACE(dictBits);
         const int symbols = dictBits + 1;
         BitWriter w;

@@ -1,5 +1,5 @@
-// -lh4- to -lh7-: static Huffman blocks over a window of 4096 to 65536
-// bytes (lh4_to_lh7.cpp holds the format).
+// -lh4- to -lh7- and -lhx-: static Huffman blocks over a window of 4096 to
+// 524288 bytes (lh4_to_lh7.cpp holds the format).
 #ifndef VU_DOV_DECODERS_LH4_TO_LH7_H
 #define VU_DOV_DECODERS_LH4_TO_LH7_H
 
@@ -14,6 +14,7 @@ enum {
     kLh4CharCodes = 510,
     kLh4CharTableBits = 12,
     kLh4PosTableBits = 8,
+    kLh7PosCodes = 17,
 };
 
 // Start of a member: the reader primed, no block read yet, and the size of
@@ -56,8 +57,8 @@ public:
     }
 
     // Position of a match, 0 to 2^dictBits - 1 (a position symbol, then
-    // its extra bits), or kCodeRefused when posTable does not hold this
-    // block's position code.
+    // its extra bits, up to 18 of them), or kCodeRefused when posTable
+    // does not hold this block's position code.
     LOOP_INLINE uint32_t position(uint32_t = 0, uint32_t = 0)
     {
         if (!posUsable_)
@@ -74,7 +75,7 @@ public:
             if (codeBits + extraBits <= 16)
                 return base + take_code_and_bits(bits_, codeBits, extraBits);
             bits_.drop(codeBits);
-            return base + bits_.get(extraBits);
+            return base + extra_bits(extraBits);
         }
         return long_position();
     }
@@ -83,13 +84,14 @@ public:
 
     // The fast path: codes within the fetched run and the block.  A code
     // takes at most 47 bits (a 16-bit character code, a 16-bit position
-    // code and 15 extra bits).  None when posTable does not hold this
-    // block's position code: position() refuses such a match.
+    // code and 15 extra bits), 50 for -lhx- (18 extra bits).  None when
+    // posTable does not hold this block's position code: position()
+    // refuses such a match.
     LOOP_INLINE uint32_t fast_budget() const
     {
         if (!posUsable_)
             return 0;
-        const uint32_t inRun = bits_.codes_within_run(47);
+        const uint32_t inRun = posCodes_ > kLh7PosCodes ? bits_.codes_within_run(50) : bits_.codes_within_run(47);
         return inRun < blockLeft_ ? inRun : blockLeft_;
     }
 
@@ -124,7 +126,8 @@ public:
 
     // position() within the budget: after the refill at least 24 bits are
     // there, enough for a code found in the table (at most 8 bits) and its
-    // extra bits (at most 15).
+    // extra bits (at most 15; a step of more, for -lhx-, is marked as a
+    // node and goes through long_position()).
     LOOP_INLINE uint32_t fast_position(uint32_t = 0)
     {
         bits_.refill_from_run();
@@ -155,7 +158,16 @@ private:
         const uint32_t j = read_table_code(bits_, posTable_, kLh4PosTableBits, posCodes_, posLen_, inst_);
         if (j == 0)
             return 0;
-        return (1u << (j - 1)) + bits_.get(j - 1);
+        return (1u << (j - 1)) + extra_bits(j - 1);
+    }
+
+    // The n extra bits (0-18) of a position.
+    LOOP_INLINE uint32_t extra_bits(uint32_t n)
+    {
+        if (__builtin_expect(n <= 16, 1))
+            return bits_.get(n);
+        const uint32_t high = bits_.get(n - 16);
+        return high << 16 | bits_.get(16);
     }
 
     bool next_block()
