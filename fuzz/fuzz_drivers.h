@@ -56,7 +56,7 @@ constexpr size_t kMemberPrefix = 4;
 constexpr size_t kArchivePrefix = 5;
 
 // Method index (the slot in the method table) of each member target.
-enum class Family { St1, St0, Dyn, Lzs, Lz5 };
+enum class Family { St1, St0, Dyn, Lzs, Lz5, Stx };
 
 inline const char* MethodName(int methodIndex)
 {
@@ -74,6 +74,7 @@ inline int MethodOf(Family family, uint8_t selector)
     case Family::Dyn: return (selector & 1) ? kMethodLh1 : kMethodLh2;
     case Family::Lzs: return kMethodLzs;
     case Family::Lz5: return kMethodLz5;
+    case Family::Stx: return kMethodLhx;
     }
     return kMethodLh5;
 }
