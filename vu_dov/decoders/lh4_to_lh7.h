@@ -14,7 +14,6 @@ enum {
     kLh4CharCodes = 510,
     kLh4CharTableBits = 12,
     kLh4PosTableBits = 8,
-    kLh7PosCodes = 17,
 };
 
 // Start of a member: the reader primed, no block read yet, and the size of
@@ -37,10 +36,13 @@ bool read_c_len(BitStream& bits, LzhInstance* inst);
 
 // The codes of a member's blocks as the decoding loop reads them, the bit
 // reader and the block's count in locals; a block header is read on the
-// same bit stream when the count runs out.
-class Lh4To7Codes {
+// same bit stream when the count runs out.  kWidePositions: positions may
+// take more than 16 extra bits (-lhx-); the other methods' loops are built
+// without the test for them.
+template <bool kWidePositions>
+class BlockCodes {
 public:
-    explicit Lh4To7Codes(LzhInstance* inst)
+    explicit BlockCodes(LzhInstance* inst)
         : inst_(inst), bits_(inst), blockLeft_(inst->blockCodesLeft), charTable_(inst->charTable),
           charLen_(inst->charLen), posTable_(inst->posTable), posLen_(inst->posLen), posSteps_(inst->posSteps),
           posCodes_(static_cast<uint32_t>(inst->posCodeCount)), posUsable_(inst->posTableCode == posCodes_)
@@ -91,7 +93,7 @@ public:
     {
         if (!posUsable_)
             return 0;
-        const uint32_t inRun = posCodes_ > kLh7PosCodes ? bits_.codes_within_run(50) : bits_.codes_within_run(47);
+        const uint32_t inRun = bits_.codes_within_run(kWidePositions ? 50 : 47);
         return inRun < blockLeft_ ? inRun : blockLeft_;
     }
 
@@ -161,10 +163,10 @@ private:
         return (1u << (j - 1)) + extra_bits(j - 1);
     }
 
-    // The n extra bits (0-18) of a position.
+    // The n extra bits of a position: 0-16, or with kWidePositions 0-18.
     LOOP_INLINE uint32_t extra_bits(uint32_t n)
     {
-        if (__builtin_expect(n <= 16, 1))
+        if (!kWidePositions || __builtin_expect(n <= 16, 1))
             return bits_.get(n);
         const uint32_t high = bits_.get(n - 16);
         return high << 16 | bits_.get(16);
@@ -189,5 +191,9 @@ private:
     const uint32_t posCodes_;
     bool posUsable_;
 };
+
+using Lh4To7Codes = BlockCodes<false>;
+// -lhx-: the position code of its 512 KiB window takes up to 18 extra bits.
+using LhxCodes = BlockCodes<true>;
 
 #endif
