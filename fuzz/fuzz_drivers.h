@@ -436,6 +436,17 @@ inline std::string RunArchive(host::Filter& f, const uint8_t* data, size_t size)
     return {};
 }
 
+// Opens the archive of one member and lists it; empty when both worked.
+inline std::string OpenAndListOne(Open& o)
+{
+    if (o.Start(ZE_FILTER_PLAIN) != 0)
+        return "open failed";
+    o.rec.breakAnswer = [](int) { return 1; };
+    if (o.Read() != 0)
+        return "the member's header was not listed";
+    return {};
+}
+
 // One member of `family` built around the packed bytes of the input,
 // followed by bytes that belong to nobody: listed, then extracted once
 // with the host fault the input names.
@@ -455,11 +466,9 @@ inline std::string RunMember(host::Filter& f, Family family, const uint8_t* data
     bytes.insert(bytes.end(), 64, 0xA5);   // not part of the member
 
     Open o(f, bytes);
-    if (o.Start(ZE_FILTER_PLAIN) != 0)
-        return "open failed";
-    o.rec.breakAnswer = [](int) { return 1; };
-    if (o.Read() != 0)
-        return "the member's header was not listed";
+    std::string listed = OpenAndListOne(o);
+    if (!listed.empty())
+        return listed;
     std::vector<host::Row> rows = o.rec.Rows();
     if (rows.size() != 1 || rows[0].size != original)
         return "the member was not listed as one row of its size";
@@ -496,11 +505,9 @@ inline std::string RunMember(host::Filter& f, Family family, const uint8_t* data
         std::vector<uint8_t> cut = Level0Header(MethodName(method), there, original, "m");
         cut.insert(cut.end(), packed, packed + there);
         Open c(f, cut);
-        if (c.Start(ZE_FILTER_PLAIN) != 0)
-            return "open of the cut member failed";
-        c.rec.breakAnswer = [](int) { return 1; };
-        if (c.Read() != 0)
-            return "the cut member's header was not listed";
+        listed = OpenAndListOne(c);
+        if (!listed.empty())
+            return "the cut member: " + listed;
         ExtractFaults whole;
         whole.stopPastCap = false;
         Extraction reference = Extract(c, c.rec, 0, whole);

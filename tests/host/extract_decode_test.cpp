@@ -49,6 +49,22 @@ void ExpectRhythm(const host::Extraction& x, uint32_t size, uint32_t window, uin
     EXPECT_EQ(x.percents, percents);
 }
 
+// Every member of one archive, extracted in turn by one instance, comes
+// out whole as its input, in full windows of `window` bytes.
+void ExpectEachComesOut(const std::vector<Member>& members, const std::vector<std::vector<uint8_t>>& inputs,
+                        uint32_t window)
+{
+    host::Session s(Lib(), Archive(members));
+    OpenAndList(s);
+    for (size_t i = 0; i < members.size(); ++i) {
+        SCOPED_TRACE(members[i].name);
+        host::Extraction x = s.Extract(static_cast<uint32_t>(i));
+        EXPECT_EQ(x.resultWord, 0);
+        EXPECT_TRUE(x.bytes == inputs[i]);
+        ExpectRhythm(x, static_cast<uint32_t>(inputs[i].size()), window);
+    }
+}
+
 struct RoundTrip {
     const char* kind;
     std::vector<uint8_t> (*make)(size_t, uint32_t);
@@ -81,15 +97,7 @@ TEST_P(Compressed, RoundTripsAroundEveryWindowMultiple)
     members.push_back(lzhtools::PackedMember(method.name, "small-blocks", lzhtools::EncodeLh5(inputs.back(), small),
                                              inputs.back()));
 
-    host::Session s(Lib(), Archive(members));
-    OpenAndList(s);
-    for (size_t i = 0; i < members.size(); ++i) {
-        SCOPED_TRACE(members[i].name);
-        host::Extraction x = s.Extract(static_cast<uint32_t>(i));
-        EXPECT_EQ(x.resultWord, 0);
-        EXPECT_TRUE(x.bytes == inputs[i]);
-        ExpectRhythm(x, static_cast<uint32_t>(inputs[i].size()), w);
-    }
+    ExpectEachComesOut(members, inputs, w);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -305,22 +313,13 @@ TEST(Compressed, LhxMatchesReachTheWholeWindowBack)
     far.insert(far.end(), text.begin(), text.end());
     far.insert(far.end(), far.begin(), far.begin() + 200000);   // 450,000 bytes back
 
-    const std::vector<uint8_t>* inputs[] = {&tokenBytes, &tokenBytes, &far};
     std::vector<Member> members = {
         lzhtools::PackedMember("-lhx-", "tokens", lzhtools::EncodeLh5Tokens(tokens, lzhtools::LhxOptions()),
                                tokenBytes),
         lzhtools::PackedMember("-lhx-", "small-blocks", lzhtools::EncodeLh5Tokens(tokens, small), tokenBytes),
         lzhtools::PackedMember("-lhx-", "far", lzhtools::EncodeLh5(far, lzhtools::LhxOptions()), far),
     };
-    host::Session s(Lib(), Archive(members));
-    OpenAndList(s);
-    for (size_t i = 0; i < members.size(); ++i) {
-        SCOPED_TRACE(members[i].name);
-        host::Extraction x = s.Extract(static_cast<uint32_t>(i));
-        EXPECT_EQ(x.resultWord, 0);
-        EXPECT_TRUE(x.bytes == *inputs[i]);
-        ExpectRhythm(x, static_cast<uint32_t>(inputs[i]->size()), kWindow);
-    }
+    ExpectEachComesOut(members, {tokenBytes, tokenBytes, far}, kWindow);
 }
 
 TEST(Compressed, ALastMatchRunningPastTheSizeIsCut)
