@@ -29,6 +29,11 @@ std::vector<uint8_t> Lh7(const std::vector<uint8_t>& data)
     return lzhtools::EncodeLh5(data, lzhtools::Lh7Options());
 }
 
+std::vector<uint8_t> Lhx(const std::vector<uint8_t>& data)
+{
+    return lzhtools::EncodeLh5(data, lzhtools::LhxOptions());
+}
+
 std::vector<uint8_t> Lh4(const std::vector<uint8_t>& data)
 {
     return lzhtools::EncodeLh5(data, lzhtools::Lh4Options());
@@ -68,6 +73,7 @@ const std::vector<Method>& Methods()
         {kMethodTable[kMethodLh5].name, Lh5},
         {kMethodTable[kMethodLh6].name, Lh6},
         {kMethodTable[kMethodLh7].name, Lh7},
+        {kMethodTable[kMethodLhx].name, Lhx},
         {kMethodTable[kMethodLh4].name, Lh4},
         {kMethodTable[kMethodLh3].name, Lh3},
         {kMethodTable[kMethodLh2].name, Lh2},

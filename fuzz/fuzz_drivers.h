@@ -56,7 +56,7 @@ constexpr size_t kMemberPrefix = 4;
 constexpr size_t kArchivePrefix = 5;
 
 // Method index (the slot in the method table) of each member target.
-enum class Family { St1, St0, Dyn, Lzs, Lz5 };
+enum class Family { St1, St0, Dyn, Lzs, Lz5, Stx };
 
 inline const char* MethodName(int methodIndex)
 {
@@ -74,6 +74,7 @@ inline int MethodOf(Family family, uint8_t selector)
     case Family::Dyn: return (selector & 1) ? kMethodLh1 : kMethodLh2;
     case Family::Lzs: return kMethodLzs;
     case Family::Lz5: return kMethodLz5;
+    case Family::Stx: return kMethodLhx;
     }
     return kMethodLh5;
 }
@@ -435,6 +436,17 @@ inline std::string RunArchive(host::Filter& f, const uint8_t* data, size_t size)
     return {};
 }
 
+// Opens the archive of one member and lists it; empty when both worked.
+inline std::string OpenAndListOne(Open& o)
+{
+    if (o.Start(ZE_FILTER_PLAIN) != 0)
+        return "open failed";
+    o.rec.breakAnswer = [](int) { return 1; };
+    if (o.Read() != 0)
+        return "the member's header was not listed";
+    return {};
+}
+
 // One member of `family` built around the packed bytes of the input,
 // followed by bytes that belong to nobody: listed, then extracted once
 // with the host fault the input names.
@@ -454,11 +466,9 @@ inline std::string RunMember(host::Filter& f, Family family, const uint8_t* data
     bytes.insert(bytes.end(), 64, 0xA5);   // not part of the member
 
     Open o(f, bytes);
-    if (o.Start(ZE_FILTER_PLAIN) != 0)
-        return "open failed";
-    o.rec.breakAnswer = [](int) { return 1; };
-    if (o.Read() != 0)
-        return "the member's header was not listed";
+    std::string listed = OpenAndListOne(o);
+    if (!listed.empty())
+        return listed;
     std::vector<host::Row> rows = o.rec.Rows();
     if (rows.size() != 1 || rows[0].size != original)
         return "the member was not listed as one row of its size";
@@ -466,16 +476,12 @@ inline std::string RunMember(host::Filter& f, Family family, const uint8_t* data
     ExtractFaults faults;
     faults.stopPastCap = false;
     int at = prefix[0] >> 4;
-    uint32_t readsEndAt = UINT32_MAX;
     switch ((prefix[0] >> 2) & 3) {
     case 1: faults.stopAtProgress = at; break;
     case 2: faults.shortWriteAt = at; break;
     case 3: {
-        // The archive stream fails from a packed byte on: first learn how
-        // far a clean extraction reads.  The packed bytes come 16 to a read,
-        // so that a read starts at the byte that fails.
-        Extract(o, o.rec, 0, faults);
-        readsEndAt = o.archive.pos;
+        // The archive stream fails from a packed byte on.  The packed bytes
+        // come 16 to a read, so that a read starts at the byte that fails.
         o.archive.faults.shortFrom = packedStart;
         o.archive.faults.maxDelivered = 16;
         o.archive.faults.failReadsFrom = packedStart + static_cast<uint32_t>(at) * 16;
@@ -492,8 +498,22 @@ inline std::string RunMember(host::Filter& f, Family family, const uint8_t* data
     if (o.archive.pos > packedEnd)
         return "the decoder read past its member's packed bytes (stream at " + std::to_string(o.archive.pos) +
                ", packed bytes end at " + std::to_string(packedEnd) + ")";
-    if (o.archive.faults.failReadsFrom < readsEndAt && x.resultWord != 1)
-        return "success reported although an archive read failed";
+    if (o.archive.faults.failReadsFrom < packedEnd) {
+        // The failed read ends the packed data where it starts: the member
+        // comes out as the same one whose packed size ends there.
+        const uint32_t there = o.archive.faults.failReadsFrom - packedStart;
+        std::vector<uint8_t> cut = Level0Header(MethodName(method), there, original, "m");
+        cut.insert(cut.end(), packed, packed + there);
+        Open c(f, cut);
+        listed = OpenAndListOne(c);
+        if (!listed.empty())
+            return "the cut member: " + listed;
+        ExtractFaults whole;
+        whole.stopPastCap = false;
+        Extraction reference = Extract(c, c.rec, 0, whole);
+        if (x.bytes != reference.bytes || x.resultWord != reference.resultWord)
+            return "a failed read did not cut the member where it failed";
+    }
     return {};
 }
 

@@ -140,6 +140,7 @@ lzhtools::Bytes Encode(const char* method, const lzhtools::Bytes& input, size_t 
     lzhtools::Lh5Options options = m == "-lh4-"   ? lzhtools::Lh4Options()
                                    : m == "-lh6-" ? lzhtools::Lh6Options()
                                    : m == "-lh7-" ? lzhtools::Lh7Options()
+                                   : m == "-lhx-" ? lzhtools::LhxOptions()
                                                   : lzhtools::Lh5Options{};
     options.codesPerBlock = variant % 2 ? 16384 : 200;
     return lzhtools::EncodeLh5(input, options);
@@ -152,7 +153,8 @@ void ToolSeeds(const std::string& out)
     std::vector<lzhtools::Bytes> inputs = SampleInputs();
     lzhtools::Archive levels;
     for (size_t i = 0; i < inputs.size(); ++i) {
-        for (const char* method : {"-lh1-", "-lh2-", "-lh3-", "-lh4-", "-lh5-", "-lh6-", "-lh7-", "-lzs-", "-lz5-"}) {
+        for (const char* method :
+             {"-lh1-", "-lh2-", "-lh3-", "-lh4-", "-lh5-", "-lh6-", "-lh7-", "-lhx-", "-lzs-", "-lz5-"}) {
             lzhtools::Bytes packed = Encode(method, inputs[i], i);
             std::string name = "tool_" + std::string(method + 1, 3) + "_" + std::to_string(i);
             MemberSeeds(out, name, MethodIndexOf(method), static_cast<uint32_t>(inputs[i].size()),
@@ -161,7 +163,7 @@ void ToolSeeds(const std::string& out)
             // members' sizes.
             if (inputs[i].size() < 1000)
                 levels.members.push_back(lzhtools::PackedMember(method, "p" + std::to_string(i), packed,
-                                                                inputs[i], static_cast<uint8_t>(i % 3)));
+                                                                inputs[i], static_cast<uint8_t>(i % 4)));
         }
     }
     levels.members.push_back(lzhtools::StoredMember("dir/sub/s.txt", inputs[0], 2));

@@ -43,13 +43,13 @@ const char kUsage[] =
     "Writes an LZH archive of the FILEs with the project's archive writer and\n"
     "encoders.  Options hold for every FILE after them until changed:\n"
     "  -m, --method M   lh0 or lz4 (stored), lh1, lh2, lh3, lh4, lh5, lh6, lh7,\n"
-    "                   lzs, lz5 (default lh5)\n"
-    "  -l, --level N    header level 0, 1 or 2 (default 1)\n"
-    "  -s, --system C   originating system byte of levels 1 and 2: M (MS-DOS),\n"
+    "                   lhx, lzs, lz5 (default lh5)\n"
+    "  -l, --level N    header level 0, 1, 2 or 3 (default 1)\n"
+    "  -s, --system C   originating system byte of levels 1 to 3: M (MS-DOS),\n"
     "                   U (UNIX) or any other character (default M)\n"
     "  -t, --time T     modification time \"YYYY-MM-DD HH:MM:SS\" (default: the\n"
     "                   file's); levels 0 and 1 keep it as a DOS date-time,\n"
-    "                   level 2 as UNIX time (T read as UTC)\n"
+    "                   levels 2 and 3 as UNIX time (T read as UTC)\n"
     "and for the next FILE only:\n"
     "  -n, --name NAME  the member's name instead of FILE: its bytes as given,\n"
     "                   '/' between directories\n"
@@ -89,6 +89,11 @@ void PackLh6(lzhtools::ByteSource& in, const lzhtools::ByteSink& out)
 void PackLh7(lzhtools::ByteSource& in, const lzhtools::ByteSink& out)
 {
     lzhtools::EncodeLh5(in, out, lzhtools::Lh7Options());
+}
+
+void PackLhx(lzhtools::ByteSource& in, const lzhtools::ByteSink& out)
+{
+    lzhtools::EncodeLh5(in, out, lzhtools::LhxOptions());
 }
 
 void PackLh4(lzhtools::ByteSource& in, const lzhtools::ByteSink& out)
@@ -131,6 +136,7 @@ const Method kMethods[] = {
     {"lh5", "-lh5-", PackLh5},
     {"lh6", "-lh6-", PackLh6},
     {"lh7", "-lh7-", PackLh7},
+    {"lhx", "-lhx-", PackLhx},
     {"lzs", "-lzs-", PackLzs},
     {"lz5", "-lz5-", PackLz5},
 };
@@ -294,7 +300,7 @@ struct tm ParseTime(const std::string& text)
 }
 
 // The member's time: the option's, else the file's modification time
-// (local time for a DOS date-time, UTC seconds for level 2).
+// (local time for a DOS date-time, UTC seconds for levels 2 and 3).
 void SetTime(lzhtools::Member& m, const Settings& s, const std::string& path)
 {
     struct tm tm = s.time;
@@ -308,7 +314,7 @@ void SetTime(lzhtools::Member& m, const Settings& s, const std::string& path)
         seconds = st.st_mtime;
         localtime_r(&seconds, &tm);
     }
-    if (m.level == 2)
+    if (m.level >= 2)
         m.unixTime = static_cast<uint32_t>(seconds);
     else
         m.dosDateTime = lzhtools::DosDateTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
@@ -316,9 +322,9 @@ void SetTime(lzhtools::Member& m, const Settings& s, const std::string& path)
 }
 
 // The name into the header: level 0 keeps the whole path in the name
-// field (with backslashes); levels 1 and 2 put the directories into a
+// field (with backslashes); levels 1 to 3 put the directories into a
 // directory extended header (0xFF after each) and the file name into the
-// name field (level 1) or a file-name extended header (level 2).
+// name field (level 1) or a file-name extended header (levels 2 and 3).
 void SetName(lzhtools::Member& m, const std::string& name)
 {
     size_t slash = name.rfind('/');
@@ -335,7 +341,7 @@ void SetName(lzhtools::Member& m, const std::string& name)
     for (char& c : dirs)
         if (c == '/')
             c = static_cast<char>(0xFF);
-    if (m.level == 2)
+    if (m.level >= 2)
         m.ext.push_back(lzhtools::FileNameExt(file));
     else
         m.name = file;
@@ -347,8 +353,8 @@ void SetName(lzhtools::Member& m, const std::string& name)
 // the message.
 std::string NameLimit(const lzhtools::Member& m)
 {
-    if (m.level == 2)
-        return "a level-2 header holds at most 65535 bytes";
+    if (m.level >= 2)
+        return m.level == 2 ? "a level-2 header holds at most 65535 bytes" : "a level-3 header holds at most 1 MiB";
     return "a level-" + std::to_string(m.level) + " header holds a name of at most " +
            std::to_string(255 - m.tail) + " bytes" + (m.level == 0 ? " with its directories" : "") +
            "; level 2 (-l 2) holds longer ones";
@@ -382,7 +388,7 @@ void AppendMember(ArchiveFile& archive, const std::string& path, const std::stri
     });
     close(fd);
     // Levels 0/1 count the extended headers in the packed size.
-    uint64_t extBytes = m.level == 2 ? 0 : header.size() - (2u + header[0]);
+    uint64_t extBytes = m.level >= 2 ? 0 : header.size() - (2u + header[0]);
     if (packed + extBytes > UINT32_MAX)
         Fail(path + ": packed, too large for an LZH member (more than 4 GiB - 1 bytes)");
     m.originalSize = static_cast<uint32_t>(in.size);
@@ -453,7 +459,7 @@ const Method* MethodNamed(const std::string& option)
     for (const Method& m : kMethods)
         if (option == m.option)
             return &m;
-    Fail("no method '" + option + "' (lh0, lz4, lh1, lh2, lh3, lh4, lh5, lh6, lh7, lzs, lz5)");
+    Fail("no method '" + option + "' (lh0, lz4, lh1, lh2, lh3, lh4, lh5, lh6, lh7, lhx, lzs, lz5)");
 }
 
 }  // namespace
@@ -481,8 +487,8 @@ int main(int argc, char** argv)
         if (arg == "-m" || arg == "--method") {
             s.method = MethodNamed(value);
         } else if (arg == "-l" || arg == "--level") {
-            if (value != "0" && value != "1" && value != "2")
-                Fail("header level must be 0, 1 or 2");
+            if (value != "0" && value != "1" && value != "2" && value != "3")
+                Fail("header level must be 0, 1, 2 or 3");
             s.level = static_cast<uint8_t>(value[0] - '0');
         } else if (arg == "-s" || arg == "--system") {
             if (value.size() != 1)

@@ -207,7 +207,7 @@ std::string ExtractFailure(const OpenArchive& a, const Member& m, const Extracti
     // do not match its CRC-16.
     if (d == nullptr)
         return "damaged or cut short: " + cameOut;
-    // A cut archive can yield every byte, decoded from what is missing.
+    // An archive that ends inside the packed data cuts the member there.
     if (static_cast<uint64_t>(d->dataPos) + d->packedSize > a.archive.size) {
         uint32_t there = d->dataPos < a.archive.size ? a.archive.size - d->dataPos : 0;
         return "damaged or cut short: the archive ends inside its packed data (" + std::to_string(there) + " of " +

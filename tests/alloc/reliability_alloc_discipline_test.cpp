@@ -1,6 +1,7 @@
 // Nothing is allocated while listing or extracting, apart from the growth
-// of the location table and the 64 KiB window that an instance allocates
-// when it first extracts a -lh6- or -lh7- member: every VwStreamRead and
+// of the location table and the 64 KiB (512 KiB) window that an instance
+// allocates when it first extracts a -lh6- or -lh7- (-lhx-) member: every
+// VwStreamRead and
 // VwDoSpecial call runs with the counting malloc armed.  The host side of
 // these calls (output routines, streams, progress) allocates nothing
 // itself.
@@ -51,6 +52,7 @@ int32_t CountProgress(uint32_t, uint32_t)
 }
 
 constexpr size_t kLargeWindow = 65536;
+constexpr size_t kWidestWindow = 524288;
 
 // An output stream into a buffer reserved beforehand.
 struct FixedOut {
@@ -137,7 +139,7 @@ void ListAndExtract(const std::vector<uint8_t>& archive, const std::string& what
     f.getData(save, inst);
     uint16_t rows = static_cast<uint16_t>(save[4] | save[5] << 8);
     FixedOut out(1 << 20);
-    bool largeWindow = false;
+    bool largeWindow = false, widestWindow = false;
     for (uint32_t row = 0; row < rows; ++row) {
         out.used = 0;
         VwExtractRequest request{};
@@ -149,6 +151,9 @@ void ListAndExtract(const std::vector<uint8_t>& archive, const std::string& what
         alloc_hooks::Disarm();
         if (!largeWindow && alloc_hooks::allocations == 1 && alloc_hooks::sizes[0] == kLargeWindow) {
             largeWindow = true;   // the first -lh6-/-lh7- member: kept until close
+            EXPECT_EQ(word, 0) << what << ": extraction of row " << row;
+        } else if (!widestWindow && alloc_hooks::allocations == 1 && alloc_hooks::sizes[0] == kWidestWindow) {
+            widestWindow = true;   // the first -lhx- member
             EXPECT_EQ(word, 0) << what << ": extraction of row " << row;
         } else {
             EXPECT_EQ(alloc_hooks::allocations, 0) << what << ": extraction of row " << row;
@@ -212,10 +217,11 @@ TEST(AllocationDiscipline, CorpusArchives)
             ListAndExtract(corpus::Archive(archive), archive);
 }
 
-// The 64 KiB window of -lh6-/-lh7-: allocated once per instance, at its
-// first such member, and released at close.  When that allocation fails,
-// that member's result is 1 with nothing written and no progress call, and
-// every other member, and the same member later, still comes out.
+// The 64 KiB window of -lh6-/-lh7- and the 512 KiB one of -lhx-: each
+// allocated once per instance, at its first such member, and released at
+// close.  When that allocation fails, that member's result is 1 with
+// nothing written and no progress call, and every other member, and the
+// same member later, still comes out.
 TEST(AllocationDiscipline, LargeWindowOnFirstUseAndItsFailure)
 {
     std::vector<uint8_t> text(70000);
@@ -225,6 +231,7 @@ TEST(AllocationDiscipline, LargeWindowOnFirstUseAndItsFailure)
     a.members.push_back(lzhtools::PackedMember("-lh7-", "seven", lzhtools::EncodeLh5(text, lzhtools::Lh7Options()), text));
     a.members.push_back(lzhtools::PackedMember("-lh5-", "five", lzhtools::EncodeLh5(text), text));
     a.members.push_back(lzhtools::PackedMember("-lh6-", "six", lzhtools::EncodeLh5(text, lzhtools::Lh6Options()), text));
+    a.members.push_back(lzhtools::PackedMember("-lhx-", "x", lzhtools::EncodeLh5(text, lzhtools::LhxOptions()), text));
     std::vector<uint8_t> archive = lzhtools::WriteArchive(a);
 
     host::Filter& f = testlib::LoadedFilter();
@@ -245,9 +252,12 @@ TEST(AllocationDiscipline, LargeWindowOnFirstUseAndItsFailure)
     const Step steps[] = {
         {0, 0, 1, 1},    // the window cannot be had
         {1, -1, 0, 0},   // -lh5- needs none
+        {3, 0, 1, 1},    // nor can the widest
         {0, -1, 0, 1},   // now it is allocated
         {2, -1, 0, 0},   // and serves -lh6- too
+        {3, -1, 0, 1},   // -lhx- has its own
         {0, -1, 0, 0},
+        {3, -1, 0, 0},
     };
     FixedOut out(1 << 20);
     for (const Step& step : steps) {
@@ -273,7 +283,7 @@ TEST(AllocationDiscipline, LargeWindowOnFirstUseAndItsFailure)
     alloc_hooks::Arm();
     f.streamClose(in.stream(), inst);
     alloc_hooks::Disarm();
-    EXPECT_EQ(alloc_hooks::frees, 16 + 1) << "close releases the sixteen buffers of the open and the window";
+    EXPECT_EQ(alloc_hooks::frees, 16 + 2) << "close releases the sixteen buffers of the open and the windows";
     f.freeProc(inst);
 }
 

@@ -6,6 +6,7 @@
 #include <sys/statvfs.h>
 
 #include <algorithm>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,8 @@ TEST(Lzhmake, NamesTooLongForTheLevelAreRefused)
         {"2", std::string(40, 'd') + "/" + std::string(90, 'f'), true, true},
         {"2", std::string(200, 'd') + "/" + std::string(200, 'd') + "/" + std::string(1000, 'f'), true, false},
         {"2", std::string(70000, 'c'), false, false},
+        {"3", std::string(40, 'd') + "/" + std::string(90, 'f'), true, true},
+        {"3", std::string(70000, 'c'), true, false},
     };
     for (const auto& c : cases) {
         std::string archive = dir / "out.lzh";
@@ -111,6 +114,33 @@ TEST(Lzhmake, DirectoriesExistingArchivesAndStandardOutput)
     std::vector<uint8_t> file = cli::ReadFile(dir / "file.lzh");
     EXPECT_EQ(std::vector<uint8_t>(toOut.out.begin(), toOut.out.end()), file);
     EXPECT_FALSE(cli::Exists(dir / "-"));
+}
+
+// -m lhx packs with the 512 KiB window, -l 3 writes level-3 headers: the
+// archive lists with each member's method and level and gives back every
+// byte.
+TEST(Lzhmake, LhxAndLevelThree)
+{
+    ScratchDir dir;
+    std::vector<uint8_t> data;
+    for (uint32_t i = 0; data.size() < 300000; ++i)
+        data.push_back(static_cast<uint8_t>("lhx and level three "[i % 20] + (i * 7919 % 65521 < 900 ? 1 : 0)));
+    cli::WriteFile(dir / "in.bin", data);
+    std::string archive = dir / "out.lzh";
+    Result made = cli::RunProgram(LZHMAKE_PATH, {archive, "-m", "lhx", "-l", "3", "-n", "x/a.bin", dir / "in.bin",
+                                                 "-l", "1", "-n", "b.bin", dir / "in.bin"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    Result listed = cli::Invoke({"list", "-v", "--tsv", archive});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    EXPECT_NE(listed.out.find("0\tx/a.bin\t300000\t"), std::string::npos) << listed.out;
+    EXPECT_TRUE(std::regex_search(listed.out, std::regex("^0\t[^\n]*\t-lhx-\t[0-9]+\t[^\t]+\t[0-9a-f]{4}\t3\t")))
+        << listed.out;
+    EXPECT_TRUE(std::regex_search(listed.out, std::regex("\n1\tb\\.bin\t[^\n]*\t-lhx-\t[0-9]+\t[^\t]+\t[0-9a-f]{4}\t1\t")))
+        << listed.out;
+    Result tested = cli::Invoke({"test", archive});
+    EXPECT_EQ(tested.status, 0) << tested.out << tested.err;
+    Result cat = cli::Invoke({"cat", archive, "0"});
+    EXPECT_TRUE(cat.out == std::string(data.begin(), data.end()));
 }
 
 #ifndef __SANITIZE_ADDRESS__   // the sanitizer's shadow memory needs more address space

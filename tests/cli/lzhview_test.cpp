@@ -532,12 +532,19 @@ TEST_F(Lzhview, TestOfTheCutCorpusArchive)
         GTEST_SKIP() << "no corpus at " << corpus::Dir();
     Result r = Invoke({"test", corpus::Dir() + "/real/truncated.lzh"});
     EXPECT_EQ(r.status, 1);
-    // How many bytes a decoder makes of the missing packed bytes is its
-    // own affair; the line says how many came out.
-    EXPECT_TRUE(std::regex_match(r.out, std::regex("row 0 \\(GPL-2\\): damaged or cut short: the archive ends inside "
-                                                   "its packed data \\(2968 of 7004 bytes are there\\); [0-9]+ of "
-                                                   "its 18092 bytes came out\n1 member tested, 1 failed\n")))
+    // The line says how many came out: what cat writes of the member,
+    // which stops where its packed bytes run out.
+    std::smatch count;
+    EXPECT_TRUE(std::regex_match(r.out, count,
+                                 std::regex("row 0 \\(GPL-2\\): damaged or cut short: the archive ends inside "
+                                            "its packed data \\(2968 of 7004 bytes are there\\); ([0-9]+) of "
+                                            "its 18092 bytes came out\n1 member tested, 1 failed\n")))
         << r.out;
+    Result cat = Invoke({"cat", corpus::Dir() + "/real/truncated.lzh", "0"});
+    EXPECT_EQ(cat.status, 1);
+    ASSERT_EQ(count.size(), 2u);
+    EXPECT_EQ(std::to_string(cat.out.size()), count[1].str());
+    EXPECT_LT(cat.out.size(), 18092u);
 }
 
 // A member whose bytes come out whole but differ from its header's

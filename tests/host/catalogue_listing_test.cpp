@@ -7,7 +7,9 @@
 
 #include "common/loaded_filter.h"
 #include "harness/session.h"
+#include "common/sample_data.h"
 #include "lib/archive_writer.h"
+#include "lib/lh5_encoder.h"
 
 namespace {
 
@@ -404,10 +406,10 @@ struct MalformedCase {
 Member PointingAt(Member m, int64_t delta)
 {
     // Levels 0/1 count the packed size from the end of the base header
-    // (it covers the extended headers); level 2 from the packed data.
+    // (it covers the extended headers); levels 2 and 3 from the packed data.
     Bytes header;
     lzhtools::AppendMember(header, m);
-    uint32_t counted = m.level == 2 ? static_cast<uint32_t>(header.size() - m.packed.size())
+    uint32_t counted = m.level >= 2 ? static_cast<uint32_t>(header.size() - m.packed.size())
                                     : static_cast<uint32_t>(m.name.size() + m.tail + 2);
     m.packedSize = static_cast<uint32_t>(delta - counted);
     return m;
@@ -420,18 +422,28 @@ TEST(Listing, MalformedHeadersAbortAfterTheRowsBeforeThem)
     Member badTail = Numbered(9);
     badTail.tail = 21;
     Member badLevel = Numbered(9);
-    badLevel.level = 3;
+    badLevel.level = 4;
     Member tooBig = Numbered(9, 2);
     tooBig.headerSize = 9000;
+    Member level3Short = Numbered(9, 3);
+    level3Short.headerSize = 31;
+    Member level3Big = Numbered(9, 3);
+    level3Big.headerSize = (1u << 20) + 1;
+    Member level3Width = Numbered(9, 3);
+    level3Width.sizeWidth = 2;
     const MalformedCase cases[] = {
         {"bad method", badMethod},
         {"bad tail", badTail},
         {"bad level", badLevel},
         {"level-2 header beyond the buffer", tooBig},
+        {"level-3 header of 31 bytes", level3Short},
+        {"level-3 header over 1 MiB", level3Big},
+        {"level-3 header with 16-bit sizes", level3Width},
         {"level 1 pointing at itself", PointingAt(Numbered(9, 1), 0)},
         {"level 0 pointing before itself", PointingAt(Numbered(9, 0), -40)},
         {"level 2 pointing at itself", PointingAt(Numbered(9, 2), 0)},
         {"level 2 pointing before itself", PointingAt(Numbered(9, 2), -50)},
+        {"level 3 pointing at itself", PointingAt(Numbered(9, 3), 0)},
         {"directory pointing at itself", PointingAt(lzhtools::DirectoryMember("loop/", 1), 0)},
         {"level-2 directory pointing at itself", PointingAt(lzhtools::DirectoryMember("loop/", 2), 0)},
     };
@@ -495,6 +507,36 @@ TEST(Listing, LevelTwoHeadersPaddedOrShortFindTheNextMember)
     ASSERT_EQ(s.Open(), ZE_OPEN_OK);
     ASSERT_EQ(s.ListAll(), ZE_READ_OK);
     ASSERT_EQ(s.Rows().size(), 4u);
+    for (uint32_t row = 0; row < 4; ++row)
+        ExpectExtracts(s, row, members[row]);
+}
+
+// Level-3 members among others: listed with their names, sizes,
+// date-times and systems, and extracted, stored and compressed.
+TEST(Listing, LevelThreeMembersListAndExtract)
+{
+    Member stored = StoredMember("", Bytes(3000, 3), 3);
+    stored.ext = {lzhtools::DirectoryExt("docs\xFFold\xFF"), lzhtools::FileNameExt("a.txt")};
+    stored.unixTime = 951914096;   // 2000-03-01 12:34:56 UTC
+    stored.system = 'U';
+    const Bytes text = sample::Text(30000);
+    Member packed = lzhtools::PackedMember("-lh5-", "b.txt", lzhtools::EncodeLh5(text), text, 3);
+    packed.ext.insert(packed.ext.begin(), lzhtools::RawExt(0x7F, std::string(297, 'x')));
+    packed.system = '2';
+    std::vector<Member> members = {stored, packed, Numbered(2, 1), Numbered(3, 3)};
+    host::Session s(LoadedFilter(), ArchiveOf(members));
+    ASSERT_EQ(s.Open(), ZE_OPEN_OK);
+    ASSERT_EQ(s.ListAll(), ZE_READ_OK);
+    std::vector<host::Row> rows = s.Rows();
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].NameBytes(), "docs\\old\\a.txt");
+    EXPECT_EQ(rows[0].size, 3000u);
+    EXPECT_EQ(rows[0].dateTime, lzhtools::DosDateTime(2000, 3, 1, 12, 34, 56));
+    EXPECT_EQ(rows[0].system, CharsOf("UNIX"));
+    EXPECT_EQ(rows[1].NameBytes(), "b.txt");
+    EXPECT_EQ(rows[1].size, 30000u);
+    EXPECT_EQ(rows[1].system, CharsOf("Unknown"));
+    EXPECT_EQ(rows[3].NameBytes(), "m3.txt");
     for (uint32_t row = 0; row < 4; ++row)
         ExpectExtracts(s, row, members[row]);
 }

@@ -71,9 +71,24 @@ TEST_P(CorpusExtract, EveryMemberOfTheMethodComesOutExactly)
                 continue;
             }
             if (archive == kTruncated) {
-                // Decoding stops where the packed bytes that are there run out.
+                // Decoding stops where the packed bytes that are there run
+                // out: the bytes are those of the same member whose packed
+                // size (bytes 7-10 of its header, the archive's first)
+                // claims just what the archive holds.
+                std::vector<uint8_t> claimsWhatIsThere = corpus::Archive(archive);
+                const uint32_t there = static_cast<uint32_t>(claimsWhatIsThere.size()) - l.dataOffset;
+                for (int i = 0; i < 4; ++i)
+                    claimsWhatIsThere[7 + i] = static_cast<uint8_t>(there >> (8 * i));
+                host::Session cut(testlib::LoadedFilter(), claimsWhatIsThere);
+                ASSERT_EQ(cut.Open(ZE_FILTER_PLAIN), ZE_OPEN_OK);
+                cut.ListAll();
+                host::Extraction reference = cut.Extract(0);
                 EXPECT_EQ(x.resultWord, 1);
+                EXPECT_EQ(reference.resultWord, 1);
                 EXPECT_LT(x.bytes.size(), l.size);
+                EXPECT_GT(x.bytes.size(), 0u);
+                EXPECT_TRUE(x.bytes == reference.bytes) << x.bytes.size() << " against " << reference.bytes.size();
+                EXPECT_EQ(x.percents, reference.percents);
                 continue;
             }
             EXPECT_EQ(x.bytes.size(), l.size);

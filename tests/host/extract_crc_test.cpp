@@ -97,6 +97,12 @@ INSTANTIATE_TEST_SUITE_P(
                       CrcCase{"stored_level_0_flipped", Flipped(Stored(300, 0), 0), 1},
                       CrcCase{"stored_level_2_flipped", Flipped(Stored(300, 2), 299), 1},
                       CrcCase{"stored_tail_with_crc_only", Flipped(Stored(300, 0, lzhtools::kTailCrc), 5), 1},
+                      // Level-0 tails of other systems: the CRC-16, the
+                      // system byte and an area of their own.
+                      CrcCase{"stored_level_0_tail_24", Stored(300, 0, 24), 0},
+                      CrcCase{"stored_level_0_tail_38_flipped", Flipped(Stored(300, 0, 38), 7), 1},
+                      CrcCase{"stored_level_0_tail_44_flipped", Flipped(Stored(300, 0, 44), 299), 1},
+                      CrcCase{"stored_level_3_flipped", Flipped(Stored(300, 3), 0), 1},
                       // The tail that ends with the name carries no CRC-16.
                       CrcCase{"stored_tail_without_crc", Stored(300, 0, lzhtools::kTailNone), 0},
                       CrcCase{"stored_tail_without_crc_flipped", Flipped(Stored(300, 0, lzhtools::kTailNone), 5), 0},
@@ -104,6 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CrcCase{"lh5", Lh5OfText(1), 0},
                       CrcCase{"lh5_wrong_header_crc", WithCrc(Lh5OfText(1), 0x1234), 1},
                       CrcCase{"lh5_level_2_wrong_header_crc", WithCrc(Lh5OfText(2), 0x1234), 1},
+                      CrcCase{"lh5_level_3_wrong_header_crc", WithCrc(Lh5OfText(3), 0x1234), 1},
                       CrcCase{"empty_member_wrong_header_crc", WithCrc(Stored(0, 1), 1), 1}),
     [](const ::testing::TestParamInfo<CrcCase>& info) { return std::string(info.param.name); });
 

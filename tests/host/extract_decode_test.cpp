@@ -49,6 +49,22 @@ void ExpectRhythm(const host::Extraction& x, uint32_t size, uint32_t window, uin
     EXPECT_EQ(x.percents, percents);
 }
 
+// Every member of one archive, extracted in turn by one instance, comes
+// out whole as its input, in full windows of `window` bytes.
+void ExpectEachComesOut(const std::vector<Member>& members, const std::vector<std::vector<uint8_t>>& inputs,
+                        uint32_t window)
+{
+    host::Session s(Lib(), Archive(members));
+    OpenAndList(s);
+    for (size_t i = 0; i < members.size(); ++i) {
+        SCOPED_TRACE(members[i].name);
+        host::Extraction x = s.Extract(static_cast<uint32_t>(i));
+        EXPECT_EQ(x.resultWord, 0);
+        EXPECT_TRUE(x.bytes == inputs[i]);
+        ExpectRhythm(x, static_cast<uint32_t>(inputs[i].size()), window);
+    }
+}
+
 struct RoundTrip {
     const char* kind;
     std::vector<uint8_t> (*make)(size_t, uint32_t);
@@ -81,15 +97,7 @@ TEST_P(Compressed, RoundTripsAroundEveryWindowMultiple)
     members.push_back(lzhtools::PackedMember(method.name, "small-blocks", lzhtools::EncodeLh5(inputs.back(), small),
                                              inputs.back()));
 
-    host::Session s(Lib(), Archive(members));
-    OpenAndList(s);
-    for (size_t i = 0; i < members.size(); ++i) {
-        SCOPED_TRACE(members[i].name);
-        host::Extraction x = s.Extract(static_cast<uint32_t>(i));
-        EXPECT_EQ(x.resultWord, 0);
-        EXPECT_TRUE(x.bytes == inputs[i]);
-        ExpectRhythm(x, static_cast<uint32_t>(inputs[i].size()), w);
-    }
+    ExpectEachComesOut(members, inputs, w);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -279,6 +287,39 @@ TEST_F(Failing, DamagedDataEndsTheMemberWithWhatCameBefore)
     EXPECT_TRUE(x.bytes == std::vector<uint8_t>(data.begin(), data.begin() + 9000));
     EXPECT_EQ(x.writeSizes, std::vector<uint32_t>({8192, 808}));
     EXPECT_EQ(x.percents, std::vector<uint32_t>({40, 100}));
+}
+
+// -lhx-: matches up to the whole 512 KiB window back, among them the
+// farthest of a position with 16 extra bits (2^16 + 1 back) and of one
+// with 18 (2^19 - 1 back), in blocks of a few codes and of many, and the
+// encoder's own output of data whose repeats lie beyond -lh7-'s window.
+TEST(Compressed, LhxMatchesReachTheWholeWindowBack)
+{
+    const uint32_t kWindow = 1u << 19;
+    std::vector<lzhtools::LzToken> tokens;
+    for (uint8_t b : extract_support::Random(kWindow + 1000, 4))
+        tokens.push_back(lzhtools::LzToken{0, b, 0});
+    for (uint32_t distance : {kWindow - 1, (1u << 16) + 1, kWindow, 1u, (1u << 18) + 1, (1u << 17) - 1, kWindow - 1})
+        tokens.push_back(lzhtools::LzToken{static_cast<uint16_t>(3 + distance % 200), 0, distance});
+    for (uint8_t b : extract_support::Random(kWindow, 5))
+        tokens.push_back(lzhtools::LzToken{0, b, 0});
+    tokens.push_back(lzhtools::LzToken{256, 0, kWindow - 1});
+    const std::vector<uint8_t> tokenBytes = lzhtools::LzExpand(tokens, kWindow);
+    lzhtools::Lh5Options small = lzhtools::LhxOptions();
+    small.codesPerBlock = 3;
+
+    std::vector<uint8_t> far = extract_support::Random(200000, 6);
+    const std::vector<uint8_t> text = extract_support::Text(250000, 2);
+    far.insert(far.end(), text.begin(), text.end());
+    far.insert(far.end(), far.begin(), far.begin() + 200000);   // 450,000 bytes back
+
+    std::vector<Member> members = {
+        lzhtools::PackedMember("-lhx-", "tokens", lzhtools::EncodeLh5Tokens(tokens, lzhtools::LhxOptions()),
+                               tokenBytes),
+        lzhtools::PackedMember("-lhx-", "small-blocks", lzhtools::EncodeLh5Tokens(tokens, small), tokenBytes),
+        lzhtools::PackedMember("-lhx-", "far", lzhtools::EncodeLh5(far, lzhtools::LhxOptions()), far),
+    };
+    ExpectEachComesOut(members, {tokenBytes, tokenBytes, far}, kWindow);
 }
 
 TEST(Compressed, ALastMatchRunningPastTheSizeIsCut)

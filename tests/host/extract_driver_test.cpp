@@ -155,7 +155,7 @@ TEST(DoSpecial, AnUnreadableHeaderGivesNoOutputAndNoProgress)
 
 TEST(DoSpecial, MethodsOutsideTheTableAreNotExtracted)
 {
-    for (const char* method : {"-lh8-", "-lhd-", "-lhx-", "-lz7-"}) {
+    for (const char* method : {"-lh8-", "-lhd-", "-lh9-", "-lz7-"}) {
         std::vector<uint8_t> data = extract_support::Text(500);
         Member m = lzhtools::PackedMember(method, "m.bin", data, data);
         host::Session s(Lib(), Archive({m, lzhtools::StoredMember("n", {1})}));

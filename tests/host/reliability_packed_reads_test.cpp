@@ -1,7 +1,8 @@
 // Packed bytes come from the host in runs: every compressed method gives
 // the same member however the host splits its reads, and a read that fails
-// leaves the bytes decoded before it as they were, the rest decoded from
-// zero bits, result word 1.  After either, the next member extracts.
+// cuts the member there: the bytes decoded before the first code that
+// needs what did not come, result word 1.  After either, the next member
+// extracts.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -104,7 +105,11 @@ TEST(PackedReads, ShortReadsOfOneByteThreeBytesOrHalfGiveTheSameMember)
     }
 }
 
-TEST(PackedReads, AFailedReadKeepsTheBytesBeforeItAndDecodesTheRestFromZeroBits)
+// A read that fails ends the packed data where it failed: the member gives
+// exactly what the same member gives when its packed size ends there, a
+// prefix of the whole member that stops right before the first code that
+// needs a byte that did not come (result 1, progress 100 at the end).
+TEST(PackedReads, AFailedReadCutsTheMemberWhereItFailed)
 {
     for (const PackedMethod& m : kMethods) {
         Member x = MakeMember(m);
@@ -121,21 +126,43 @@ TEST(PackedReads, AFailedReadKeepsTheBytesBeforeItAndDecodesTheRestFromZeroBits)
         faults.failReadsFrom = dataPos + middle;
         Outcome o = ExtractWith(x.archive, faults);
 
-        Bytes zeroed = x.archive;
-        std::fill(zeroed.begin() + dataPos + delivered, zeroed.begin() + dataPos + x.packed.size(), 0);
-        const Outcome reference = ExtractWith(zeroed, {});
+        const Bytes there(x.packed.begin(), x.packed.begin() + delivered);
+        lzhtools::Member cut = lzhtools::PackedMember(m.name, "m", there, x.data);
+        const Outcome reference =
+            ExtractWith(extract_support::Archive({cut, lzhtools::StoredMember("next", kNext)}), {});
 
         std::string name = m.name;
         EXPECT_EQ(o.member.resultWord, 1) << name;
-        EXPECT_TRUE(o.member.bytes == reference.member.bytes) << name << ": zero bits for what was not delivered";
+        EXPECT_TRUE(o.member.bytes == reference.member.bytes) << name << ": the member cut where the read failed";
         EXPECT_EQ(o.member.writeSizes, reference.member.writeSizes) << name;
         EXPECT_EQ(o.member.percents, reference.member.percents) << name;
-        size_t intact = static_cast<size_t>(
-            std::mismatch(o.member.bytes.begin(), o.member.bytes.end(), x.data.begin(), x.data.end()).first -
-            o.member.bytes.begin());
-        EXPECT_GT(intact, x.data.size() / 4) << name << ": the bytes before the fault are intact";
+        EXPECT_EQ(o.member.percents.back(), 100u) << name;
+        EXPECT_GT(o.member.bytes.size(), x.data.size() / 4) << name;
+        EXPECT_LT(o.member.bytes.size(), x.data.size()) << name;
+        EXPECT_TRUE(std::equal(o.member.bytes.begin(), o.member.bytes.end(), x.data.begin()))
+            << name << ": a prefix of the whole member";
         EXPECT_EQ(o.next.resultWord, 0) << name;
         EXPECT_EQ(o.next.bytes, kNext) << name;
+    }
+}
+
+// The last member's packed size claims more than the archive holds, but
+// its last code lies within what is there: the read ahead that fails is
+// needed by no code, and the member comes out whole (its CRC-16 right).
+TEST(PackedReads, AFailedReadAheadOfTheLastCodeChangesNothing)
+{
+    for (const PackedMethod& m : kMethods) {
+        const Bytes data = extract_support::Binary(20000, 3);
+        lzhtools::Member claims = lzhtools::PackedMember(m.name, "m", m.encode(data), data);
+        claims.packedSize = static_cast<uint32_t>(claims.packed.size() + 100);
+        lzhtools::Archive a;
+        a.members = {claims};
+        a.endMarker = false;
+        host::Session s(Lib(), lzhtools::WriteArchive(a));
+        extract_support::OpenAndList(s);
+        host::Extraction x = s.Extract(0);
+        EXPECT_EQ(x.resultWord, 0) << m.name;
+        EXPECT_TRUE(x.bytes == data) << m.name;
     }
 }
 

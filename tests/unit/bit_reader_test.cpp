@@ -128,10 +128,10 @@ TEST(BitReader, LongSkipsAdvanceExactlyAndStopAtTheBudget)
     EXPECT_EQ(d.inst.readFault, 0);
 }
 
-// A read that fails or delivers nothing ends the reading: the packed bytes
-// it did not deliver, and all after them, are zero bits, still counted as
-// packed data, and the fault is remembered.
-TEST(BitReader, AReadThatFailsOrDeliversNothingEndsTheReading)
+// A read that fails or delivers nothing ends the packed data after the
+// bytes delivered before it: the bits past them count as past the end, and
+// the host is asked no more.
+TEST(BitReader, AReadThatFailsOrDeliversNothingEndsThePackedData)
 {
     std::vector<uint8_t> bytes(9000, 0xFF);
     {
@@ -139,23 +139,26 @@ TEST(BitReader, AReadThatFailsOrDeliversNothingEndsTheReading)
         d.input.faults.failReadAtCall = 1;
         d.input.faults.maxDelivered = 3;
         d.StartBits(bytes);
-        for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(getbits(8, &d.inst), 0xFF);
         BitStream bits(&d.inst);
-        for (uint32_t i = 3; i < bytes.size(); ++i) {
-            ASSERT_EQ(bits.get(8), 0u) << "byte " << i;
-            ASSERT_FALSE(bits.past_end()) << "byte " << i;
-        }
-        bits.drop(1);
+        EXPECT_EQ(bits.get(16), 0xFFFFu);
+        EXPECT_EQ(bits.get(8), 0xFFu);
+        EXPECT_FALSE(bits.past_end()) << "the last delivered bit";
+        EXPECT_EQ(bits.get(16), 0u);
         EXPECT_TRUE(bits.past_end());
         bits.store();
         EXPECT_EQ(d.inst.readFault, 1);
+        EXPECT_EQ(d.inst.packedLeft, 0u);
         EXPECT_EQ(d.input.reads, 2) << "no read after the failed one";
     }
     {
         Decoder d;
         d.StartBits({0x11}, 4);   // the header claims more than the stream holds
-        EXPECT_EQ(getbits(16, &d.inst), 0x1100);
+        BitStream bits(&d.inst);
+        EXPECT_EQ(bits.get(8), 0x11u);
+        EXPECT_FALSE(bits.past_end());
+        bits.drop(1);
+        EXPECT_TRUE(bits.past_end());
+        bits.store();
         EXPECT_EQ(d.inst.readFault, 1);
         EXPECT_EQ(d.input.readSizes, (std::vector<uint32_t>{4, 3})) << "the rest asked once, then no more";
     }

@@ -211,7 +211,11 @@ TEST(DecodeLoop, AShortWriteEndsTheMemberAtOnce)
     }
 }
 
-TEST(DecodeLoop, AnUnreadablePackedByteFailsTheMemberButDecodingGoesOn)
+// A packed byte that does not come ends the packed data there: the member
+// stops right before the first code that needs it, with the bytes so far.
+// A packed size that claims bytes after the last code, which do not come,
+// changes nothing.
+TEST(DecodeLoop, APackedByteThatDoesNotComeEndsThePackedData)
 {
     std::vector<uint8_t> data = sample::Random(3000, 8);
     std::vector<uint8_t> packed = lzhtools::EncodeLh5(data);
@@ -225,12 +229,29 @@ TEST(DecodeLoop, AnUnreadablePackedByteFailsTheMemberButDecodingGoesOn)
         else
             d.input.faults.endAt = static_cast<uint32_t>(late);   // the archive ends early
         decode(&d.inst);
-        EXPECT_EQ(d.output.written.size(), 3000u);
-        EXPECT_TRUE(std::equal(data.begin(), data.begin() + 2000, d.output.written.begin()));
-        EXPECT_EQ(d.inst.damaged, 0);
+        const std::vector<uint8_t>& out = d.output.written;
+        EXPECT_GT(out.size(), 2000u);
+        EXPECT_LT(out.size(), 3000u);
+        EXPECT_TRUE(std::equal(out.begin(), out.end(), data.begin()));
+        EXPECT_EQ(d.inst.damaged, 1);
         EXPECT_EQ(d.inst.readFault, 1);
         EXPECT_EQ(d.inst.errorFlag, 1);
         EXPECT_EQ(d.percents, std::vector<uint32_t>({100}));
+    }
+    for (bool failedRead : {true, false}) {
+        Decoder d;
+        std::vector<uint8_t> claimed = packed;
+        claimed.resize(packed.size() + 100, 0xA5);
+        d.Member(kMethodLh5, claimed, 3000);
+        d.input.faults.maxDelivered = 1;
+        if (failedRead)
+            d.input.faults.failReadAtCall = static_cast<int>(packed.size());
+        else
+            d.input.faults.endAt = static_cast<uint32_t>(packed.size());
+        decode(&d.inst);
+        EXPECT_TRUE(d.output.written == data);
+        EXPECT_EQ(d.inst.readFault, 1);
+        EXPECT_EQ(d.inst.errorFlag, 0);
     }
 }
 

@@ -4,6 +4,7 @@
 // every corpus member.
 #include <string.h>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -141,7 +142,7 @@ TEST_F(Reader, PlausibilityTest)
         EXPECT_EQ(bad_header(&inst), 1) << method;
         EXPECT_EQ(inst.errorFlag, 1);
     }
-    for (uint8_t level : {3, 0x80, 0xFF}) {
+    for (uint8_t level : {4, 0x80, 0xFF}) {
         Member m = StoredMember("a", kHello, 1);
         m.level = level;
         EXPECT_EQ(ReadMember(m), kHeaderBad) << int(level);
@@ -480,6 +481,130 @@ TEST_F(Reader, LevelTwoNeverReadsPastItsHeader)
     for (size_t cut = 2; cut < bytes.size(); ++cut)
         EXPECT_EQ(Read(Bytes(bytes.begin(), bytes.begin() + cut)), kHeaderEndOfArchive) << cut;
     EXPECT_EQ(inst.errorFlag, 0);
+}
+
+// Level-0 headers of other systems: past D = 23 (other than 25 and 34)
+// the CRC-16 and the system byte, then an area of the system's own,
+// skipped.
+TEST_F(Reader, LevelZeroTailsOfOtherSystems)
+{
+    const std::pair<int, uint8_t> cases[] = {{24, 'K'}, {38, 'K'}, {44, '9'}, {255 - 5, 'M'}};
+    for (const auto& [tail, system] : cases) {
+        SCOPED_TRACE(tail);
+        Member m = StoredMember("a.txt", kHello, 0);
+        m.tail = tail;
+        m.system = system;
+        Layout layout;
+        ASSERT_EQ(ReadMember(m, &layout), kHeaderRead);
+        const LzhHeader& h = inst.hdr;
+        EXPECT_EQ(Name(), "a.txt");
+        EXPECT_EQ(h.hasDataCrc, 1);
+        EXPECT_EQ(h.dataCrc, lzhtools::Crc16(kHello.data(), kHello.size()));
+        EXPECT_EQ(h.hasOsByte, 1);
+        EXPECT_EQ(h.osByte, system);
+        EXPECT_STREQ(h.osName, system == 'M' ? "MSDOS" : "Unknown");
+        EXPECT_EQ(h.dataPos, layout.dataPos[0]);
+        EXPECT_EQ(stream.pos, layout.dataPos[0]);
+        EXPECT_EQ(h.nextPos, layout.dataPos[0] + 5);
+    }
+}
+
+// Level 3: level 2's layout with 32-bit sizes, its extended headers read
+// one at a time (the I/O buffer holds only the 32 bytes of the fixed
+// part), the packed data at the later of the header's end and the
+// chain's end.
+TEST_F(Reader, LevelThreeHeaders)
+{
+    lzhtools::ExtHeader tiny = RawExt(0x01, "");
+    tiny.announcedSize = 4;
+    struct Level3Case {
+        const char* what;
+        std::vector<lzhtools::ExtHeader> ext;
+        size_t padding;
+        int sizeChange;   // applied to the true size field
+        std::string name;
+    };
+    const Level3Case cases[] = {
+        {"name and directory", {FileNameExt("b.txt"), DirectoryExt("d\xFF")}, 0, 0, "d\\b.txt"},
+        {"directory first", {DirectoryExt("x\xFFy"), FileNameExt("b.txt")}, 0, 0, "x\\y\\b.txt"},
+        {"an unknown extended header of 300 bytes", {RawExt(0x7F, std::string(297, 'x')), FileNameExt("n")}, 0, 0,
+         "n"},
+        {"a name of 300 bytes", {FileNameExt(std::string(300, 'n'))}, 0, 0, std::string(256, 'n')},
+        {"a chain header under 5 bytes ends the chain", {FileNameExt("a"), tiny, FileNameExt("b")}, 0, 0, "a"},
+        {"size beyond the chain", {FileNameExt("n")}, 10, 0, "n"},
+        {"size short of the chain", {FileNameExt("n"), RawExt(0x50, "\xED\x01")}, 0, -7, "n"},
+    };
+    for (const Level3Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Member m = StoredMember("", kHello, 3);
+        m.method = "-lh5-";
+        m.ext = c.ext;
+        m.padding.assign(c.padding, 0xAA);
+        m.system = '2';
+        m.unixTime = 951914096;   // 2000-03-01 12:34:56 UTC
+        Bytes header;
+        lzhtools::AppendMember(header, m);
+        m.headerSize = static_cast<uint32_t>(header.size() - kHello.size() + c.sizeChange);
+        Layout layout;
+        Bytes bytes = lzhtools::WriteArchive(Archive{{}, {m, StoredMember("next", kHello, 3)}, true}, &layout);
+        ASSERT_EQ(Read(bytes), kHeaderRead);
+        const LzhHeader& h = inst.hdr;
+        EXPECT_EQ(Name(), c.name);
+        EXPECT_STREQ(h.method, "-lh5-");
+        EXPECT_EQ(h.level, 3);
+        EXPECT_EQ(h.packedSize, 5u);
+        EXPECT_EQ(h.originalSize, 5u);
+        EXPECT_EQ(h.dosDate, 0x2861);
+        EXPECT_EQ(h.dosTime, 0x645C);
+        EXPECT_EQ(h.osByte, '2');
+        EXPECT_STREQ(h.osName, "Unknown");
+        EXPECT_EQ(h.hasDataCrc, 1);
+        EXPECT_EQ(h.dataCrc, lzhtools::Crc16(kHello.data(), kHello.size()));
+        EXPECT_EQ(h.extSize, 0u);
+        EXPECT_EQ(h.dataPos, layout.dataPos[0]);
+        EXPECT_EQ(stream.pos, layout.dataPos[0]);
+        EXPECT_EQ(h.nextPos, layout.headerPos[1]);
+        EXPECT_EQ(std::count(inst.ioBuffer + 32, inst.ioBuffer + kIoBufferSize, 0), kIoBufferSize - 32)
+            << "only the fixed part went into the I/O buffer";
+        ASSERT_EQ(Read(bytes, h.nextPos), kHeaderRead);
+        EXPECT_EQ(Name(), "next");
+    }
+}
+
+TEST_F(Reader, LevelThreeSizesOutsideTheFormatAreFormatErrors)
+{
+    struct RefusedCase {
+        const char* what;
+        std::optional<uint32_t> headerSize;
+        std::optional<uint16_t> sizeWidth;
+        std::optional<uint32_t> firstExtSize;
+    };
+    const RefusedCase cases[] = {
+        {"a header of 31 bytes", 31, {}, {}},
+        {"a header of 1 MiB + 1", (1u << 20) + 1, {}, {}},
+        {"a header of 4 GiB - 1", 0xFFFFFFFFu, {}, {}},
+        {"16-bit sizes", {}, 2, {}},
+        {"64-bit sizes", {}, 8, {}},
+        {"a chain past 1 MiB", {}, {}, 1u << 20},
+    };
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Member m = StoredMember("n", kHello, 3);
+        m.headerSize = c.headerSize;
+        m.sizeWidth = c.sizeWidth;
+        m.firstExtSize = c.firstExtSize;
+        inst.errorFlag = 0;
+        EXPECT_EQ(ReadMember(m), kHeaderBad);
+        EXPECT_EQ(inst.errorFlag, 1);
+    }
+    // 1 MiB itself is a size a header may have.
+    Member m = StoredMember("n", kHello, 3);
+    m.padding.assign((1u << 20) - 32 - 7 - 6, 0);
+    Layout layout;
+    ASSERT_EQ(ReadMember(m, &layout), kHeaderRead);
+    EXPECT_EQ(layout.dataPos[0], 1u << 20);
+    EXPECT_EQ(inst.hdr.dataPos, 1u << 20);
+    EXPECT_EQ(Name(), "n");
 }
 
 // Every member of every corpus archive: the packed data starts where the

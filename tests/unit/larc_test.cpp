@@ -121,25 +121,36 @@ TEST(Lz5, ReadsOnlyTheMembersPackedBytes)
     EXPECT_EQ(d.input.pos, 3u);
 }
 
-TEST(Lz5, AByteTheHostDoesNotDeliverReadsAsZero)
+TEST(Lz5, APackedByteTheHostDoesNotDeliverEndsThePackedData)
 {
-    // One byte per read; the third read fails and ends the reading: 'b'
-    // and 'c' read as 0, and the host is asked no more.
+    // One byte per read; the third read fails: 'a' came, the literal 'b'
+    // would need what did not, so the member stops after 'a' (result 1)
+    // and the host is asked no more.
     testing_decoder::Decoder failing;
     failing.input.faults.maxDelivered = 1;
     failing.input.faults.failReadAtCall = 2;
     std::vector<uint8_t> out = failing.Decode(kMethodLz5, {0xFF, 'a', 'b', 'c'}, 3);
-    EXPECT_EQ(out, (std::vector<uint8_t>{'a', 0, 0}));
+    EXPECT_EQ(out, (std::vector<uint8_t>{'a'}));
     EXPECT_EQ(failing.input.reads, 3);
+    EXPECT_EQ(failing.inst.damaged, 1);
     EXPECT_EQ(failing.inst.errorFlag, 1);
+    EXPECT_EQ(failing.percents, std::vector<uint32_t>({100}));
 
-    // Nothing delivered: the flag byte reads as 0, a match of three zeros
-    // from the run of 0 (P = 0), cut at the member's size.
+    // Nothing delivered: not even the flag byte, so no code is written.
     testing_decoder::Decoder empty;
     empty.input.faults.maxDelivered = 0;
     out = empty.Decode(kMethodLz5, {0xFF, 'a', 'b', 'c'}, 2);
-    EXPECT_EQ(out, (std::vector<uint8_t>{0, 0}));
+    EXPECT_TRUE(out.empty());
     EXPECT_EQ(empty.inst.errorFlag, 1);
+
+    // The read of the byte after the last code fails: the member is whole.
+    testing_decoder::Decoder ahead;
+    ahead.input.faults.maxDelivered = 1;
+    ahead.input.faults.failReadAtCall = 3;
+    out = ahead.Decode(kMethodLz5, {0xFF, 'a', 'b', 'c'}, 2);
+    EXPECT_EQ(out, (std::vector<uint8_t>{'a', 'b'}));
+    EXPECT_EQ(ahead.inst.readFault, 1);
+    EXPECT_EQ(ahead.inst.errorFlag, 0);
 }
 
 TEST(Lz5, CodesAcrossTheEndOfAFetchedRun)

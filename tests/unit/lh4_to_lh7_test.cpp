@@ -265,12 +265,23 @@ TEST(Lh4To7Blocks, PositionSymbolsOneAndThirteen)
     EXPECT_EQ(d.inst.damaged, 0);
 }
 
-// -lh6- and -lh7-: a position code of dictBits + 1 symbols behind a 5-bit
-// count, its last symbol the positions 2^(dictBits-1) to 2^dictBits - 1
-// (with its 2-bit code, one drop for -lh6-, 17 bits and two for -lh7-).
+// Two matches, codes 256 and 257, at positions `first` and `second`.
+template <class Codes>
+void ExpectMatchesAt(Decoder& d, uint32_t first, uint32_t second)
+{
+    EXPECT_EQ(ReadCode<Codes>(&d.inst), 256);
+    EXPECT_EQ(ReadPosition<Codes>(&d.inst), first);
+    EXPECT_EQ(ReadCode<Codes>(&d.inst), 257);
+    EXPECT_EQ(ReadPosition<Codes>(&d.inst), second);
+}
+
+// -lh6-, -lh7- and -lhx-: a position code of dictBits + 1 symbols behind a
+// 5-bit count, its last symbol the positions 2^(dictBits-1) to
+// 2^dictBits - 1 (with its 2-bit code, one drop for -lh6-, 17 bits and two
+// for -lh7-, 20 bits, 18 of them extra, for -lhx-).
 TEST(Lh4To7Blocks, WideWindowsHaveDictBitsPlusOnePositionSymbolsBehindAFiveBitCount)
 {
-    for (int dictBits : {15, 16}) {
+    for (int dictBits : {15, 16, 19}) {
         SCOPED_TRACE(dictBits);
         const int symbols = dictBits + 1;
         BitWriter w;
@@ -291,10 +302,10 @@ TEST(Lh4To7Blocks, WideWindowsHaveDictBitsPlusOnePositionSymbolsBehindAFiveBitCo
         d.inst.dictBits = static_cast<uint16_t>(dictBits);
         decode_start_st1(&d.inst);
         EXPECT_EQ(d.inst.posCodeCount, symbols);
-        EXPECT_EQ(ReadCode<Lh4To7Codes>(&d.inst), 256);
-        EXPECT_EQ(ReadPosition<Lh4To7Codes>(&d.inst), 1);
-        EXPECT_EQ(ReadCode<Lh4To7Codes>(&d.inst), 257);
-        EXPECT_EQ(ReadPosition<Lh4To7Codes>(&d.inst), (1u << dictBits) - 1);
+        if (dictBits > 16)
+            ExpectMatchesAt<LhxCodes>(d, 1, (1u << dictBits) - 1);
+        else
+            ExpectMatchesAt<Lh4To7Codes>(d, 1, (1u << dictBits) - 1);
         EXPECT_EQ(d.inst.bitBuf, kMarker);
         EXPECT_EQ(d.inst.damaged, 0);
     }

@@ -33,14 +33,30 @@ void PutMethod(Bytes& out, const std::string& method)
         Put8(out, i < method.size() ? static_cast<uint8_t>(method[i]) : 0);
 }
 
-uint16_t TrueExtSize(const ExtHeader& e)
+enum : uint8_t { kLevel3 = 3 };
+
+// The width of the header's size fields: 2, or 4 at level 3.
+uint32_t SizeWidth(const Member& m)
 {
-    return static_cast<uint16_t>(e.data.size() + 3);
+    return m.level == kLevel3 ? 4 : 2;
 }
 
-uint16_t AnnouncedExtSize(const ExtHeader& e)
+void PutSize(Bytes& out, uint32_t v, uint32_t width)
 {
-    return e.announcedSize ? *e.announcedSize : TrueExtSize(e);
+    if (width == 4)
+        Put32(out, v);
+    else
+        Put16(out, v);
+}
+
+uint32_t TrueExtSize(const ExtHeader& e, uint32_t width)
+{
+    return static_cast<uint32_t>(e.data.size() + 1 + width);
+}
+
+uint32_t AnnouncedExtSize(const ExtHeader& e, uint32_t width)
+{
+    return e.announcedSize ? *e.announcedSize : TrueExtSize(e, width);
 }
 
 ExtHeader BinaryExt(uint8_t type, const Bytes& data)
@@ -49,22 +65,23 @@ ExtHeader BinaryExt(uint8_t type, const Bytes& data)
 }
 
 // The first extended-header size field of a header.
-uint16_t FirstExtSize(const Member& m)
+uint32_t FirstExtSize(const Member& m)
 {
     if (m.firstExtSize)
         return *m.firstExtSize;
-    return m.ext.empty() ? 0 : AnnouncedExtSize(m.ext[0]);
+    return m.ext.empty() ? 0 : AnnouncedExtSize(m.ext[0], SizeWidth(m));
 }
 
 // The chain after the first size field: each header followed by the size
 // of the next one.
 Bytes ExtChain(const Member& m)
 {
+    const uint32_t width = SizeWidth(m);
     Bytes out;
     for (size_t i = 0; i < m.ext.size(); ++i) {
         Put8(out, m.ext[i].type);
         PutText(out, m.ext[i].data);
-        Put16(out, i + 1 < m.ext.size() ? AnnouncedExtSize(m.ext[i + 1]) : 0);
+        PutSize(out, i + 1 < m.ext.size() ? AnnouncedExtSize(m.ext[i + 1], width) : 0, width);
     }
     return out;
 }
@@ -117,8 +134,15 @@ void PutTail(Bytes& out, const Member& m)
         break;
     }
     default:
-        if (m.tail > kTailNone)
+        // Past 23, the CRC and the system byte, then an area of zeros (an
+        // OS-9 archiver's area, say); below, zeros.
+        if (m.tail > kTailCrcSystem) {
+            Put16(out, CrcOf(m));
+            Put8(out, m.system);
+            out.insert(out.end(), static_cast<size_t>(m.tail - kTailCrcSystem), 0);
+        } else if (m.tail > kTailNone) {
             out.insert(out.end(), static_cast<size_t>(m.tail - kTailNone), 0);
+        }
         break;
     }
 }
@@ -142,29 +166,36 @@ Bytes Level01Header(const Member& m, uint32_t packedBytes)
     return out;
 }
 
-Bytes Level2Header(const Member& described, uint32_t packedBytes)
+// Levels 2 and 3: the size fields (bytes 0-1 at level 2; the width 4 in
+// bytes 0-1 and the size at 24 at level 3) are filled in at the end, and
+// then the header CRC.
+Bytes Level23Header(const Member& described, uint32_t packedBytes)
 {
-    enum { kHeaderCrcAt = 27 };   // the data of the first extended header
+    const bool level3 = described.level == kLevel3;
+    const size_t headerCrcAt = level3 ? 33 : 27;   // the data of the first extended header
+    const size_t sizeAt = level3 ? 24 : 0;
     Member m = described;
     if (m.headerCrc)
         m.ext.insert(m.ext.begin(), RawExt(kExtHeaderCrc, std::string(2, '\0')));
     uint32_t packedSize = m.packedSize ? *m.packedSize : packedBytes;
     Bytes out;
-    Put16(out, 0);   // size, below
+    Put16(out, level3 ? (m.sizeWidth ? *m.sizeWidth : 4) : 0);
     PutCommon(out, m, packedSize, m.unixTime);
     Put16(out, CrcOf(m));
     Put8(out, m.system);
-    Put16(out, FirstExtSize(m));
+    if (level3)
+        Put32(out, 0);   // size, below
+    PutSize(out, FirstExtSize(m), SizeWidth(m));
     Bytes chain = ExtChain(m);
     out.insert(out.end(), chain.begin(), chain.end());
     out.insert(out.end(), m.padding.begin(), m.padding.end());
-    uint16_t size = m.headerSize ? *m.headerSize : static_cast<uint16_t>(out.size());
-    out[0] = static_cast<uint8_t>(size);
-    out[1] = static_cast<uint8_t>(size >> 8);
+    uint32_t size = m.headerSize ? *m.headerSize : static_cast<uint32_t>(out.size());
+    for (size_t i = 0; i < (level3 ? 4u : 2u); ++i)
+        out[sizeAt + i] = static_cast<uint8_t>(size >> (8 * i));
     if (m.headerCrc) {
         uint16_t headerCrc = Crc16(out.data(), out.size());
-        out[kHeaderCrcAt] = static_cast<uint8_t>(headerCrc);
-        out[kHeaderCrcAt + 1] = static_cast<uint8_t>(headerCrc >> 8);
+        out[headerCrcAt] = static_cast<uint8_t>(headerCrc);
+        out[headerCrcAt + 1] = static_cast<uint8_t>(headerCrc >> 8);
     }
     return out;
 }
@@ -173,13 +204,17 @@ Bytes Level2Header(const Member& described, uint32_t packedBytes)
 
 Bytes MemberHeader(const Member& member, uint32_t packedBytes)
 {
-    // Levels other than 2 (0, 1, and damaged level bytes) use the
+    // Levels other than 2 and 3 (0, 1, and damaged level bytes) use the
     // level-0/1 layout.
-    return member.level == 2 ? Level2Header(member, packedBytes) : Level01Header(member, packedBytes);
+    if (member.level == 2 || member.level == kLevel3)
+        return Level23Header(member, packedBytes);
+    return Level01Header(member, packedBytes);
 }
 
 bool HeaderFits(const Member& m)
 {
+    if (m.level == kLevel3)
+        return MemberHeader(m, 0).size() <= (1u << 20);
     for (const ExtHeader& e : m.ext)
         if (e.data.size() + 3 > UINT16_MAX)
             return false;
@@ -267,7 +302,7 @@ Member StoredMember(const std::string& name, const Bytes& bytes, uint8_t level)
     m.method = "-lh0-";
     m.packed = bytes;
     m.original = bytes;
-    if (level == 2)
+    if (level >= 2)
         m.ext.push_back(FileNameExt(name));
     else
         m.name = name;
@@ -288,7 +323,7 @@ Member DirectoryMember(const std::string& path, uint8_t level)
     Member m;
     m.level = level;
     m.method = "-lhd-";
-    if (level == 2) {
+    if (level >= 2) {
         std::string dir = path;
         for (char& c : dir) {
             if (c == '/')

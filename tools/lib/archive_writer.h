@@ -11,12 +11,18 @@
 //   DOS time, DOS date, attribute, level, N, name, then by D:
 //     20 nothing   22 CRC   23 CRC, system   25 CRC, system, first ext size
 //     34 CRC and the 12-byte system area `unixArea`
+//     any other D above 23: CRC, system, D-23 zero bytes
 //     any other D: D-20 zero bytes (none when D < 20)
 //   then, for D = 25, the extended headers.
 // Level 2 header written:
 //   16-bit total size, method, packed size, original size, UNIX time,
 //   attribute, level, CRC, system, first ext size, extended headers (the
 //   header CRC first, unless left out), `padding`.
+// Level 3 header written: level 2's with 32-bit sizes:
+//   the 16-bit value 4, method, packed size, original size, UNIX time,
+//   attribute, level, CRC, system, 32-bit total size, 32-bit first ext
+//   size, extended headers (each ending in the 32-bit size of the next),
+//   `padding`.
 #ifndef TOOLS_LIB_ARCHIVE_WRITER_H
 #define TOOLS_LIB_ARCHIVE_WRITER_H
 
@@ -36,7 +42,7 @@ using Bytes = std::vector<uint8_t>;
 struct ExtHeader {
     uint8_t type = 0;
     std::string data;
-    std::optional<uint16_t> announcedSize;   // announce this size instead of the true one
+    std::optional<uint32_t> announcedSize;   // announce this size instead of the true one
 };
 
 enum : uint8_t {
@@ -69,21 +75,24 @@ struct Member {
     std::optional<uint16_t> crc;            // default: CRC-16 of `original`
 
     uint32_t dosDateTime = 0;       // levels 0/1: DOS date in the high half, time in the low half
-    uint32_t unixTime = 0;          // level 2
+    uint32_t unixTime = 0;          // levels 2 and 3
     uint8_t attribute = 0x20;
     uint8_t system = 'M';
     int tail = kTailCrcSystemExt;   // levels 0/1: D, see above
     Bytes unixArea;                 // levels 0/1, D = 34: its first 12 bytes, zeros after
 
     std::vector<ExtHeader> ext;
-    // Level 2: a header-CRC extended header (type 0x00) goes first in the
+    // Levels 2, 3: a header-CRC extended header (type 0x00) goes first in the
     // chain, holding the CRC-16 of the whole header with its own field as
     // zeros.  Other readers ask for it; a test that spells out a header
     // byte for byte can leave it out.
     bool headerCrc = true;
-    Bytes padding;                  // level 2: bytes inside the header after the chain
-    std::optional<uint16_t> headerSize;   // byte 0 (levels 0/1) or bytes 0-1 (level 2) instead of the true size
-    std::optional<uint16_t> firstExtSize; // the first extended-header size field instead of the first's size
+    Bytes padding;                  // levels 2, 3: bytes inside the header after the chain
+    // Byte 0 (levels 0/1), bytes 0-1 (level 2) or 24-27 (level 3) instead
+    // of the true size.
+    std::optional<uint32_t> headerSize;
+    std::optional<uint32_t> firstExtSize; // the first extended-header size field instead of the first's size
+    std::optional<uint16_t> sizeWidth;    // level 3: bytes 0-1 instead of 4
     std::optional<uint8_t> checksum;      // levels 0/1: byte 1 instead of the true checksum
 };
 
@@ -107,7 +116,7 @@ Bytes MemberHeader(const Member& member, uint32_t packedBytes);
 // Whether the true sizes of the member's header fit its size fields:
 // levels 0/1, the name and tail in the one-byte header size; level 2, the
 // whole header in its 16-bit size; every extended header in its 16-bit
-// size.  (The writer writes a header that does not fit as it is, wrapped
+// size (level 3: the header in 1 MiB, which readers hold it to).  (The writer writes a header that does not fit as it is, wrapped
 // sizes and all, for damaged archives.)
 bool HeaderFits(const Member& member);
 
@@ -117,7 +126,7 @@ uint32_t AppendMember(Bytes& out, const Member& member);
 Bytes WriteArchive(const Archive& archive, Layout* layout = nullptr);
 
 // Convenience: a stored (-lh0-) member whose packed bytes are its own
-// bytes.  Level 2 carries the name in a file-name extended header.
+// bytes.  Levels 2 and 3 carry the name in a file-name extended header.
 Member StoredMember(const std::string& name, const Bytes& bytes, uint8_t level = 1);
 // A member with packed bytes made by some encoder.
 Member PackedMember(const std::string& method, const std::string& name, const Bytes& packed,

@@ -1,4 +1,4 @@
-// The -lh4- to -lh7- encoder: LZ77 over the method's window, then blocks
+// The -lh4- to -lh7- and -lhx- encoder: LZ77 over the method's window, then blocks
 // of three static Huffman codes (character/length, code-length, position)
 // with code lengths of at most 16 bits.
 //
@@ -7,7 +7,7 @@
 //   code (5-bit count, lengths, a 2-bit zero run after the third length);
 //   the 510 character/length lengths (9-bit count, code-length symbols);
 //   the position code (14 symbols and a 4-bit count for -lh4-/-lh5-,
-//   dictBits + 1 symbols and a 5-bit count for -lh6-/-lh7-, then the
+//   dictBits + 1 symbols and a 5-bit count for -lh6-/-lh7-/-lhx-, then the
 //   lengths); then the codes, each match
 //   code followed by its position code and extra bits.
 #ifndef TOOLS_LIB_LH5_ENCODER_H
@@ -23,7 +23,7 @@
 namespace lzhtools {
 
 struct Lh5Options {
-    int dictBits = 13;                 // 12 -lh4-, 13 -lh5-, 15 -lh6-, 16 -lh7-
+    int dictBits = 13;                 // 12 -lh4-, 13 -lh5-, 15 -lh6-, 16 -lh7-, 19 -lhx-
     uint32_t codesPerBlock = 16384;    // character/length codes per block, 1-65536
     int maxChain = 256;                // LZ77 search effort
     bool lazy = true;
@@ -47,6 +47,13 @@ inline Lh5Options Lh7Options()
 {
     Lh5Options o;
     o.dictBits = 16;
+    return o;
+}
+
+inline Lh5Options LhxOptions()
+{
+    Lh5Options o;
+    o.dictBits = 19;
     return o;
 }
 

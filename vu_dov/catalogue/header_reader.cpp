@@ -1,4 +1,4 @@
-// Member headers of levels 0, 1 and 2.
+// Member headers of levels 0, 1, 2 and 3.
 //
 // Every header begins with the same 21 bytes (little-endian throughout):
 //
@@ -18,6 +18,11 @@
 // 26.  Each extended header is a type byte, its data and the 16-bit size
 // of the next one (0 ends the chain); a size counts the whole extended
 // header.
+//
+// Level 3 is level 2 with 32-bit sizes: bytes 0-1 hold 4, the width of its
+// size fields; the header's size is at 24, the size of the first extended
+// header at 28, and the extended headers, each ending in the 32-bit size
+// of the next, start at 32.
 //
 // Besides what the listing and the extraction need, the header record
 // keeps what the reader reads anyway and a host that lists more columns
@@ -41,6 +46,9 @@ enum {
     kLevel2FixedBytes = 26,      // level 2 through the size of the first extended header
     kExtBufferBytes = 100,       // largest extended header read whole
     kNameChars = 256,
+    kLevel3SizeWidth = 4,        // bytes 0-1 of a level-3 header
+    kLevel3FixedBytes = 32,      // level 3 through the size of the first extended header
+    kLevel3MaxBytes = 1u << 20,  // a level-3 header with its chain
 };
 
 // Tail lengths D of a level-0/1 header (bytes after the name, plus 20).
@@ -182,32 +190,35 @@ void KeepUnixField(LzhHeader* hdr, uint8_t type, const uint8_t* data, uint32_t l
         SetUnixTime(hdr, get_dword(data, 0));
 }
 
-// One extended header of `size` bytes at the current input position: acts
-// on its type and sets *nextSize to the size of the next one.  One of up
-// to 100 bytes is read whole.  A longer one is read in parts: its type
-// byte; for a file name or a directory the first 256 bytes of its data, as
-// much as a name holds, and any other type is not acted on; the rest is
-// skipped, then its next-size field is read.  One shorter than a type byte
-// and a size field ends the chain.  False when a read failed or came
-// short: the header is cut there.
-bool ReadOneExtHeader(LzhHeader* hdr, LzhInstance* inst, uint16_t size, uint16_t* nextSize)
+// One extended header of `size` bytes at the current input position,
+// its next-size field `sizeBytes` wide (2, or 4 at level 3): acts on its
+// type and sets *nextSize to the size of the next one.  One of up to 100
+// bytes is read whole.  A longer one is read in parts: its type byte; for
+// a file name or a directory the first 256 bytes of its data, as much as a
+// name holds, and any other type is not acted on; the rest is skipped,
+// then its next-size field is read.  One shorter than a type byte and a
+// size field ends the chain.  False when a read failed or came short: the
+// header is cut there.
+bool ReadOneExtHeader(LzhHeader* hdr, LzhInstance* inst, uint32_t size, uint32_t sizeBytes, uint32_t* nextSize)
 {
     uint8_t ext[1 + kNameChars];
     memset(ext, 0, sizeof ext);
     *nextSize = 0;
     if (size <= kExtBufferBytes) {
-        if (!ReadWhole(inst, ext, size))
+        if (!ReadWhole(inst, ext, static_cast<uint16_t>(size)))
             return false;
-        if (size < 3)
+        if (size < 1 + sizeBytes)
             return true;
-        ActOnExtHeader(hdr, ext[0], ext + 1, size - 3u);
-        KeepUnixField(hdr, ext[0], ext + 1, size - 3u);
-        *nextSize = get_word(ext, static_cast<uint16_t>(size - 2));
+        const uint32_t dataBytes = size - 1 - sizeBytes;
+        ActOnExtHeader(hdr, ext[0], ext + 1, dataBytes);
+        KeepUnixField(hdr, ext[0], ext + 1, dataBytes);
+        const uint16_t nextAt = static_cast<uint16_t>(size - sizeBytes);
+        *nextSize = sizeBytes == 2 ? get_word(ext, nextAt) : get_dword(ext, nextAt);
         return true;
     }
     if (!ReadWhole(inst, ext, 1))
         return false;
-    uint32_t dataBytes = size - 3u;
+    uint32_t dataBytes = size - 1 - sizeBytes;
     uint32_t kept = 0;
     if (ext[0] == kExtFileName || ext[0] == kExtDirName) {
         kept = dataBytes < kNameChars ? dataBytes : static_cast<uint32_t>(kNameChars);
@@ -216,10 +227,10 @@ bool ReadOneExtHeader(LzhHeader* hdr, LzhInstance* inst, uint16_t size, uint16_t
         ActOnExtHeader(hdr, ext[0], ext + 1, kept);
     }
     SkipInput(inst, static_cast<int32_t>(dataBytes - kept));
-    uint8_t sizeField[2];
-    if (!ReadWhole(inst, sizeField, 2))
+    uint8_t sizeField[4] = {0, 0, 0, 0};
+    if (!ReadWhole(inst, sizeField, static_cast<uint16_t>(sizeBytes)))
         return false;
-    *nextSize = get_word(sizeField, 0);
+    *nextSize = sizeBytes == 2 ? get_word(sizeField, 0) : get_dword(sizeField, 0);
     return true;
 }
 
@@ -265,7 +276,10 @@ void ReadUnixArea(LzhHeader* hdr, const uint8_t* area)
 //   23  CRC-16, system byte
 //   25  CRC-16, system byte, size of the first extended header
 //   34  CRC-16, 12-byte system area of a UNIX archiver (ReadUnixArea)
-// Any other D is a format error.
+// At level 0 any other D above 23 is the CRC-16 and the system byte
+// followed by an area of that system's own, which is skipped (OS-9
+// archivers write D = 44, OS-9/68k ones D = 38).  Any other D is a format
+// error.
 int32_t ReadNameAndTail(LzhHeader* hdr, LzhInstance* inst)
 {
     const uint8_t* buf = inst->ioBuffer;
@@ -297,7 +311,11 @@ int32_t ReadNameAndTail(LzhHeader* hdr, LzhInstance* inst)
         ReadUnixArea(hdr, buf + 24 + nameLength);
         break;
     default:
-        return FormatError(inst);
+        if (hdr->level != 0 || tail < kTailCrcSystem)
+            return FormatError(inst);
+        SetDataCrc(hdr, crc);
+        SetOsFromByte(hdr, buf[24 + nameLength]);
+        break;
     }
     return kHeaderRead;
 }
@@ -337,6 +355,20 @@ int32_t ReadLevel01(LzhHeader* hdr, LzhInstance* inst, uint32_t start, uint16_t 
     return kHeaderRead;
 }
 
+// Bytes 2-23 of levels 2 and 3: the common fields, the date-time from the
+// Unix time at 15, the data CRC at 21 and the system byte at 23.
+void ReadLevel2Fields(LzhHeader* hdr, const uint8_t* buf)
+{
+    ReadCommonFields(hdr, buf);
+    uint32_t dateTime = 0;
+    SecToDateTime(get_dword(buf, 15), &dateTime);
+    hdr->dosDate = static_cast<uint16_t>(dateTime >> 16);
+    hdr->dosTime = static_cast<uint16_t>(dateTime);
+    SetUnixTime(hdr, get_dword(buf, 15));
+    SetDataCrc(hdr, get_word(buf, 21));
+    SetOsFromByte(hdr, buf[23]);
+}
+
 // The rest of a level-2 header, read by its own 16-bit size.  The reader
 // never reads past the header; the packed data starts at the later of the
 // header's end and the end of its extended-header chain (some archivers
@@ -354,14 +386,7 @@ int32_t ReadLevel2(LzhHeader* hdr, LzhInstance* inst, uint32_t start)
     if (!ReadExactly(inst, kCommonBytes, fixedBytes - kCommonBytes))
         return kHeaderEndOfArchive;
 
-    ReadCommonFields(hdr, buf);
-    uint32_t dateTime = 0;
-    SecToDateTime(get_dword(buf, 15), &dateTime);
-    hdr->dosDate = static_cast<uint16_t>(dateTime >> 16);
-    hdr->dosTime = static_cast<uint16_t>(dateTime);
-    SetUnixTime(hdr, get_dword(buf, 15));
-    SetDataCrc(hdr, get_word(buf, 21));
-    SetOsFromByte(hdr, buf[23]);
+    ReadLevel2Fields(hdr, buf);
     hdr->extSize = get_word(buf, 24);
 
     // Back to the first extended header, then through the chain.
@@ -373,6 +398,44 @@ int32_t ReadLevel2(LzhHeader* hdr, LzhInstance* inst, uint32_t start)
     if (static_cast<int32_t>(headerEnd - hdr->dataPos) > 0) {
         SkipInput(inst, static_cast<int32_t>(headerEnd - hdr->dataPos));
         hdr->dataPos = headerEnd;
+    }
+    hdr->nextPos = hdr->dataPos + hdr->packedSize;
+    return kHeaderRead;
+}
+
+// The rest of a level-3 header: its fixed part, then its extended headers
+// one at a time, never the whole header at once.  A header of fewer than
+// 32 bytes, or one that with its chain would be larger than 1 MiB, is a
+// format error; an extended header of fewer than 5 bytes ends the chain.
+// As at level 2 the packed data start at the later of the header's end
+// and the chain's end, and the next header follows them.
+int32_t ReadLevel3(LzhHeader* hdr, LzhInstance* inst, uint32_t start)
+{
+    uint8_t* buf = inst->ioBuffer;
+    if (get_word(buf, 0) != kLevel3SizeWidth)
+        return FormatError(inst);
+    if (!ReadExactly(inst, kCommonBytes, kLevel3FixedBytes - kCommonBytes))
+        return kHeaderEndOfArchive;
+    const uint32_t size = get_dword(buf, 24);
+    if (size < kLevel3FixedBytes || size > kLevel3MaxBytes)
+        return FormatError(inst);
+
+    ReadLevel2Fields(hdr, buf);
+    uint32_t chainBytes = kLevel3FixedBytes;
+    uint32_t ext = get_dword(buf, 28);
+    while (ext >= 1 + kLevel3SizeWidth) {
+        if (ext > kLevel3MaxBytes - chainBytes)
+            return FormatError(inst);
+        uint32_t next = 0;
+        if (!ReadOneExtHeader(hdr, inst, ext, kLevel3SizeWidth, &next))
+            return kHeaderEndOfArchive;
+        chainBytes += ext;
+        ext = next;
+    }
+    hdr->dataPos = start + chainBytes;
+    if (size > chainBytes) {
+        SkipInput(inst, static_cast<int32_t>(size - chainBytes));
+        hdr->dataPos = start + size;
     }
     hdr->nextPos = hdr->dataPos + hdr->packedSize;
     return kHeaderRead;
@@ -395,9 +458,14 @@ uint32_t get_dword(const uint8_t* buffer, uint16_t offset)
     return get_word(buffer, offset) | static_cast<uint32_t>(get_word(buffer, static_cast<uint16_t>(offset + 2))) << 16;
 }
 
+bool MethodLooksRight(const uint8_t* bytes)
+{
+    return bytes[2] == '-' && bytes[3] == 'l' && bytes[6] == '-';
+}
+
 bool LooksLikeHeader(const uint8_t* bytes)
 {
-    return bytes[2] == '-' && bytes[3] == 'l' && bytes[6] == '-' && bytes[20] <= 2;
+    return MethodLooksRight(bytes) && bytes[20] <= 2;
 }
 
 uint32_t HeaderLength(const uint8_t* bytes)
@@ -481,12 +549,12 @@ int32_t ReadLzhExtHeader(LzhHeader* hdr, LzhInstance* inst)
     uint32_t chainBytes = 0;
     uint16_t size = static_cast<uint16_t>(hdr->extSize);
     while (size != 0 && size <= room - chainBytes) {
-        uint16_t next = 0;
-        if (!ReadOneExtHeader(hdr, inst, size, &next))
+        uint32_t next = 0;
+        if (!ReadOneExtHeader(hdr, inst, size, 2, &next))
             return kHeaderEndOfArchive;
         hdr->dataPos += size;
         chainBytes += size;
-        size = next;
+        size = static_cast<uint16_t>(next);
     }
     if (hdr->level == 2)
         hdr->extSize = 0;
@@ -519,8 +587,11 @@ int32_t ReadLzhHeader(LzhHeader* hdr, LzhInstance* inst)
 
     // Byte 20 tells the level (it reads as 0 when it did not arrive).
     int32_t result;
+    const bool whole = common == kCommonBytes - kSizeBytes;
     if (LooksLikeHeader(buf) && buf[20] == 2)
-        result = common == kCommonBytes - kSizeBytes ? ReadLevel2(hdr, inst, start) : kHeaderEndOfArchive;
+        result = whole ? ReadLevel2(hdr, inst, start) : kHeaderEndOfArchive;
+    else if (MethodLooksRight(buf) && buf[20] == 3)
+        result = whole ? ReadLevel3(hdr, inst, start) : kHeaderEndOfArchive;
     else
         result = ReadLevel01(hdr, inst, start, common);
     if (result != kHeaderRead)

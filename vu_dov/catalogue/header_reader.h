@@ -1,4 +1,4 @@
-// Member headers of levels 0, 1 and 2 with their extended headers.
+// Member headers of levels 0, 1, 2 and 3 with their extended headers.
 #ifndef VU_DOV_CATALOGUE_HEADER_READER_H
 #define VU_DOV_CATALOGUE_HEADER_READER_H
 
@@ -23,6 +23,10 @@ int32_t ReadLzhHeader(LzhHeader* hdr, LzhInstance* inst);
 // A verdict, not a header: 0 if the bytes in the I/O buffer look like a
 // header, 1 otherwise.
 int32_t bad_header(LzhInstance* inst);
+
+// "-" and "l" at offsets 2 and 3, "-" at offset 6 of the 7 bytes at
+// `bytes`: the method field of a header.
+bool MethodLooksRight(const uint8_t* bytes);
 
 // The plausibility test of a header whose first 21 bytes are at `bytes`:
 // "-" and "l" at offsets 2 and 3, "-" at offset 6, level 0, 1 or 2 at

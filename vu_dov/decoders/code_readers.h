@@ -24,7 +24,7 @@
 
 #include <stdint.h>
 
-// Above every code (at most 540) and every position (at most 65535).
+// Above every code (at most 540) and every position (at most 524287).
 constexpr uint32_t kCodeRefused = 0xFFFFFFFFu;
 // A fast path's code that the bits at hand may not hold (see window_loop.h).
 constexpr uint32_t kCodeNotReady = 0xFFFFFFFEu;

@@ -1,7 +1,8 @@
-// The block decoder of -lh4- to -lh7-.
+// The block decoder of -lh4- to -lh7- and -lhx-.
 //
-// The four methods share one format and differ in the window: 4096 bytes
-// for -lh4-, 8192 for -lh5-, 32768 for -lh6- and 65536 for -lh7-.  The
+// The five methods share one format and differ in the window: 4096 bytes
+// for -lh4-, 8192 for -lh5-, 32768 for -lh6-, 65536 for -lh7- and 524288
+// for -lhx-.  The
 // packed data is a sequence of blocks, bit-aligned throughout.  Each
 // block is
 //
@@ -13,7 +14,7 @@
 //     position code   form A (no zero run): code lengths of the position
 //                     symbols, 14 with a 4-bit count (-lh4-, -lh5-), or
 //                     dictBits + 1 with a 5-bit count (16 for -lh6-, 17
-//                     for -lh7-)
+//                     for -lh7-, 20 for -lhx-)
 //     codes           the block's character/length codes; each one from
 //                     256 up is followed by a position code and its extra bits
 //
@@ -50,6 +51,7 @@ enum {
     kLh5PosCountBits = 4,
     kWidePosCountBits = 5,
     kLh5DictBits = 13,
+    kFastPositionBits = 24,
 };
 
 constexpr uint32_t kLengthRefused = 0xFF;
@@ -90,7 +92,9 @@ uint32_t decode_length_symbol(BitStream& bits, const LzhInstance* inst)
 }
 
 // The steps of posTable's entries for the fast path (PositionStep): built
-// from the entries that position() reads, so both take the same codes.
+// from the entries that position() reads, so both take the same codes.  A
+// code whose extra bits take it past the 24 bits a refill leaves (-lhx-:
+// up to 8 + 18) is marked as a node, for position() to take.
 void build_position_steps(LzhInstance* inst)
 {
     const uint32_t posCodes = static_cast<uint32_t>(inst->posCodeCount);
@@ -98,8 +102,8 @@ void build_position_steps(LzhInstance* inst)
         const uint32_t entry = inst->posTable[i];
         const uint32_t j = table_value(entry);
         PositionStep step = {0, 0, 0, 1};
-        if (j < posCodes) {
-            const uint32_t codeBits = table_code_length(entry);
+        const uint32_t codeBits = table_code_length(entry);
+        if (j < posCodes && codeBits + j - (j != 0) <= kFastPositionBits) {
             step.codeBits = static_cast<uint8_t>(codeBits);
             step.shift = static_cast<uint8_t>(31 - j);
             step.totalBits = static_cast<uint8_t>(codeBits + j - (j != 0));

@@ -1,5 +1,5 @@
-// -lh4- to -lh7-: static Huffman blocks over a window of 4096 to 65536
-// bytes (lh4_to_lh7.cpp holds the format).
+// -lh4- to -lh7- and -lhx-: static Huffman blocks over a window of 4096 to
+// 524288 bytes (lh4_to_lh7.cpp holds the format).
 #ifndef VU_DOV_DECODERS_LH4_TO_LH7_H
 #define VU_DOV_DECODERS_LH4_TO_LH7_H
 
@@ -36,10 +36,13 @@ bool read_c_len(BitStream& bits, LzhInstance* inst);
 
 // The codes of a member's blocks as the decoding loop reads them, the bit
 // reader and the block's count in locals; a block header is read on the
-// same bit stream when the count runs out.
-class Lh4To7Codes {
+// same bit stream when the count runs out.  kWidePositions: positions may
+// take more than 16 extra bits (-lhx-); the other methods' loops are built
+// without the test for them.
+template <bool kWidePositions>
+class BlockCodes {
 public:
-    explicit Lh4To7Codes(LzhInstance* inst)
+    explicit BlockCodes(LzhInstance* inst)
         : inst_(inst), bits_(inst), blockLeft_(inst->blockCodesLeft), charTable_(inst->charTable),
           charLen_(inst->charLen), posTable_(inst->posTable), posLen_(inst->posLen), posSteps_(inst->posSteps),
           posCodes_(static_cast<uint32_t>(inst->posCodeCount)), posUsable_(inst->posTableCode == posCodes_)
@@ -56,8 +59,8 @@ public:
     }
 
     // Position of a match, 0 to 2^dictBits - 1 (a position symbol, then
-    // its extra bits), or kCodeRefused when posTable does not hold this
-    // block's position code.
+    // its extra bits, up to 18 of them), or kCodeRefused when posTable
+    // does not hold this block's position code.
     LOOP_INLINE uint32_t position(uint32_t = 0, uint32_t = 0)
     {
         if (!posUsable_)
@@ -74,7 +77,7 @@ public:
             if (codeBits + extraBits <= 16)
                 return base + take_code_and_bits(bits_, codeBits, extraBits);
             bits_.drop(codeBits);
-            return base + bits_.get(extraBits);
+            return base + extra_bits(extraBits);
         }
         return long_position();
     }
@@ -82,16 +85,16 @@ public:
     LOOP_INLINE bool past_end() const { return bits_.past_end(); }
 
     // The fast path: codes within the fetched run and the block.  A code
-    // takes at most 47 bits: a character code of at most 16 (a table entry
-    // gives at most 12 bits, a kept table's 0, and a walk at most 16 or a
-    // refusal, see read_table_code), a position code of at most 16 and 15
-    // extra bits.  None when posTable does not hold this block's position
-    // code: position() refuses such a match.
+    // takes at most 47 bits, 50 for -lhx-: a character code of at most 16
+    // (a table entry gives at most 12 bits, a kept table's 0, and a walk at
+    // most 16 or a refusal, see read_table_code), a position code of at
+    // most 16 and 15 extra bits (18 for -lhx-).  None when posTable does not
+    // hold this block's position code: position() refuses such a match.
     LOOP_INLINE uint32_t fast_budget() const
     {
         if (!posUsable_)
             return 0;
-        const uint32_t inRun = bits_.codes_within_run(47);
+        const uint32_t inRun = bits_.codes_within_run(kWidePositions ? 50 : 47);
         return inRun < blockLeft_ ? inRun : blockLeft_;
     }
 
@@ -126,7 +129,8 @@ public:
 
     // position() within the budget: after the refill at least 24 bits are
     // there, enough for a code found in the table (at most 8 bits) and its
-    // extra bits (at most 15).
+    // extra bits (at most 15; a step of more, for -lhx-, is marked as a
+    // node and goes through long_position()).
     LOOP_INLINE uint32_t fast_position(uint32_t = 0)
     {
         bits_.refill_from_run();
@@ -157,7 +161,16 @@ private:
         const uint32_t j = read_table_code(bits_, posTable_, kLh4PosTableBits, posCodes_, posLen_, inst_);
         if (j == 0 || j == kCodeRefused)
             return j;
-        return (1u << (j - 1)) + bits_.get(j - 1);
+        return (1u << (j - 1)) + extra_bits(j - 1);
+    }
+
+    // The n extra bits of a position: 0-16, or with kWidePositions 0-18.
+    LOOP_INLINE uint32_t extra_bits(uint32_t n)
+    {
+        if (!kWidePositions || __builtin_expect(n <= 16, 1))
+            return bits_.get(n);
+        const uint32_t high = bits_.get(n - 16);
+        return high << 16 | bits_.get(16);
     }
 
     bool next_block()
@@ -179,5 +192,9 @@ private:
     const uint32_t posCodes_;
     bool posUsable_;
 };
+
+using Lh4To7Codes = BlockCodes<false>;
+// -lhx-: the position code of its 512 KiB window takes up to 18 extra bits.
+using LhxCodes = BlockCodes<true>;
 
 #endif

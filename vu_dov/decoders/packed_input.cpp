@@ -1,8 +1,5 @@
 #include "packed_input.h"
 
-#include <string.h>
-
-
 void start_packed_input(LzhInstance* inst)
 {
     inst->packedNext = inst->ioBuffer;
@@ -15,19 +12,21 @@ uint32_t fetch_packed_bytes(LzhInstance* inst)
     uint8_t* const buffer = inst->ioBuffer;
     inst->packedLeft -= want;
     uint32_t got = 0;
-    while (got < want && inst->readFault == 0) {
+    while (got < want) {
         uint16_t delivered = 0;
         if (VwBlockRead(inst->input, buffer + got, static_cast<uint16_t>(want - got), &delivered) != 0 ||
             delivered == 0) {
+            // The packed data end here: a code that needs what did not
+            // come is past them, like one that runs past the packed size.
             inst->readFault = 1;
+            inst->packedLeft = 0;
             break;
         }
         // A host that claims more than it was asked for delivered what
         // was asked.
         got += delivered < want - got ? delivered : want - got;
     }
-    memset(buffer + got, 0, want - got);
     inst->packedNext = buffer;
-    inst->packedEnd = buffer + want;
-    return want;
+    inst->packedEnd = buffer + got;
+    return got;
 }

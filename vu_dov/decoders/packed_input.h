@@ -19,8 +19,9 @@ void start_packed_input(LzhInstance* inst);
 // and sets packedNext/packedEnd around them; their count, 0 once the
 // packed data are used up.  A read that delivers fewer bytes than asked is
 // followed by another for the rest.  A read that fails or delivers nothing
-// ends the reading: what it did not deliver, and every packed byte after
-// it, is fetched as 0 without asking the host, and readFault is set.
+// ends the packed data after the bytes delivered before it: the host is
+// not asked again, and readFault is set.  Whether the member is then cut
+// is for the decoder to tell, by whether a code needed what did not come.
 uint32_t fetch_packed_bytes(LzhInstance* inst);
 
 #endif

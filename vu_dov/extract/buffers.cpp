@@ -45,6 +45,8 @@ void ReleaseAll(LzhInstance* inst)
     }
     free(inst->largeWindowHandle);
     inst->largeWindowHandle = nullptr;
+    free(inst->widestWindowHandle);
+    inst->widestWindowHandle = nullptr;
 }
 
 }  // namespace
@@ -60,6 +62,7 @@ int32_t AllocBuffers(LzhInstance* inst)
     for (int i = 0; i < kDecoderBufferCount; ++i)
         inst->decoderHandle[i] = nullptr;
     inst->largeWindowHandle = nullptr;
+    inst->widestWindowHandle = nullptr;
     if (inst->locTable == nullptr || inst->ioBufferHandle == nullptr) {
         ReleaseAll(inst);
         return 1;
@@ -91,11 +94,13 @@ bool LockWindow(LzhInstance* inst, uint32_t dictBits)
         inst->window = static_cast<uint8_t*>(inst->decoderHandle[kBufWindow]);
         return true;
     }
-    if (inst->largeWindowHandle == nullptr)
-        inst->largeWindowHandle = malloc(kLargeWindowBytes);
-    if (inst->largeWindowHandle == nullptr)
+    const bool large = (1u << dictBits) <= kLargeWindowBytes;
+    void** handle = large ? &inst->largeWindowHandle : &inst->widestWindowHandle;
+    if (*handle == nullptr)
+        *handle = malloc(large ? kLargeWindowBytes : kWidestWindowBytes);
+    if (*handle == nullptr)
         return false;
-    inst->window = static_cast<uint8_t*>(inst->largeWindowHandle);
+    inst->window = static_cast<uint8_t*>(*handle);
     return true;
 }
 

@@ -18,6 +18,7 @@ enum {
 enum {
     kWindowBytes = 8192,
     kLargeWindowBytes = 65536,   // -lh6-, -lh7-
+    kWidestWindowBytes = 524288, // -lhx-
     kTreeNodes = 884,         // child, parent, freqClass, classLeader, classStock, freq
     kLeafSlots = 442,         // leafNode
     kChildSlots = 1019,       // left, right
@@ -33,8 +34,9 @@ int32_t AllocBuffers(LzhInstance* inst);
 
 void LockBuffers(LzhInstance* inst);
 // Points `window` at a buffer of 2^dictBits bytes: the 8192-byte window, or
-// beyond it the 64 KiB one, allocated the first time an instance needs it.
-// False when that allocation fails; nothing else changes then.
+// beyond it the 64 KiB one, or beyond that the 512 KiB one, each of the
+// larger two allocated the first time an instance needs it.  False when
+// that allocation fails; nothing else changes then.
 bool LockWindow(LzhInstance* inst, uint32_t dictBits);
 void LockBuffersDecomp(LzhInstance* inst);
 void UnLockBuffers(LzhInstance* inst);

@@ -71,9 +71,12 @@ void decode_start(LzhInstance* inst)
 
 // Decodes the member in hdr from the input's position into `output`.  The
 // outcome is errorFlag: 1 when the host stopped the member, the output
-// took fewer bytes than offered, the packed data was refused as damaged, a
-// packed byte could not be read, or the member's window could not be had
-// (nothing written then, and no progress call).
+// took fewer bytes than offered, the packed data was refused as damaged or
+// a code needed bits past the packed data (the packed size, or a read
+// that failed), or the member's window could not be had (nothing written
+// then, and no progress call).  A failed read ahead of the last code the
+// member needs changes nothing: the bytes are whole, and the CRC-16
+// tells whether they are right.
 void decode(LzhInstance* inst)
 {
     set_dicbit(inst);
@@ -106,6 +109,6 @@ void decode(LzhInstance* inst)
         }
     }
     ReportDone(inst);
-    if (inst->damaged != 0 || inst->readFault != 0)
+    if (inst->damaged != 0)
         inst->errorFlag = 1;
 }

@@ -51,7 +51,7 @@ uint32_t ListedHeaderOffset(uint32_t row, const LzhInstance* inst)
 
 uint32_t PackedDataSize(const LzhHeader* hdr)
 {
-    if (hdr->level == 2)
+    if (hdr->level >= 2)
         return hdr->packedSize;
     return hdr->extSize <= hdr->packedSize ? hdr->packedSize - hdr->extSize : 0;
 }

@@ -34,4 +34,5 @@ const MethodRecord kMethodTable[kMethodCount] = {
     {{0, 0, 0, 0, 0}, false, 0, 0, nullptr, nullptr},
     {"-lh6-", false, 15, kLengthOffset, decode_start_st1, run_window<Lh4To7Codes>},
     {"-lh7-", false, 16, kLengthOffset, decode_start_st1, run_window<Lh4To7Codes>},
+    {"-lhx-", false, 19, kLengthOffset, decode_start_st1, run_window<LhxCodes>},
 };

@@ -24,6 +24,7 @@ enum MethodIndex {
     kMethodEmptySlot = 9,   // LzhInit's tenth slot: no method
     kMethodLh6 = 10,
     kMethodLh7 = 11,
+    kMethodLhx = 12,
     kMethodCount,
 };
 

@@ -292,7 +292,7 @@ LOOP_INLINE bool decode_window(LzhInstance* inst, Codes& codes, uint32_t lengthO
         if (!flushed)
             break;
     }
-    inst->windowPos = static_cast<uint16_t>(pos);
+    inst->windowPos = pos;
     inst->decodedCount = done;
     if (refused)
         inst->damaged = 1;

@@ -139,8 +139,8 @@ struct VwInstance {
     int16_t maxMatch;
     uint32_t decodedCount;
     uint32_t nextPosCount;
-    uint16_t windowPos;        // below dictSize between codes: at most 65535
-    uint32_t dictSize;         // up to 65536 (-lh7-)
+    uint32_t windowPos;        // below dictSize between codes
+    uint32_t dictSize;         // up to 524288 (-lhx-)
     int16_t posCodeCount;
     // The bit reader's buffer: the next bitCount bits of the packed
     // stream from bit 15 of bitBuf down through bitBufLow.
@@ -155,8 +155,9 @@ struct VwInstance {
     // reach into them once there are more than bitCount / 8.
     uint32_t zeroBytesTaken;
 
-    // Set when a packed-byte read failed or delivered nothing; the member
-    // then does not come out whole.
+    // Set when a packed-byte read failed or delivered nothing: the packed
+    // data end there, and a code that needs a byte past them is not
+    // written.
     uint16_t readFault;
     // Set when the packed data breaks the limits of its format; decoding
     // of the member stops.
@@ -171,10 +172,12 @@ struct VwInstance {
     // Decoder buffers: allocation handles, then working pointers that are
     // valid only while the buffers are locked.
     void* decoderHandle[kDecoderBufferCount];
-    // The 64 KiB window of -lh6- and -lh7-: allocated when the instance
-    // first extracts such a member, released at close; null until then.
+    // The 64 KiB window of -lh6- and -lh7-, and the 512 KiB one of -lhx-:
+    // each allocated when the instance first extracts such a member,
+    // released at close; null until then.
     void* largeWindowHandle;
-    uint8_t* window;           // the 8192-byte window, or the 64 KiB one
+    void* widestWindowHandle;
+    uint8_t* window;           // the 8192-byte window, or a larger one
     int16_t* child;
     int16_t* parent;
     int16_t* freqClass;
