@@ -101,6 +101,43 @@ TEST_P(Crc16Way, OneMebibyteAndSevenWholeAndInPieces)
     }
 }
 
+#if defined(__i386__)
+// `update` called with the stack pointer `offset` bytes past a multiple
+// of 16 at the call, as a host built for the older i386 convention (4-byte
+// stack alignment) may call the library; the current convention has 0.
+template <int offset>
+uint16_t CallWithStackOffset(uint16_t (*update)(uint16_t, const uint8_t*, uint32_t), uint16_t crc,
+                             const uint8_t* bytes, uint32_t count)
+{
+    uint32_t result = reinterpret_cast<uintptr_t>(update);
+    uint32_t wideCrc = crc;
+    // Three 4-byte arguments follow the 16-byte boundary, less `offset`.
+    asm volatile("mov %%esp, %%esi\n\t"
+                 "and $-16, %%esp\n\t"
+                 "sub $(4 + 16 - %c[offset]), %%esp\n\t"
+                 "push %[count]\n\t"
+                 "push %[bytes]\n\t"
+                 "push %[crc]\n\t"
+                 "call *%%eax\n\t"
+                 "mov %%esi, %%esp\n\t"
+                 : "+a"(result)
+                 : [crc] "c"(wideCrc), [bytes] "d"(bytes), [count] "D"(count), [offset] "i"(offset)
+                 : "esi", "memory", "cc");
+    return static_cast<uint16_t>(result);
+}
+
+TEST_P(Crc16Way, WorksWhenCalledWithTheStackAlignedToFourBytesOnly)
+{
+    const auto update = GetParam().update;
+    std::vector<uint8_t> data = sample::Random(8192 + 5, 7);
+    const uint16_t whole = BitByBit(data.data() + 5, 8192);
+    EXPECT_EQ(CallWithStackOffset<0>(update, 0, data.data() + 5, 8192), whole);
+    EXPECT_EQ(CallWithStackOffset<4>(update, 0, data.data() + 5, 8192), whole);
+    EXPECT_EQ(CallWithStackOffset<8>(update, 0, data.data() + 5, 8192), whole);
+    EXPECT_EQ(CallWithStackOffset<12>(update, 0, data.data() + 5, 8192), whole);
+}
+#endif
+
 INSTANTIATE_TEST_SUITE_P(Ways, Crc16Way, ::testing::ValuesIn(kCrcWays),
                          [](const ::testing::TestParamInfo<CrcWay>& info) { return std::string(info.param.name); });
 
