@@ -1,13 +1,16 @@
 // zuzad_bench: extraction speed of every method and listing speed, through
 // the built library exactly as a host drives it (dlopen, the routine table,
 // host streams in memory), and, when lzhview is built, the whole process
-// `lzhview cat ARCHIVE ROW > /dev/null` with its peak memory.
+// `lzhview cat ARCHIVE ROW > /dev/null` with its peak memory.  Methods with
+// a deflate counterpart are set beside libdeflate decoding zlib's stream of
+// the same input (deflate_anchor.h), run by run in turn, in the library and
+// as a whole process (zuzad_deflate_cat).
 //
 //   zuzad_bench [--size MB] [--runs N] [--members N] [--only METHOD] [--input KIND]
-//               [--no-lzhview] [--keep DIR]
+//               [--no-lzhview] [--no-deflate] [--keep DIR]
 //
 // Speeds are MB/s of output (1 MB = 10^6 bytes), from the best and the
-// median of N runs.
+// median of N runs; "vs defl" is the best over libdeflate's best.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -22,10 +25,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "bench_host.h"
+#include "deflate_anchor.h"
 #include "harness/filter_path.h"
 #include "inputs.h"
 #include "lib/archive_writer.h"
@@ -42,6 +48,7 @@ struct Options {
     std::string only;
     std::string input;   // text, binary or prose; all when empty
     bool lzhview = true;
+    bool deflate = true;
     std::string keepDir;
 };
 
@@ -78,6 +85,7 @@ struct Packed {
     const Input* input;
     Bytes packed;
     double encodeSeconds;
+    const Bytes* deflated = nullptr;   // the input as a deflate stream of the method's window, if it has one
 };
 
 // -- extraction through the library --------------------------------------
@@ -87,12 +95,18 @@ struct ExtractResult {
     bool exact = false;
     uint16_t resultWord = 0xFFFF;
     uint32_t writes = 0;
+    Timing anchorTime;       // libdeflate's, when timed beside
+    bool anchorOk = false;
 };
 
+// With an anchor, each run of the extraction is followed by one
+// decompression of the deflate stream.
 ExtractResult TimeExtraction(host::Filter& filter, const Bytes& archive, uint32_t row, const Bytes& expected,
-                             int runs)
+                             int runs, bench::DeflateAnchor* anchor = nullptr)
 {
     ExtractResult r;
+    r.anchorOk = anchor != nullptr;
+    std::vector<double> anchorSeconds;
     bench::OpenArchive open(filter, archive);
     if (open.openResult != ZE_OPEN_OK || !open.ListAll())
         return r;
@@ -109,8 +123,15 @@ ExtractResult TimeExtraction(host::Filter& filter, const Bytes& archive, uint32_
             r.exact = word == ZE_EXTRACT_OK && sink.used == expected.size() &&
                       memcmp(out.data(), expected.data(), expected.size()) == 0;
         }
+        if (anchor != nullptr) {
+            double a0 = Now();
+            r.anchorOk = anchor->DecompressOnce() && r.anchorOk;
+            anchorSeconds.push_back(Now() - a0);
+        }
     }
     r.time = Summarise(seconds);
+    if (r.anchorOk)
+        r.anchorTime = Summarise(anchorSeconds);
     return r;
 }
 
@@ -171,38 +192,55 @@ struct ProcessMemory {
     long fileKiB = -1;   // RssFile at exit: the program, its libraries, mapped files
 };
 
-// Runs args with standard output to /dev/null `runs` times: wall time
-// from fork to exit, and the peak resident set of the child.
+// Runs args once with standard output to /dev/null: the wall time from
+// spawn to exit, negative when it could not start or did not exit with 0.
+double RunProcessOnce(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    // posix_spawn, not fork: the benchmark's own large memory is not
+    // copied, so the time is the child's.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    double t0 = Now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    double seconds = Now() - t0;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+}
+
+// Each command in `commands` run `runs` times, one run of each in turn, so
+// that whatever else the machine does meets them alike.
+std::vector<ProcessResult> TimeProcessesInTurn(const std::vector<std::vector<std::string>>& commands, int runs)
+{
+    std::vector<ProcessResult> results(commands.size());
+    std::vector<std::vector<double>> seconds(commands.size());
+    for (ProcessResult& r : results)
+        r.ok = true;
+    for (int run = 0; run < runs; ++run) {
+        for (size_t c = 0; c < commands.size(); ++c) {
+            double t = RunProcessOnce(commands[c]);
+            results[c].ok = results[c].ok && t >= 0;
+            seconds[c].push_back(t);
+        }
+    }
+    for (size_t c = 0; c < commands.size(); ++c)
+        results[c].time = Summarise(seconds[c]);
+    return results;
+}
+
 ProcessResult TimeProcess(const std::vector<std::string>& args, int runs)
 {
-    ProcessResult r;
-    r.ok = true;
-    std::vector<double> seconds;
-    for (int run = 0; run < runs; ++run) {
-        std::vector<char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        // posix_spawn, not fork: the benchmark's own large memory is not
-        // copied, so the time is the child's.
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        double t0 = Now();
-        pid_t pid = 0;
-        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-            posix_spawn_file_actions_destroy(&actions);
-            r.ok = false;
-            return r;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        seconds.push_back(Now() - t0);
-        r.ok = r.ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
-    r.time = Summarise(seconds);
-    return r;
+    return TimeProcessesInTurn({args}, runs)[0];
 }
 
 long StatusKiB(const std::string& status, const char* field)
@@ -277,6 +315,56 @@ std::string LzhviewPath()
     return "";
 }
 
+std::string DeflateCatPath()
+{
+    if (access(ZUZAD_DEFLATE_CAT_PATH, X_OK) == 0)
+        return ZUZAD_DEFLATE_CAT_PATH;
+    return "";
+}
+
+// The deflate streams of each input, one per window size, made once and
+// shared by the methods of that window.
+struct DeflateStreams {
+    struct Stream {
+        const Input* input;
+        int windowBits;
+        Bytes bytes;
+    };
+    std::deque<Stream> made;   // grows without moving what it holds
+
+    const Bytes* Of(const Input& input, int windowBits)
+    {
+        for (const Stream& s : made)
+            if (s.input == &input && s.windowBits == windowBits)
+                return &s.bytes;
+        double t0 = Now();
+        Bytes bytes = bench::DeflateRaw(input.bytes, windowBits);
+        fprintf(stderr, "deflated %-6s window %2d KiB %9zu -> %9zu bytes in %.2f s\n", input.kind,
+                (1 << windowBits) >> 10, input.bytes.size(), bytes.size(), Now() - t0);
+        if (bytes.empty())
+            return nullptr;
+        made.push_back({&input, windowBits, std::move(bytes)});
+        return &made.back().bytes;
+    }
+};
+
+// "vs defl" and libdeflate's columns of a row: its packed share, its MB/s
+// and our best over its best; blank for a method without one.
+std::string AnchorColumns(const Bytes* deflated, size_t original, bool ok, double ourSeconds, double itsSeconds)
+{
+    char text[64];
+    if (deflated == nullptr)
+        snprintf(text, sizeof text, "%7s %9s %7s", "", "", "");
+    else if (!ok)
+        snprintf(text, sizeof text, "%6.1f%% %9s %7s", 100.0 * static_cast<double>(deflated->size()) /
+                 static_cast<double>(original), "FAILED", "");
+    else
+        snprintf(text, sizeof text, "%6.1f%% %9.1f %7.2f",
+                 100.0 * static_cast<double>(deflated->size()) / static_cast<double>(original),
+                 MBps(original, itsSeconds), ourSeconds > 0 ? itsSeconds / ourSeconds : 0.0);
+    return text;
+}
+
 std::string TempDir(const Options& o)
 {
     if (!o.keepDir.empty()) {
@@ -307,11 +395,13 @@ bool ParseArgs(int argc, char** argv, Options& o)
             o.input = argv[++i];
         else if (a == "--no-lzhview")
             o.lzhview = false;
+        else if (a == "--no-deflate")
+            o.deflate = false;
         else if (a == "--keep" && hasValue)
             o.keepDir = argv[++i];
         else {
             fprintf(stderr, "usage: %s [--size MB] [--runs N] [--members N] [--only METHOD] [--input KIND] [--no-lzhview] "
-                            "[--keep DIR]\n", argv[0]);
+                            "[--no-deflate] [--keep DIR]\n", argv[0]);
             return false;
         }
     }
@@ -344,6 +434,7 @@ int main(int argc, char** argv)
     // Pack every input with every method; one archive per input, a member
     // per method, in the order of the method list.
     std::vector<Packed> packed;
+    DeflateStreams deflateStreams;
     std::vector<Bytes> archives;
     std::vector<std::vector<size_t>> rowsOf;
     for (const Input& in : inputs) {
@@ -360,23 +451,30 @@ int main(int argc, char** argv)
             std::string name = std::string(in.kind) + "." + std::string(m.name).substr(1, 3);
             a.members.push_back(lzhtools::PackedMember(m.name, name, p, in.bytes));
             rows.push_back(packed.size());
-            packed.push_back({m.name, &in, std::move(p), t});
+            int windowBits = o.deflate ? bench::AnchorWindowBits(m.name) : 0;
+            const Bytes* deflated = windowBits != 0 ? deflateStreams.Of(in, windowBits) : nullptr;
+            packed.push_back({m.name, &in, std::move(p), t, deflated});
         }
         archives.push_back(lzhtools::WriteArchive(a));
         rowsOf.push_back(rows);
     }
 
     printf("\nextraction through the host interface, %d runs, MB/s of output (10^6 bytes/s)\n", o.runs);
-    printf("%-7s %-6s %10s %10s %6s %9s %9s %8s  %s\n", "method", "input", "original", "packed", "ratio",
-           "best", "median", "best ms", "check");
+    printf("%-7s %-6s %10s %10s %6s %9s %9s %8s %7s %9s %7s  %s\n", "method", "input", "original", "packed",
+           "ratio", "best", "median", "best ms", "defl", "libdefl", "vs defl", "check");
     for (size_t ai = 0; ai < archives.size(); ++ai) {
         for (size_t row = 0; row < rowsOf[ai].size(); ++row) {
             const Packed& p = packed[rowsOf[ai][row]];
-            ExtractResult r = TimeExtraction(filter, archives[ai], static_cast<uint32_t>(row), p.input->bytes, o.runs);
+            std::unique_ptr<bench::DeflateAnchor> anchor;
+            if (p.deflated != nullptr)
+                anchor = std::make_unique<bench::DeflateAnchor>(*p.deflated, p.input->bytes);
+            ExtractResult r = TimeExtraction(filter, archives[ai], static_cast<uint32_t>(row), p.input->bytes, o.runs,
+                                             anchor.get());
             size_t n = p.input->bytes.size();
-            printf("%-7s %-6s %10zu %10zu %5.1f%% %9.1f %9.1f %8.1f  %s\n", p.method.c_str(), p.input->kind, n,
+            printf("%-7s %-6s %10zu %10zu %5.1f%% %9.1f %9.1f %8.1f %s  %s\n", p.method.c_str(), p.input->kind, n,
                    p.packed.size(), 100.0 * static_cast<double>(p.packed.size()) / static_cast<double>(n),
                    MBps(n, r.time.best), MBps(n, r.time.median), r.time.best * 1e3,
+                   AnchorColumns(p.deflated, n, r.anchorOk, r.time.best, r.anchorTime.best).c_str(),
                    r.exact ? "exact" : (r.resultWord == 0 ? "MISMATCH" : "FAILED"));
             fflush(stdout);
         }
@@ -395,8 +493,9 @@ int main(int argc, char** argv)
     }
     std::string dir = TempDir(o);
     printf("\nlzhview, whole process, output to /dev/null (%s), %d runs\n", lzhview.c_str(), o.runs);
-    printf("%-7s %-6s %10s %9s %9s %8s %9s %9s %9s  %s\n", "method", "input", "archive", "best", "median",
-           "best ms", "peak KiB", "anon KiB", "file KiB", "status");
+    std::string deflateCat = DeflateCatPath();
+    printf("%-7s %-6s %10s %9s %9s %8s %9s %9s %9s %7s %9s %7s  %s\n", "method", "input", "archive", "best",
+           "median", "best ms", "peak KiB", "anon KiB", "file KiB", "defl", "defl_cat", "vs defl", "status");
     for (const Packed& p : packed) {
         lzhtools::Archive one;
         std::string name = std::string(p.input->kind) + "." + p.method.substr(1, 3);
@@ -405,16 +504,29 @@ int main(int argc, char** argv)
         std::string path = dir + "/" + name + ".lzh";
         if (!WriteFile(path, bytes))
             continue;
-        std::vector<std::string> cat = {lzhview, "cat", path, "0"};
-        ProcessResult r = TimeProcess(cat, o.runs);
-        ProcessMemory m = MeasureMemory(cat);
         size_t n = p.input->bytes.size();
-        printf("%-7s %-6s %10zu %9.1f %9.1f %8.1f %9ld %9ld %9ld  %s\n", p.method.c_str(), p.input->kind,
+        std::vector<std::vector<std::string>> commands = {{lzhview, "cat", path, "0"}};
+        // libdeflate's one-shot decompression of the same data, in turn with lzhview.
+        std::string deflatePath = dir + "/" + name + ".deflate";
+        const Bytes* deflated = deflateCat.empty() ? nullptr : p.deflated;
+        if (deflated != nullptr && WriteFile(deflatePath, *deflated))
+            commands.push_back({deflateCat, deflatePath, std::to_string(n)});
+        else
+            deflated = nullptr;
+        std::vector<ProcessResult> rs = TimeProcessesInTurn(commands, o.runs);
+        const ProcessResult& r = rs[0];
+        ProcessMemory m = MeasureMemory(commands[0]);
+        std::string anchorColumns = deflated == nullptr
+                                        ? AnchorColumns(nullptr, n, false, 0, 0)
+                                        : AnchorColumns(deflated, n, rs[1].ok, r.time.best, rs[1].time.best);
+        printf("%-7s %-6s %10zu %9.1f %9.1f %8.1f %9ld %9ld %9ld %s  %s\n", p.method.c_str(), p.input->kind,
                bytes.size(), MBps(n, r.time.best), MBps(n, r.time.median), r.time.best * 1e3, m.peakKiB, m.anonKiB,
-               m.fileKiB, r.ok ? "ok" : "FAILED");
+               m.fileKiB, anchorColumns.c_str(), r.ok ? "ok" : "FAILED");
         fflush(stdout);
-        if (o.keepDir.empty())
+        if (o.keepDir.empty()) {
             unlink(path.c_str());
+            unlink(deflatePath.c_str());
+        }
     }
     std::string listPath = dir + "/listing.lzh";
     if (WriteFile(listPath, listing)) {

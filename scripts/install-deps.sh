@@ -4,6 +4,9 @@
 set -eu
 
 packages="g++-multilib cmake make libgtest-dev"
+# The benchmark, part of every build, sets its timings beside libdeflate's
+# on zlib's deflate streams: both as 32-bit libraries.
+packages="$packages libdeflate-dev:i386 zlib1g-dev:i386"
 # valgrind on i386 programs needs the 32-bit C library's debug symbols.
 [ "${WITH_VALGRIND:-0}" = 1 ] && packages="$packages valgrind libc6-dbg:i386"
 # The tests (make test sets WITH_VALGRIND) render the man pages with man and

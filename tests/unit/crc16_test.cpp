@@ -1,5 +1,6 @@
-// The table-driven CRC-16 against its definition, bit by bit: every
-// length around the sixteen-byte step, carried on across any split.
+// The table-driven CRC-16 and the one by carry-less multiplication against
+// the definition, bit by bit: every length around the sixteen- and
+// sixty-four-byte steps, from every alignment, carried on across any split.
 #include <gtest/gtest.h>
 
 #include "common/sample_data.h"
@@ -7,9 +8,8 @@
 
 namespace {
 
-uint16_t BitByBit(const uint8_t* bytes, size_t count)
+uint16_t BitByBit(const uint8_t* bytes, size_t count, uint16_t crc = 0)
 {
-    uint16_t crc = 0;
     for (size_t i = 0; i < count; ++i) {
         crc ^= bytes[i];
         for (int bit = 0; bit < 8; ++bit)
@@ -30,5 +30,115 @@ TEST(Crc16, MatchesItsDefinitionAtEveryLengthAndSplit)
                 << length << " split at " << split;
     }
 }
+
+struct CrcWay {
+    const char* name;
+    uint16_t (*update)(uint16_t crc, const uint8_t* bytes, uint32_t count);
+    bool needsFolding;
+};
+
+void PrintTo(const CrcWay& way, std::ostream* os)
+{
+    *os << way.name;
+}
+
+const CrcWay kCrcWays[] = {
+    {"tables", UpdateCrc16ByTables, false},
+    {"folding", UpdateCrc16ByFolding, true},
+    {"chosen", UpdateCrc16, false},
+};
+
+class Crc16Way : public ::testing::TestWithParam<CrcWay> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam().needsFolding && !Crc16FoldingAvailable())
+            GTEST_SKIP() << "this processor has no PCLMULQDQ";
+    }
+};
+
+TEST_P(Crc16Way, EveryLengthUpTo300FromEveryAlignment)
+{
+    const auto update = GetParam().update;
+    std::vector<uint8_t> data = sample::Random(300 + 16, 5);
+    for (uint32_t start = 0; start < 16; ++start) {
+        const uint8_t* bytes = data.data() + start;
+        for (uint32_t length = 0; length <= 300; ++length) {
+            ASSERT_EQ(update(0, bytes, length), BitByBit(bytes, length)) << "start " << start << " length " << length;
+            ASSERT_EQ(update(0x1D0F, bytes, length), BitByBit(bytes, length, 0x1D0F))
+                << "carried on, start " << start << " length " << length;
+        }
+    }
+}
+
+// A member's CRC is carried on window by window, each as much as the
+// output accepted: whole windows of each size, and pieces of every kind
+// of length around the steps.
+TEST_P(Crc16Way, OneMebibyteAndSevenWholeAndInPieces)
+{
+    const auto update = GetParam().update;
+    const uint32_t length = (1u << 20) + 7;
+    std::vector<uint8_t> data = sample::Random(length + 3, 6);
+    const uint32_t pieceCycle[] = {8192, 1, 63, 64, 65, 4095, 17, 2048, 130, 8191, 16, 0, 300};
+    for (uint32_t start : {0u, 3u}) {
+        const uint8_t* bytes = data.data() + start;
+        const uint16_t whole = BitByBit(bytes, length);
+        EXPECT_EQ(update(0, bytes, length), whole) << "start " << start;
+        for (uint32_t window : {2048u, 4096u, 8192u}) {
+            uint16_t crc = 0;
+            for (uint32_t at = 0; at < length; at += window)
+                crc = update(crc, bytes + at, std::min(window, length - at));
+            EXPECT_EQ(crc, whole) << "start " << start << " windows of " << window;
+        }
+        uint16_t crc = 0;
+        size_t next = 0;
+        for (uint32_t at = 0; at < length; next = (next + 1) % std::size(pieceCycle)) {
+            uint32_t piece = std::min(pieceCycle[next], length - at);
+            crc = update(crc, bytes + at, piece);
+            at += piece;
+        }
+        EXPECT_EQ(crc, whole) << "start " << start << " in pieces";
+    }
+}
+
+#if defined(__i386__)
+// `update` called with the stack pointer `offset` bytes past a multiple
+// of 16 at the call, as a host built for the older i386 convention (4-byte
+// stack alignment) may call the library; the current convention has 0.
+template <int offset>
+uint16_t CallWithStackOffset(uint16_t (*update)(uint16_t, const uint8_t*, uint32_t), uint16_t crc,
+                             const uint8_t* bytes, uint32_t count)
+{
+    uint32_t result = reinterpret_cast<uintptr_t>(update);
+    uint32_t wideCrc = crc;
+    // Three 4-byte arguments follow the 16-byte boundary, less `offset`.
+    asm volatile("mov %%esp, %%esi\n\t"
+                 "and $-16, %%esp\n\t"
+                 "sub $(4 + 16 - %c[offset]), %%esp\n\t"
+                 "push %[count]\n\t"
+                 "push %[bytes]\n\t"
+                 "push %[crc]\n\t"
+                 "call *%%eax\n\t"
+                 "mov %%esi, %%esp\n\t"
+                 : "+a"(result)
+                 : [crc] "c"(wideCrc), [bytes] "d"(bytes), [count] "D"(count), [offset] "i"(offset)
+                 : "esi", "memory", "cc");
+    return static_cast<uint16_t>(result);
+}
+
+TEST_P(Crc16Way, WorksWhenCalledWithTheStackAlignedToFourBytesOnly)
+{
+    const auto update = GetParam().update;
+    std::vector<uint8_t> data = sample::Random(8192 + 5, 7);
+    const uint16_t whole = BitByBit(data.data() + 5, 8192);
+    EXPECT_EQ(CallWithStackOffset<0>(update, 0, data.data() + 5, 8192), whole);
+    EXPECT_EQ(CallWithStackOffset<4>(update, 0, data.data() + 5, 8192), whole);
+    EXPECT_EQ(CallWithStackOffset<8>(update, 0, data.data() + 5, 8192), whole);
+    EXPECT_EQ(CallWithStackOffset<12>(update, 0, data.data() + 5, 8192), whole);
+}
+#endif
+
+INSTANTIATE_TEST_SUITE_P(Ways, Crc16Way, ::testing::ValuesIn(kCrcWays),
+                         [](const ::testing::TestParamInfo<CrcWay>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,4 +1,5 @@
-// CRC-16 by tables, sixteen bytes per step.
+// CRC-16 by tables, sixteen bytes per step, and the choice between the
+// tables and carry-less multiplication (crc16_folding.cpp).
 //
 // kCrcTables.entry[0][b] is the register after the byte b has gone through
 // a register of 0; entry[k][b] is that of b followed by k zero bytes.  The
@@ -56,7 +57,7 @@ uint32_t WordTerm(uint32_t word, int after)
 
 }  // namespace
 
-uint16_t UpdateCrc16(uint16_t crc, const uint8_t* bytes, uint32_t count)
+uint16_t UpdateCrc16ByTables(uint16_t crc, const uint8_t* bytes, uint32_t count)
 {
     const auto& t = kCrcTables.entry;
     uint32_t reg = crc;
@@ -70,4 +71,11 @@ uint16_t UpdateCrc16(uint16_t crc, const uint8_t* bytes, uint32_t count)
     for (; count != 0; --count, ++bytes)
         reg = (reg >> 8) ^ t[0][(reg ^ *bytes) & 0xFF];
     return static_cast<uint16_t>(reg);
+}
+
+uint16_t UpdateCrc16(uint16_t crc, const uint8_t* bytes, uint32_t count)
+{
+    if (count >= kCrc16FoldingMinBytes && Crc16FoldingAvailable())
+        return UpdateCrc16ByFolding(crc, bytes, count);
+    return UpdateCrc16ByTables(crc, bytes, count);
 }
