@@ -1,8 +1,9 @@
 // The inputs of every fuzz target (fuzz/targets.def) replayed through the
 // same drivers against the shared library: the minimized corpus that
 // `make fuzz` keeps in fuzz/corpus/TARGET/, and the inputs of past findings
-// in tests/fuzz_regressions/TARGET/ (see the README there).  A missing
-// folder fails, so that the replay cannot pass by finding nothing.
+// in tests/fuzz_regressions/TARGET/ (see the README there), and the whole
+// archives of past findings in tests/fuzz_regressions/archives/.  A
+// missing folder fails, so that the replay cannot pass by finding nothing.
 #include <dirent.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -22,6 +23,7 @@ namespace {
 
 const std::string kCorpusDir = std::string(ZUZAD_SOURCE_DIR) + "/fuzz/corpus";
 const std::string kRegressionDir = std::string(ZUZAD_SOURCE_DIR) + "/tests/fuzz_regressions";
+const std::string kArchivesFolder = "archives";
 
 bool IsFolder(const std::string& path)
 {
@@ -93,8 +95,36 @@ TEST(FuzzInputs, EveryFolderOfFindingsNamesATarget)
     std::vector<std::string> names = Entries(kRegressionDir);
     ASSERT_NE(std::find(names.begin(), names.end(), "README.md"), names.end()) << "in " << kRegressionDir;
     for (const std::string& name : names)
-        if (name != "README.md")
+        if (name != "README.md" && name != kArchivesFolder)
             EXPECT_NE(fuzzing::TargetNamed(name), nullptr) << kRegressionDir << "/" << name << " is no target's";
+}
+
+// Each archive of a past finding: through the archive driver (no fault,
+// schedule seed 0) with every check holding, and each of its members,
+// damaged all, refused with result word 1.
+TEST(FuzzInputs, FindingArchivesReplayAndTheirMembersAreRefused)
+{
+    const std::string dir = kRegressionDir + "/" + kArchivesFolder;
+    const std::vector<std::string> names = Entries(dir);
+    ASSERT_FALSE(names.empty()) << dir << " holds no archive";
+    for (const std::string& name : names) {
+        const std::vector<uint8_t> archive = corpus::ReadFile(dir + "/" + name);
+        std::vector<uint8_t> in(fuzzing::kArchivePrefix, 0);
+        in.insert(in.end(), archive.begin(), archive.end());
+        EXPECT_EQ(fuzzing::Run(testlib::LoadedFilter(), *fuzzing::TargetNamed("filter"), in.data(), in.size()), "")
+            << name;
+
+        fuzzing::Open o(testlib::LoadedFilter(), archive);
+        ASSERT_EQ(o.Start(ZE_FILTER_PLAIN), 0) << name;
+        o.rec.breakAnswer = [](int) { return 0; };
+        ASSERT_EQ(o.Read(), 0) << name;
+        const size_t rows = o.rec.Rows().size();
+        ASSERT_GT(rows, 0u) << name;
+        fuzzing::ExtractFaults noFaults;
+        noFaults.stopPastCap = false;
+        for (uint32_t row = 0; row < rows; ++row)
+            EXPECT_EQ(fuzzing::Extract(o, o.rec, row, noFaults).resultWord, 1) << name << " row " << row;
+    }
 }
 
 }  // namespace
