@@ -1,9 +1,10 @@
 // Several instances on several threads at once: each lists and extracts a
 // different archive, and every row and every member's bytes come out as
-// when the same work runs one archive after the other.  The same work then
-// runs under valgrind: memcheck (no invalid access, no leak once
-// VwStreamClose and VwFreeProc have run) and helgrind (no race between
-// the instances).
+// when the same work runs one archive after the other; and two instances
+// on one thread, taking turns.  The same work then runs under valgrind:
+// memcheck (no invalid access, no leak once VwStreamClose and VwFreeProc
+// have run; also over the replay of past fuzz findings) and helgrind (no
+// race between the instances).
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -51,44 +52,87 @@ int32_t NoStop(uint32_t, uint32_t)
     return 0;
 }
 
+// One instance's work on one archive, in the steps a host takes when it
+// keeps several archives open: opened (and its section described) when
+// made; each ListStep() one VwStreamRead, which pauses at the next row;
+// each ExtractStep() the extraction of the next listed row; Finish()
+// closes and frees it.
+class Turns {
+public:
+    explicit Turns(const Work& w) : f_(testlib::LoadedFilter()), in_(w.archive), inst_(f_.allocProc())
+    {
+        rec_.breakAnswer = [](int) { return 1; };
+        uint32_t local = 0;
+        f_.localUp(0, &local, inst_);
+        rec_.Install(f_, inst_);
+        VwOpenInfo info{};
+        opened_ = f_.streamOpen(in_.stream(), w.filterId, "a.lzh", &info, inst_) == 0;
+        if (opened_)
+            f_.streamSection(in_.stream(), inst_);
+        listing_ = opened_;
+    }
+
+    // False once the listing has ended (or failed, or never began).
+    bool ListStep()
+    {
+        if (!listing_)
+            return false;
+        out_.listResult = f_.streamRead(in_.stream(), inst_);
+        const std::vector<host::RtnCall>& calls = rec_.calls;
+        if (out_.listResult != 0 ||
+            (calls.back().id == ZE_RTN_BREAK && calls.back().args[0] == ZE_BREAK_END_OF_SECTION) ||
+            ++listCalls_ == 40000) {
+            listing_ = false;
+            for (const host::Row& r : rec_.Rows())
+                out_.rows.push_back(r.NameBytes() + "/" + std::to_string(r.size) + "/" + std::to_string(r.dateTime) +
+                                    "/" + r.SystemText());
+        }
+        return listing_;
+    }
+
+    // False once every listed row has been extracted.
+    bool ExtractStep()
+    {
+        if (listing_ || out_.resultWords.size() == out_.rows.size())
+            return false;
+        host::MemStream sink;
+        VwExtractRequest request{};
+        request.output = sink.stream();
+        request.memberIndex = static_cast<uint32_t>(out_.resultWords.size());
+        uint16_t word = 0xFFFF;
+        f_.doSpecial(in_.stream(), &request, &NoStop, 0, &word, 0, inst_);
+        out_.resultWords.push_back(word);
+        out_.bytes.push_back(sink.written);
+        return true;
+    }
+
+    Outcome Finish()
+    {
+        f_.streamClose(in_.stream(), inst_);
+        f_.freeProc(inst_);
+        return out_;
+    }
+
+private:
+    host::Filter& f_;
+    host::MemStream in_;
+    host::Recorder rec_;
+    VwInstance* inst_;
+    Outcome out_;
+    bool opened_ = false;
+    bool listing_ = false;
+    int listCalls_ = 0;
+};
+
 // Opens, lists (pausing at every row), extracts every row, closes, frees.
 Outcome ListAndExtract(const Work& w)
 {
-    host::Filter& f = testlib::LoadedFilter();
-    host::MemStream in(w.archive);
-    host::Recorder rec;
-    rec.breakAnswer = [](int) { return 1; };
-    VwInstance* inst = f.allocProc();
-    uint32_t local = 0;
-    f.localUp(0, &local, inst);
-    rec.Install(f, inst);
-    VwOpenInfo info{};
-    Outcome out;
-    if (f.streamOpen(in.stream(), w.filterId, "a.lzh", &info, inst) == 0) {
-        f.streamSection(in.stream(), inst);
-        for (int call = 0; call < 40000; ++call) {
-            out.listResult = f.streamRead(in.stream(), inst);
-            const std::vector<host::RtnCall>& calls = rec.calls;
-            if (out.listResult != 0 || (calls.back().id == ZE_RTN_BREAK && calls.back().args[0] == ZE_BREAK_END_OF_SECTION))
-                break;
-        }
-        for (const host::Row& r : rec.Rows())
-            out.rows.push_back(r.NameBytes() + "/" + std::to_string(r.size) + "/" + std::to_string(r.dateTime) + "/" +
-                               r.SystemText());
-        for (uint32_t row = 0; row < out.rows.size(); ++row) {
-            host::MemStream sink;
-            VwExtractRequest request{};
-            request.output = sink.stream();
-            request.memberIndex = row;
-            uint16_t word = 0xFFFF;
-            f.doSpecial(in.stream(), &request, &NoStop, 0, &word, 0, inst);
-            out.resultWords.push_back(word);
-            out.bytes.push_back(sink.written);
-        }
+    Turns t(w);
+    while (t.ListStep()) {
     }
-    f.streamClose(in.stream(), inst);
-    f.freeProc(inst);
-    return out;
+    while (t.ExtractStep()) {
+    }
+    return t.Finish();
 }
 
 // The archives of the corpus (when present) and archives of the project's
@@ -153,6 +197,40 @@ TEST(ReliabilityThreads, InstancesOnThreadsGiveWhatTheyGiveOneAfterTheOther)
     EXPECT_EQ(alone[0].resultWords, (std::vector<uint16_t>{0, 0, 0}));
 }
 
+// Two instances open at once on one thread, as a host with several
+// documents open drives the filter: their listings paused and resumed in
+// turn, a row of one and then a row of the other, then their extractions
+// interleaved; each gives what it gives alone.
+TEST(ReliabilityThreads, TwoInstancesOnOneThreadTakingTurnsGiveWhatTheyGiveAlone)
+{
+    std::vector<Work> works = Archives(true);
+    ASSERT_GE(works.size(), 3u);
+    for (size_t i = 0; i < works.size(); ++i) {
+        const Work& a = works[i];
+        const Work& b = works[(i + 1) % works.size()];
+        Outcome aloneA = ListAndExtract(a), aloneB = ListAndExtract(b);
+        Turns ta(a), tb(b);
+        bool more = true;
+        while (more) {
+            bool stepA = ta.ListStep();
+            bool stepB = tb.ListStep();
+            more = stepA || stepB;
+        }
+        more = true;
+        while (more) {
+            bool stepA = ta.ExtractStep();
+            bool stepB = tb.ExtractStep();
+            more = stepA || stepB;
+        }
+        EXPECT_TRUE(ta.Finish() == aloneA) << a.name << " beside " << b.name;
+        EXPECT_TRUE(tb.Finish() == aloneB) << b.name << " beside " << a.name;
+    }
+    // The work is not empty: the writer's archives list and extract whole.
+    Outcome first = ListAndExtract(works[0]);
+    ASSERT_EQ(first.rows.size(), 3u);
+    EXPECT_EQ(first.resultWords, (std::vector<uint16_t>{0, 0, 0}));
+}
+
 // Corpus members whose header CRC is known come out with that CRC.
 TEST(ReliabilityThreads, CorpusWorkExtractsByTheManifest)
 {
@@ -174,11 +252,11 @@ TEST(ReliabilityThreads, CorpusWorkExtractsByTheManifest)
     }
 }
 
-// Runs this test program under valgrind with `tool` on the tests above
-// (`light`: small archives only).
+// Runs this test program under valgrind with `tool` on the tests that
+// `filter` names (`light`: small archives only).
 // Skipped where valgrind is missing or cannot run i386 programs, and in
 // the sanitizer build (the two do not mix).
-void UnderValgrind(const std::string& tool, const std::string& options, bool light)
+void UnderValgrind(const std::string& tool, const std::string& options, bool light, const std::string& filter)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "sanitizer build";
@@ -206,7 +284,7 @@ void UnderValgrind(const std::string& tool, const std::string& options, bool lig
     std::string log = ::testing::TempDir() + "valgrind-" + tool + ".log";
     std::string command = std::string("ZUZAD_RELIABILITY_LIGHT=") + (light ? "1" : "0") + " valgrind --tool=" + tool + " --error-exitcode=99 " + options +
                           " --suppressions=" + supp + " --log-file=" + log + " " + self +
-                          " --gtest_filter='ReliabilityThreads.*' >/dev/null 2>&1";
+                          " --gtest_filter='" + filter + "' >/dev/null 2>&1";
     int status = system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << tool << " found errors; see " << log;
@@ -214,12 +292,15 @@ void UnderValgrind(const std::string& tool, const std::string& options, bool lig
 
 TEST(ReliabilityValgrind, MemcheckFindsNoInvalidAccessAndNoLeak)
 {
-    UnderValgrind("memcheck", "--leak-check=full --errors-for-leak-kinds=definite,indirect --track-origins=yes", false);
+    // The tests above, and the replay of past findings, which once read
+    // outside the filter's buffers.
+    UnderValgrind("memcheck", "--leak-check=full --errors-for-leak-kinds=definite,indirect --track-origins=yes", false,
+                  "ReliabilityThreads.*:*FuzzInputs.Findings*:FuzzInputs.FindingArchives*");
 }
 
 TEST(ReliabilityValgrind, HelgrindFindsNoRace)
 {
-    UnderValgrind("helgrind", "", true);
+    UnderValgrind("helgrind", "", true, "ReliabilityThreads.*");
 }
 
 }  // namespace
