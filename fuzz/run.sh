@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs every fuzz target (fuzz/targets.def) for SECONDS seconds, as many at
 # once as there are cores (at most one per target), each in libFuzzer's
-# fork mode so that a finding does not end the run.  A run starts from the
+# fork mode so that a finding does not end the run, with the cores shared
+# out among them as workers (one each at least).  A run starts from the
 # kept corpus (fuzz/corpus/TARGET/), the seeds of make_seeds (the
 # project's own archives and packed members, and those of the archives in
 # ../shared/corpus when it is there) and the regression inputs,
@@ -25,6 +26,7 @@ archive_targets=$(sed -n 's/^FUZZ_ARCHIVE_TARGET(\([a-z0-9_]*\).*/\1/p' "$root/f
 count=$(echo $targets | wc -w)
 cores=$(nproc 2>/dev/null || echo 2)
 [ "$cores" -lt "$count" ] && parallel=$cores || parallel=$count
+workers=$((cores / parallel))
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1:symbolize=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
@@ -54,7 +56,7 @@ run_one() {
     # The work folder of fork mode goes to the build folder, not to the
     # current one.
     cd "$build/findings/$t"
-    "$build/bin/fuzz_$t" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
+    "$build/bin/fuzz_$t" -fork="$workers" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
         -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$max_len" \
         -dict="$root/fuzz/lzh.dict" -artifact_prefix="$build/findings/$t/" -print_final_stats=1 \
         "$build/corpus/$t" "$root/fuzz/corpus/$t" "$build/seeds/$t" "$build/corpus-seeds/$t" $regressions \
