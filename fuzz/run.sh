@@ -1,8 +1,8 @@
 #!/bin/sh
-# Runs every fuzz target (fuzz/targets.def) for SECONDS seconds, as many at
-# once as there are cores (at most one per target), each in libFuzzer's
-# fork mode so that a finding does not end the run, with the cores shared
-# out among them as workers (one each at least).  A run starts from the
+# Runs every fuzz target (fuzz/targets.def) for SECONDS seconds, all at
+# once, so that a run takes SECONDS whatever the machine, each in
+# libFuzzer's fork mode so that a finding does not end the run, with the
+# cores shared out among them as workers (one each at least).  A run starts from the
 # kept corpus (fuzz/corpus/TARGET/), the seeds of make_seeds (the
 # project's own archives and packed members, and those of the archives in
 # ../shared/corpus when it is there) and the regression inputs,
@@ -21,12 +21,13 @@ build=$(cd "$1" && pwd)
 seconds=$2
 keep=${3:-0}
 root=$(cd "$(dirname "$0")/.." && pwd)
+corpus_dir="$root/../shared/corpus"
 targets=$(sed -n 's/^FUZZ_[A-Z]*_TARGET(\([a-z0-9_]*\).*/\1/p' "$root/fuzz/targets.def")
 archive_targets=$(sed -n 's/^FUZZ_ARCHIVE_TARGET(\([a-z0-9_]*\).*/\1/p' "$root/fuzz/targets.def")
 count=$(echo $targets | wc -w)
 cores=$(nproc 2>/dev/null || echo 2)
-[ "$cores" -lt "$count" ] && parallel=$cores || parallel=$count
-workers=$((cores / parallel))
+workers=$((cores / count))
+[ "$workers" -ge 1 ] || workers=1
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1:symbolize=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
@@ -69,21 +70,19 @@ run_one() {
         "$build/merged/$t" "$root/fuzz/corpus/$t" "$build/corpus/$t" "$build/seeds/$t" \
         >"$build/logs/$t.merge.log" 2>&1 &&
         rm -rf "$root/fuzz/corpus/$t" && mv "$build/merged/$t" "$root/fuzz/corpus/$t"
+    # Inputs grown from the other archivers' archives may hold pieces of
+    # them, which are not the project's to keep.
+    [ -d "$corpus_dir" ] && "$build/bin/drop_copies" "$corpus_dir" "$root/fuzz/corpus/$t" \
+        >>"$build/logs/$t.merge.log" 2>&1
+    return 0
 }
 
-# Waves of `parallel` targets; all of them run for the same time.
-set -- $targets
-while [ $# -gt 0 ]; do
-    pids=""
-    i=0
-    while [ $# -gt 0 ] && [ $i -lt "$parallel" ]; do
-        run_one "$1" &
-        pids="$pids $!"
-        shift
-        i=$((i + 1))
-    done
-    wait $pids
+pids=""
+for t in $targets; do
+    run_one "$t" &
+    pids="$pids $!"
 done
+wait $pids
 
 found=0
 printf '%-8s %12s %8s %8s %s\n' target execs cov ft findings
