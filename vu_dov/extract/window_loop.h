@@ -214,7 +214,7 @@ LOOP_INLINE uint8_t* decode_fast(Codes& codes, uint8_t* window, uint8_t* out, co
 }
 
 // Decodes codes until the member's size is reached or its data is refused
-// (inst->damaged then set).  False when a flush ended the member.  A code
+// (inst->member.damaged then set).  False when a flush ended the member.  A code
 // whose bits run past the member's packed data is refused and not
 // written: a literal, or a match with its position.  A match is cut at the member's
 // size: what would run past it is neither counted nor written.
@@ -229,12 +229,12 @@ LOOP_INLINE uint8_t* decode_fast(Codes& codes, uint8_t* window, uint8_t* out, co
 template <class Codes>
 LOOP_INLINE bool decode_window(LzhInstance* inst, Codes& codes, uint32_t lengthOffset, uint32_t* written)
 {
-    uint8_t* const window = inst->window;
+    uint8_t* const window = inst->member.window;
     const uint32_t size = inst->hdr.originalSize;
-    const uint32_t dictSize = inst->dictSize;
+    const uint32_t dictSize = inst->member.dictSize;
     const uint32_t wrap = dictSize - 1u;
-    uint32_t pos = inst->windowPos;
-    uint32_t done = inst->decodedCount;
+    uint32_t pos = inst->member.windowPos;
+    uint32_t done = inst->member.decodedCount;
     bool flushed = true;
     bool refused = false;
 
@@ -292,10 +292,10 @@ LOOP_INLINE bool decode_window(LzhInstance* inst, Codes& codes, uint32_t lengthO
         if (!flushed)
             break;
     }
-    inst->windowPos = pos;
-    inst->decodedCount = done;
+    inst->member.windowPos = pos;
+    inst->member.decodedCount = done;
     if (refused)
-        inst->damaged = 1;
+        inst->member.damaged = 1;
     codes.store();
     return flushed;
 }
