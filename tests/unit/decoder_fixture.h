@@ -13,7 +13,7 @@
 #include "harness/mem_stream.h"
 #include "vu_dov/decoders/bit_reader.h"
 #include "vu_dov/decoders/code_readers.h"
-#include "vu_dov/extract/buffers.h"
+#include "vu_dov/interface/buffers.h"
 #include "vu_dov/extract/decode.h"
 #include "vu_dov/interface/exports.h"
 #include "vu_dov/interface/instance.h"

@@ -5,7 +5,7 @@
 #include <string.h>
 
 #include "../../vir_uru/overlay_id.h"
-#include "../extract/buffers.h"
+#include "../interface/buffers.h"
 #include "../interface/exports.h"
 #include "header_reader.h"
 #include "open.h"

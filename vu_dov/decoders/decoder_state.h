@@ -82,6 +82,10 @@ struct AdaptiveModel {
     int16_t* classStock;
     int16_t* leafNode;
     uint16_t* freq;
+    // The first-bits tables of the character and position trees (in the
+    // buffers of charTable and posTable, which the block codes use).
+    uint16_t* charPrefix;
+    uint16_t* posPrefix;
 };
 
 // The flag byte and pending match of -lzs- and -lz5-.

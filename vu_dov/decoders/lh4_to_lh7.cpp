@@ -36,6 +36,13 @@
 // code (a description of lengths that are all 0 keeps the table as it was).
 #include "lh4_to_lh7.h"
 
+#include "../interface/buffers.h"
+
+static_assert(2 * kLh4CharCodes - 1 == kChildSlots, "left and right hold the nodes of the widest code");
+static_assert(kLh4CharCodes == kCharLenEntries, "charLen holds a length per character/length code");
+static_assert(1 << kLh4CharTableBits == kCharTableEntries && 1 << kLh4PosTableBits == kPosTableEntries,
+              "the lookup tables have an entry per index of their bits");
+
 #include <string.h>
 
 namespace {

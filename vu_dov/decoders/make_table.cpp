@@ -9,11 +9,13 @@
 // the symbol.  Node numbers start at N and are handed out in order.
 #include "make_table.h"
 
+#include "../interface/buffers.h"
+
 namespace {
 
 enum {
     kMaxCodeBits = 16,
-    kTreeSlots = 1019,   // entries of left and right: 2 x 510 - 1
+    kTreeSlots = kChildSlots,   // entries of left and right
 };
 
 // Counts the symbols of each length into count[1..16].  False when a

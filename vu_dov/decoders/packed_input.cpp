@@ -1,5 +1,9 @@
 #include "packed_input.h"
 
+#include "../interface/host_link.h"
+
+static_assert(kIoBufferSize >= kPackedRunBytes, "a run of packed bytes fits in the I/O buffer");
+
 void start_packed_input(LzhInstance* inst)
 {
     inst->bits.packedNext = inst->link.ioBuffer;

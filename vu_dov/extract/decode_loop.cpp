@@ -10,7 +10,7 @@
 #include <string.h>
 
 #include "../decoders/make_table.h"
-#include "buffers.h"
+#include "../interface/buffers.h"
 #include "decode.h"
 #include "driver.h"
 #include "method_table.h"

@@ -10,10 +10,10 @@
 
 #include "../catalogue/header_reader.h"
 #include "../catalogue/listing.h"
-#include "../catalogue/lzh_init.h"
+#include "../decoders/lzh_init.h"
 #include "../interface/exports.h"
 #include "../interface/output_routines.h"
-#include "buffers.h"
+#include "../interface/buffers.h"
 #include "../catalogue/crc16.h"
 #include "decode.h"
 #include "method_table.h"
@@ -97,7 +97,7 @@ int32_t read_init(uint32_t headerOffset, uint16_t chunkSize, LzhInstance* inst)
 
 int32_t ExtractFile(LzhInstance* inst)
 {
-    int32_t header = ReadLzhHeader(&inst->hdr, inst);
+    int32_t header = ReadLinkedHeader(&inst->hdr, &inst->link);
     inst->link.curPos = VwBlockTell(inst->link.input);
     if (header != kHeaderRead)
         return 1;

@@ -3,7 +3,7 @@
 // byte past the member's packed data.
 #include "driver.h"
 
-#include "buffers.h"
+#include "../interface/buffers.h"
 
 uint16_t read_uncomp(uint16_t count, LzhInstance* inst)
 {
