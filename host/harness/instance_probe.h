@@ -16,6 +16,13 @@ inline bool BuffersUnlocked(const VwInstance* inst)
     return ::BuffersUnlocked(inst);
 }
 
+// Why the last member extracted through the record failed; kFaultNone
+// when it came out whole.
+inline MemberFault LastMemberFault(const VwInstance* inst)
+{
+    return static_cast<MemberFault>(inst->member.fault);
+}
+
 }  // namespace host
 
 #endif

@@ -18,11 +18,11 @@ uint32_t fetch_packed_bytes(LzhInstance* inst)
     uint32_t got = 0;
     while (got < want) {
         uint16_t delivered = 0;
-        if (VwBlockRead(inst->link.input, buffer + got, static_cast<uint16_t>(want - got), &delivered) != 0 ||
-            delivered == 0) {
+        const bool failed = VwBlockRead(inst->link.input, buffer + got, static_cast<uint16_t>(want - got), &delivered) != 0;
+        if (failed || delivered == 0) {
             // The packed data end here: a code that needs what did not
             // come is past them, like one that runs past the packed size.
-            inst->bits.readFault = 1;
+            inst->bits.readFault = failed ? kPackedReadFailed : kPackedInputEnded;
             inst->bits.packedLeft = 0;
             break;
         }

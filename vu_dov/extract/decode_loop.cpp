@@ -11,7 +11,7 @@
 
 #include "../decoders/make_table.h"
 #include "../interface/buffers.h"
-#include "decode.h"
+#include "decode_loop.h"
 #include "driver.h"
 #include "method_table.h"
 #include "window_loop.h"
@@ -41,16 +41,26 @@ bool flush_window(LzhInstance* inst, uint32_t* written)
 {
     inst->link.curPos = VwBlockTell(inst->link.input);
     if (!WriteOutput(inst, inst->member.window, inst->member.dictSize)) {
-        inst->link.errorFlag = 1;
+        record_fault(&inst->member, kFaultOutputShort);
         return false;
     }
     inst->member.windowPos = 0;
     *written += inst->member.dictSize;
     if (ReportProgress(inst, *written)) {
-        inst->link.errorFlag = 1;
+        record_fault(&inst->member, kFaultStoppedByHost);
         return false;
     }
     return true;
+}
+
+void record_refusal(LzhInstance* inst, bool pastEnd)
+{
+    if (pastEnd && inst->bits.readFault == kPackedReadFailed)
+        record_fault(&inst->member, kFaultReadFault);
+    else if (pastEnd)
+        record_fault(&inst->member, inst->bits.readFault == kPackedInputEnded ? kFaultCut : kFaultPastPackedData);
+    else
+        record_fault(&inst->member, inst->tables.tableRefused != 0 ? kFaultRefusedTable : kFaultRefusedCode);
 }
 
 void set_dicbit(LzhInstance* inst)
@@ -66,36 +76,36 @@ void decode_start(LzhInstance* inst)
     if (index < kMethodCount && kMethodTable[index].start != nullptr)
         kMethodTable[index].start(inst);
     else
-        inst->member.damaged = 1;
+        record_fault(&inst->member, kFaultHeader);
 }
 
 // Decodes the member in hdr from the input's position into `output`.  The
-// outcome is errorFlag: 1 when the host stopped the member, the output
-// took fewer bytes than offered, the packed data was refused as damaged or
-// a code needed bits past the packed data (the packed size, or a read
-// that failed), or the member's window could not be had (nothing written
-// then, and no progress call).  A failed read ahead of the last code the
+// outcome is the member's fault: the host stopped the member, the output
+// took fewer bytes than offered, the packed data was refused or a code
+// needed bits past the packed data (the packed size, or a read that
+// failed), or the member's window could not be had (nothing written then,
+// and no progress call).  A failed read ahead of the last code the
 // member needs changes nothing: the bytes are whole, and the CRC-16
 // tells whether they are right.
 void decode(LzhInstance* inst)
 {
     set_dicbit(inst);
     if (!LockWindow(inst, inst->member.dictBits)) {
-        inst->link.errorFlag = 1;
+        record_fault(&inst->member, kFaultWindowAllocation);
         return;
     }
     inst->bits.packedLeft = PackedDataSize(&inst->hdr);
     inst->member.dictSize = 1u << inst->member.dictBits;
     memset(inst->member.window, kSpace, inst->member.dictSize);
-    inst->member.damaged = 0;
     inst->bits.readFault = 0;
+    inst->tables.tableRefused = 0;
     reset_table_codes(inst);
     decode_start(inst);
 
     inst->member.decodedCount = 0;
     inst->member.windowPos = 0;
     uint32_t written = 0;
-    if (inst->member.damaged == 0) {
+    if (inst->member.fault == kFaultNone) {
         const MethodRecord* method = &kMethodTable[inst->hdr.methodIndex];
         if (!method->windowLoop(inst, method->lengthOffset, &written))
             return;
@@ -104,11 +114,9 @@ void decode(LzhInstance* inst)
     if (inst->member.windowPos != 0) {
         inst->link.curPos = VwBlockTell(inst->link.input);
         if (!WriteOutput(inst, inst->member.window, inst->member.windowPos)) {
-            inst->link.errorFlag = 1;
+            record_fault(&inst->member, kFaultOutputShort);
             return;
         }
     }
     ReportDone(inst);
-    if (inst->member.damaged != 0)
-        inst->link.errorFlag = 1;
 }

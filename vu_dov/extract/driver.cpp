@@ -15,7 +15,7 @@
 #include "../interface/output_routines.h"
 #include "../interface/buffers.h"
 #include "../catalogue/crc16.h"
-#include "decode.h"
+#include "decode_loop.h"
 #include "method_table.h"
 
 namespace {
@@ -79,8 +79,6 @@ bool ReportDone(LzhInstance* inst)
 
 int32_t read_init(uint32_t headerOffset, uint16_t chunkSize, LzhInstance* inst)
 {
-    if (chunkSize > kMaxChunkSize)
-        return 1;
     inst->member.chunkSize = chunkSize;
     // An earlier member's end of input says nothing about this one.
     inst->member.eofFlag = 0;
@@ -88,33 +86,33 @@ int32_t read_init(uint32_t headerOffset, uint16_t chunkSize, LzhInstance* inst)
         return 0;
     if (VwBlockSeek(inst->link.input, static_cast<int32_t>(headerOffset), kSeekFromStart) != 0) {
         inst->link.curPos = kPositionUnknown;
-        inst->link.errorFlag = 1;
+        record_fault(&inst->member, kFaultReadFault);
         return 1;
     }
     inst->link.curPos = headerOffset;
-    return inst->link.errorFlag != 0 ? 1 : 0;
+    return 0;
 }
 
 int32_t ExtractFile(LzhInstance* inst)
 {
     int32_t header = ReadLinkedHeader(&inst->hdr, &inst->link);
     inst->link.curPos = VwBlockTell(inst->link.input);
-    if (header != kHeaderRead)
+    int32_t method = header == kHeaderRead ? FindMethod(&inst->hdr) : kNoMethod;
+    if (method == kNoMethod) {
+        record_fault(&inst->member, kFaultHeader);
         return 1;
-    int32_t method = FindMethod(&inst->hdr);
-    if (method == kNoMethod)
-        return 1;
+    }
     inst->hdr.methodIndex = static_cast<uint16_t>(method);
     inst->member.outputCrc = 0;
     if (kMethodTable[method].stored)
         CopyStored(inst);
     else
         decode(inst);
-    if (inst->link.errorFlag != 0)
-        return 1;
-    // The bytes came out whole; they are the member's only if they match
-    // the CRC-16 its header carries.
-    return inst->hdr.hasDataCrc != 0 && inst->member.outputCrc != inst->hdr.dataCrc ? 1 : 0;
+    // Bytes that came out whole are the member's only if they match the
+    // CRC-16 its header carries.
+    if (inst->member.fault == kFaultNone && inst->hdr.hasDataCrc != 0 && inst->member.outputCrc != inst->hdr.dataCrc)
+        record_fault(&inst->member, kFaultCrcMismatch);
+    return inst->member.fault != kFaultNone ? 1 : 0;
 }
 
 VW_EXPORT uint32_t VwDoSpecial(VwStream* input, const VwExtractRequest* request, ProgressFn progress,
@@ -127,6 +125,7 @@ VW_EXPORT uint32_t VwDoSpecial(VwStream* input, const VwExtractRequest* request,
     inst->link.progressFn = progress;
     inst->link.progressUser = progressUser;
     inst->link.errorFlag = 0;
+    inst->member.fault = kFaultNone;
     *result = ZE_EXTRACT_OK;
     inst->link.input = input;
     inst->link.output = request->output;

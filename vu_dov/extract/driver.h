@@ -11,8 +11,8 @@
 enum { kMaxChunkSize = 8192 };
 
 // Positions `input` at a member header (no seek when curPos is already
-// there) and sets the chunk size of the stored copy.  0, or 1 when the
-// chunk is above 8192 or the seek failed.
+// there) and sets the chunk size of the stored copy (at most 8192, the
+// I/O buffer).  0, or 1 when the seek failed.
 int32_t read_init(uint32_t headerOffset, uint16_t chunkSize, LzhInstance* inst);
 
 // Reads up to `count` bytes of the member's packed data into the I/O
@@ -24,7 +24,8 @@ void WritePendingOutput(LzhInstance* inst);
 
 // Reads the member header at the input's position and extracts the member
 // into `output`.  0 when the member came out whole and, where the header
-// carries a CRC-16, its bytes match it; 1 otherwise.
+// carries a CRC-16, its bytes match it; 1 otherwise, with the member's
+// fault recorded.
 int32_t ExtractFile(LzhInstance* inst);
 
 // The stored copy of -lh0- and -lz4-: the packed bytes are the member.
