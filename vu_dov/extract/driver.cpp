@@ -132,6 +132,8 @@ VW_EXPORT uint32_t VwDoSpecial(VwStream* input, const VwExtractRequest* request,
 
     // A member that is not reached is not extracted, and says so.
     uint32_t headerOffset = ListedHeaderOffset(request->memberIndex, inst);
+    if (headerOffset == kLocEntryUnknown)
+        record_fault(&inst->member, kFaultNotListed);
     if (headerOffset == kLocEntryUnknown || read_init(headerOffset, kMaxChunkSize, inst) != 0) {
         *result = ZE_EXTRACT_FAILED;
         UnLockBuffers(inst);

@@ -18,6 +18,7 @@ enum MemberFault : uint8_t {
     kFaultStoppedByHost,     // the progress routine asked to stop
     kFaultOutputShort,       // the output took fewer bytes than offered
     kFaultHeader,            // the header could not be read again, or names no method
+    kFaultNotListed,         // no listed row of that number
 };
 
 struct MemberWindow {
