@@ -8,7 +8,7 @@
 #include "lib/lh5_encoder.h"
 #include "lib/lz77.h"
 #include "vu_dov/extract/method_table.h"
-#include "vu_dov/extract/driver.h"
+#include "vu_dov/extract/member_output.h"
 
 namespace {
 

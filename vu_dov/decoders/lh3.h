@@ -9,7 +9,7 @@
 #include "bit_reader.h"
 #include "code_readers.h"
 #include "lh1_lh3_positions.h"
-#include "make_table.h"
+#include "table_readers.h"
 
 enum {
     kLh3CharCodes = 286,

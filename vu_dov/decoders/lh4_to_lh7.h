@@ -8,7 +8,7 @@
 #include "../interface/instance.h"
 #include "bit_reader.h"
 #include "code_readers.h"
-#include "make_table.h"
+#include "table_readers.h"
 
 enum {
     kLh4CharCodes = 510,

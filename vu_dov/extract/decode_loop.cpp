@@ -12,7 +12,7 @@
 #include "../decoders/make_table.h"
 #include "../interface/buffers.h"
 #include "decode_loop.h"
-#include "driver.h"
+#include "member_output.h"
 #include "method_table.h"
 #include "window_loop.h"
 

@@ -1,9 +1,10 @@
 // The stored copy of -lh0- and -lz4-: the member's packed bytes are its
 // content, copied in chunks through the I/O buffer.  The copy reads no
 // byte past the member's packed data.
-#include "driver.h"
+#include "stored_copy.h"
 
 #include "../interface/buffers.h"
+#include "member_output.h"
 
 uint16_t read_uncomp(uint16_t count, LzhInstance* inst)
 {
