@@ -26,9 +26,7 @@ uint32_t fetch_packed_bytes(LzhInstance* inst)
             inst->bits.packedLeft = 0;
             break;
         }
-        // A host that claims more than it was asked for delivered what
-        // was asked.
-        got += delivered < want - got ? delivered : want - got;
+        got += delivered;
     }
     inst->bits.packedNext = buffer;
     inst->bits.packedEnd = buffer + got;

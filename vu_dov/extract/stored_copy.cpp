@@ -20,10 +20,6 @@ uint16_t read_uncomp(uint16_t count, LzhInstance* inst)
     inst->link.curPos = VwBlockTell(inst->link.input);
     if (delivered != count && inst->member.eofFlag == 0)
         record_fault(&inst->member, kFaultCut);
-    // A host that claims more than it was asked for is not believed beyond
-    // the buffer it was given.
-    if (delivered > offered)
-        delivered = offered;
     inst->bits.packedLeft -= delivered;
     return delivered;
 }
