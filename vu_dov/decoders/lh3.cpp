@@ -36,12 +36,10 @@ bool single_code(uint16_t code, uint16_t codeCount, uint8_t* lengths, uint8_t ta
                         static_cast<int16_t>(codeCount), heldCode);
 }
 
-}  // namespace
-
 // Its codes start right after it, so a character table that no block of
 // this member built refuses the member here; positions are checked when
 // one is read.
-bool read_block_header_lh3(BitStream& bits, LzhInstance* inst)
+bool read_block_parts_lh3(BitStream& bits, LzhInstance* inst)
 {
     inst->tables.lblocksize = static_cast<uint16_t>(bits.get(16));
     if (!read_tree_c(bits, inst))
@@ -58,6 +56,16 @@ bool read_block_header_lh3(BitStream& bits, LzhInstance* inst)
     if (positions != kTableEmpty && !record_table(positions, kLh3PosCodes, &inst->tables.posTableCode))
         return false;
     return inst->tables.charTableCode == kLh3CharCodes;
+}
+
+}  // namespace
+
+bool read_block_header_lh3(BitStream& bits, LzhInstance* inst)
+{
+    const bool read = read_block_parts_lh3(bits, inst);
+    if (!read && !bits.past_end())
+        inst->tables.tableRefused = 1;
+    return read;
 }
 
 // 286 character/length lengths, each a flag bit and, after flag 1, 4 bits

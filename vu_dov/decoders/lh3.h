@@ -118,8 +118,6 @@ private:
     bool next_block()
     {
         bool read = read_on_copy(bits_, inst_, read_block_header_lh3);
-        if (!read && !bits_.past_end())
-            inst_->tables.tableRefused = 1;
         blockLeft_ = inst_->tables.lblocksize;
         positions_.recheck(inst_);
         return read;

@@ -120,12 +120,10 @@ void build_position_steps(LzhInstance* inst)
     }
 }
 
-}  // namespace
-
 // Every block holds at least one character/length code, decoded right
 // after this header, so a character table that no build of this member
 // made refuses it here.
-bool read_block_header_lh4(BitStream& bits, LzhInstance* inst)
+bool read_block_parts_lh4(BitStream& bits, LzhInstance* inst)
 {
     inst->tables.blockCodesLeft = static_cast<uint16_t>(bits.get(16));
     const uint8_t posCountBits = inst->tables.posCodeCount > kLh5PosCodes ? kWidePosCountBits : kLh5PosCountBits;
@@ -134,6 +132,16 @@ bool read_block_header_lh4(BitStream& bits, LzhInstance* inst)
         return false;
     build_position_steps(inst);
     return inst->tables.charTableCode == kLh4CharCodes;
+}
+
+}  // namespace
+
+bool read_block_header_lh4(BitStream& bits, LzhInstance* inst)
+{
+    const bool read = read_block_parts_lh4(bits, inst);
+    if (!read && !bits.past_end())
+        inst->tables.tableRefused = 1;
+    return read;
 }
 
 void decode_start_st1(LzhInstance* inst)

@@ -176,8 +176,6 @@ private:
     bool next_block()
     {
         bool read = read_on_copy(bits_, inst_, read_block_header_lh4);
-        if (!read && !bits_.past_end())
-            inst_->tables.tableRefused = 1;
         blockLeft_ = inst_->tables.blockCodesLeft;
         posUsable_ = inst_->tables.posTableCode == posCodes_;
         return read;
