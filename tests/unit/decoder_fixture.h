@@ -15,6 +15,7 @@
 #include "vu_dov/decoders/code_readers.h"
 #include "vu_dov/interface/buffers.h"
 #include "vu_dov/extract/decode_loop.h"
+#include "vu_dov/extract/window_writes.h"
 #include "vu_dov/interface/exports.h"
 #include "vu_dov/interface/instance.h"
 

@@ -11,7 +11,7 @@
 #include <concepts>
 
 #include "../decoders/code_readers.h"
-#include "decode_loop.h"
+#include "window_writes.h"
 #include "../interface/instance.h"
 
 
