@@ -9,6 +9,8 @@
 // the symbol.  Node numbers start at N and are handed out in order.
 #include "make_table.h"
 
+#include <string.h>
+
 #include "../interface/buffers.h"
 
 namespace {
@@ -182,4 +184,11 @@ void reset_table_codes(LzhInstance* inst)
 {
     inst->tables.charTableCode = 0;
     inst->tables.posTableCode = 0;
+}
+
+bool single_symbol_code(uint16_t symbol, int16_t symbolCount, uint8_t* lengths, int16_t tableBits, uint16_t* table,
+                        uint16_t* heldCode)
+{
+    memset(lengths, 0, static_cast<size_t>(symbolCount));
+    return record_table(make_single_table(symbolCount, symbol, tableBits, table), symbolCount, heldCode);
 }

@@ -71,6 +71,13 @@ TableBuild make_table(int16_t symbolCount, const uint8_t* lengths, int16_t table
 // that no build made; it is refused (nothing written).
 TableBuild make_single_table(int16_t symbolCount, uint16_t symbol, int16_t tableBits, uint16_t* table);
 
+// The one-symbol form of a code description: no lengths (the first
+// `symbolCount` of `lengths` cleared), every table entry `symbol`, which
+// then takes no bits, and the build noted in `heldCode` (record_table).
+// False when the symbol lies outside the code.
+bool single_symbol_code(uint16_t symbol, int16_t symbolCount, uint8_t* lengths, int16_t tableBits, uint16_t* table,
+                        uint16_t* heldCode);
+
 // Notes in `heldCode` (charTableCode or posTableCode) what a build left in
 // its table: the symbol count of a code it built; unchanged when it kept
 // the table.  False when the build was refused, and for a set without

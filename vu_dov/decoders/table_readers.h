@@ -10,6 +10,16 @@
 #include "code_readers.h"
 #include "make_table.h"
 
+// The outcome `read` of a block header: a header refused before the
+// packed data ran out sets tableRefused (one cut short is the end of the
+// data, not a refusal).  `read` itself.
+static inline bool note_block_header(bool read, const BitStream& bits, LzhInstance* inst)
+{
+    if (!read && !bits.past_end())
+        inst->tables.tableRefused = 1;
+    return read;
+}
+
 // Follows the tree below a table entry that holds a node: one bit of
 // `bits` per node, starting at the bit `mask` selects and going down,
 // right for 1 and left for 0, until a symbol (below `symbolCount`) is
