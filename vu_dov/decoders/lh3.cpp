@@ -21,7 +21,6 @@
 // code read from a table that no block of this member has built.
 #include "lh3.h"
 
-
 // Its codes start right after it, so a character table that no block of
 // this member built refuses the member here; positions are checked when
 // one is read.
