@@ -591,12 +591,3 @@ int32_t ReadLzhHeader(LzhHeader* hdr, const HeaderSource* src)
     }
     return kHeaderRead;
 }
-
-int32_t ReadLinkedHeader(LzhHeader* hdr, HostLink* link)
-{
-    const HeaderSource src = {link->input, link->ioBuffer, link->curPos};
-    int32_t result = ReadLzhHeader(hdr, &src);
-    if (result == kHeaderBad)
-        link->errorFlag = 1;
-    return result;
-}

@@ -33,7 +33,14 @@ int32_t ReadLzhHeader(LzhHeader* hdr, const HeaderSource* src);
 
 // ReadLzhHeader from the host link's archive stream, position and I/O
 // buffer; a format error sets the link's errorFlag.
-int32_t ReadLinkedHeader(LzhHeader* hdr, HostLink* link);
+inline int32_t ReadLinkedHeader(LzhHeader* hdr, HostLink* link)
+{
+    const HeaderSource src = {link->input, link->ioBuffer, link->curPos};
+    int32_t result = ReadLzhHeader(hdr, &src);
+    if (result == kHeaderBad)
+        link->errorFlag = 1;
+    return result;
+}
 
 // A verdict, not a header: 0 if the bytes in the I/O buffer look like a
 // header, 1 otherwise.
