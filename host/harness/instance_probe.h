@@ -6,21 +6,21 @@
 #ifndef HOST_HARNESS_INSTANCE_PROBE_H
 #define HOST_HARNESS_INSTANCE_PROBE_H
 
-#include "../../vu_dov/interface/instance.h"
+#include "../../vu_dov/interface/buffers.h"
 
 namespace host {
 
 // True when no working pointer of the record is set.
 inline bool BuffersUnlocked(const VwInstance* inst)
 {
-    const LzhInstance* r = inst;
-    const void* pointers[] = {r->ioBuffer, r->window, r->child, r->parent, r->freqClass,
-                              r->classLeader, r->classStock, r->leafNode, r->freq, r->left,
-                              r->right, r->charLen, r->charTable, r->posLen, r->posTable};
-    for (const void* p : pointers)
-        if (p != nullptr)
-            return false;
-    return true;
+    return ::BuffersUnlocked(inst);
+}
+
+// Why the last member extracted through the record failed; kFaultNone
+// when it came out whole.
+inline MemberFault LastMemberFault(const VwInstance* inst)
+{
+    return static_cast<MemberFault>(inst->member.fault);
 }
 
 }  // namespace host

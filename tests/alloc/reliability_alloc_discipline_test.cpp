@@ -18,6 +18,7 @@
 #include "common/loaded_filter.h"
 #include "counting_malloc.h"
 #include "instance/filter.h"
+#include "harness/instance_probe.h"
 #include "harness/mem_stream.h"
 #include "lib/archive_writer.h"
 #include "lib/lh5_encoder.h"
@@ -74,7 +75,7 @@ struct FixedOut {
 
 uint16_t Capacity(VwInstance* inst)
 {
-    return reinterpret_cast<LzhInstance*>(inst)->locCapacity;
+    return reinterpret_cast<LzhInstance*>(inst)->listing.locCapacity;
 }
 
 // A new instance open on `in`, with RtnBreak pausing at every row and no
@@ -278,6 +279,7 @@ TEST(AllocationDiscipline, LargeWindowOnFirstUseAndItsFailure)
         } else {
             EXPECT_EQ(out.used, 0u);
             EXPECT_EQ(progressCalls, 0);
+            EXPECT_EQ(host::LastMemberFault(inst), kFaultWindowAllocation);
         }
     }
     alloc_hooks::Arm();

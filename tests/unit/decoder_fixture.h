@@ -13,8 +13,9 @@
 #include "harness/mem_stream.h"
 #include "vu_dov/decoders/bit_reader.h"
 #include "vu_dov/decoders/code_readers.h"
-#include "vu_dov/extract/buffers.h"
-#include "vu_dov/extract/decode.h"
+#include "vu_dov/interface/buffers.h"
+#include "vu_dov/extract/decode_loop.h"
+#include "vu_dov/extract/window_writes.h"
 #include "vu_dov/interface/exports.h"
 #include "vu_dov/interface/instance.h"
 
@@ -34,10 +35,10 @@ struct Decoder {
         if (AllocBuffers(&inst) != 0)
             abort();
         LockBuffers(&inst);
-        inst.input = input.stream();
-        inst.output = output.stream();
-        inst.progressFn = &Decoder::Progress;
-        inst.progressUser = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this));
+        inst.link.input = input.stream();
+        inst.link.output = output.stream();
+        inst.link.progressFn = &Decoder::Progress;
+        inst.link.progressUser = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this));
     }
     ~Decoder() { VwStreamClose(nullptr, &inst); }
     Decoder(const Decoder&) = delete;
@@ -53,7 +54,8 @@ struct Decoder {
         inst.hdr.methodIndex = methodIndex;
         inst.hdr.packedSize = static_cast<uint32_t>(packed.size());
         inst.hdr.originalSize = originalSize;
-        inst.errorFlag = 0;
+        inst.link.errorFlag = 0;
+        inst.member.fault = kFaultNone;
     }
 
     // Runs the decoding loop on the member; the bytes written.
@@ -75,9 +77,10 @@ struct Decoder {
         input.pos = 0;
         input.reads = 0;
         input.readSizes.clear();
-        inst.packedLeft = budget < 0 ? static_cast<uint32_t>(packed.size()) : static_cast<uint32_t>(budget);
-        inst.readFault = 0;
-        inst.damaged = 0;
+        inst.bits.packedLeft = budget < 0 ? static_cast<uint32_t>(packed.size()) : static_cast<uint32_t>(budget);
+        inst.bits.readFault = 0;
+        inst.member.fault = kFaultNone;
+        inst.tables.tableRefused = 0;
     }
 
     // Feeds `packed` and starts the bit reader on it.
@@ -98,15 +101,15 @@ struct Decoder {
 
 // One code read outside the loop with a method's codes type, seeing
 // windowPos and decodedCount as the record holds them.  A refused code
-// marks the member damaged, as the loop does, and reads as 0.
+// records the member's fault, as the loop does, and reads as 0.
 template <class Codes>
 uint32_t ReadCode(LzhInstance* inst)
 {
     Codes codes(inst);
-    uint32_t code = codes.code(inst->windowPos, inst->decodedCount);
+    uint32_t code = codes.code(inst->member.windowPos, inst->member.decodedCount);
     codes.store();
     if (code == kCodeRefused) {
-        inst->damaged = 1;
+        record_refusal(inst, codes.past_end());
         return 0;
     }
     return code;
@@ -117,10 +120,10 @@ template <class Codes>
 uint32_t ReadPosition(LzhInstance* inst)
 {
     Codes codes(inst);
-    uint32_t d = codes.position(inst->windowPos, inst->decodedCount);
+    uint32_t d = codes.position(inst->member.windowPos, inst->member.decodedCount);
     codes.store();
     if (d == kCodeRefused) {
-        inst->damaged = 1;
+        record_refusal(inst, codes.past_end());
         return 0;
     }
     return d;

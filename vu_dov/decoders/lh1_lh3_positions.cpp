@@ -1,6 +1,6 @@
 #include "lh1_lh3_positions.h"
 
-#include "../catalogue/lzh_init.h"
+#include "lzh_init.h"
 
 // A fixed table's entry 0 is the length of code 0; the entries after it
 // are the codes at which the length grows by one (then 0).
@@ -19,5 +19,5 @@ void fixed_position_lengths(int32_t table, int32_t codeCount, uint8_t* lengths)
 
 void ready_made(int32_t table, LzhInstance* inst)
 {
-    fixed_position_lengths(table, inst->posCodeCount, inst->posLen);
+    fixed_position_lengths(table, inst->tables.posCodeCount, inst->tables.posLen);
 }

@@ -8,9 +8,12 @@
 #include "../interface/instance.h"
 #include "bit_reader.h"
 #include "code_readers.h"
-#include "make_table.h"
+#include "block_fast_path.h"
+#include "table_readers.h"
 
 enum {
+    kLh4MaxCodeBits = 47,   // a code with its position and extra bits, -lh4- to -lh7-
+    kLhxMaxCodeBits = 50,   // -lhx-: 18 extra bits
     kLh4CharCodes = 510,
     kLh4CharTableBits = 12,
     kLh4PosTableBits = 8,
@@ -43,9 +46,9 @@ template <bool kWidePositions>
 class BlockCodes {
 public:
     explicit BlockCodes(LzhInstance* inst)
-        : inst_(inst), bits_(inst), blockLeft_(inst->blockCodesLeft), charTable_(inst->charTable),
-          charLen_(inst->charLen), posTable_(inst->posTable), posLen_(inst->posLen), posSteps_(inst->posSteps),
-          posCodes_(static_cast<uint32_t>(inst->posCodeCount)), posUsable_(inst->posTableCode == posCodes_)
+        : inst_(inst), bits_(inst), blockLeft_(inst->tables.blockCodesLeft), charTable_(inst->tables.charTable),
+          charLen_(inst->tables.charLen), posTable_(inst->tables.posTable), posLen_(inst->tables.posLen), posSteps_(inst->tables.posSteps),
+          posCodes_(static_cast<uint32_t>(inst->tables.posCodeCount)), posUsable_(inst->tables.posTableCode == posCodes_)
     {
     }
 
@@ -92,17 +95,10 @@ public:
     // hold this block's position code: position() refuses such a match.
     LOOP_INLINE uint32_t fast_budget() const
     {
-        if (!posUsable_)
-            return 0;
-        const uint32_t inRun = bits_.codes_within_run(kWidePositions ? 50 : 47);
-        return inRun < blockLeft_ ? inRun : blockLeft_;
+        return block_fast_budget<kWidePositions ? kLhxMaxCodeBits : kLh4MaxCodeBits>(bits_, posUsable_, blockLeft_);
     }
 
-    LOOP_INLINE void fast_taken(uint32_t codes)
-    {
-        blockLeft_ = static_cast<uint16_t>(blockLeft_ - codes);
-        bits_.settle();
-    }
+    LOOP_INLINE void fast_taken(uint32_t codes) { block_fast_taken(bits_, blockLeft_, codes); }
 
     // code() within the budget: a refill without a test, then a code found
     // in the table (at most 12 bits) taken in one consume.
@@ -150,7 +146,7 @@ public:
     void store() const
     {
         bits_.store();
-        inst_->blockCodesLeft = blockLeft_;
+        inst_->tables.blockCodesLeft = blockLeft_;
     }
 
 private:
@@ -176,8 +172,8 @@ private:
     bool next_block()
     {
         bool read = read_on_copy(bits_, inst_, read_block_header_lh4);
-        blockLeft_ = inst_->blockCodesLeft;
-        posUsable_ = inst_->posTableCode == posCodes_;
+        blockLeft_ = inst_->tables.blockCodesLeft;
+        posUsable_ = inst_->tables.posTableCode == posCodes_;
         return read;
     }
 

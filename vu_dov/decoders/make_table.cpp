@@ -9,11 +9,15 @@
 // the symbol.  Node numbers start at N and are handed out in order.
 #include "make_table.h"
 
+#include <string.h>
+
+#include "../interface/buffers.h"
+
 namespace {
 
 enum {
     kMaxCodeBits = 16,
-    kTreeSlots = 1019,   // entries of left and right: 2 x 510 - 1
+    kTreeSlots = kChildSlots,   // entries of left and right
 };
 
 // Counts the symbols of each length into count[1..16].  False when a
@@ -49,8 +53,8 @@ bool new_node(uint16_t* node, int32_t* nextNode, LzhInstance* inst)
 {
     if (*nextNode >= kTreeSlots)
         return false;
-    inst->left[*nextNode] = 0;
-    inst->right[*nextNode] = 0;
+    inst->tables.left[*nextNode] = 0;
+    inst->tables.right[*nextNode] = 0;
     *node = static_cast<uint16_t>(*nextNode);
     ++*nextNode;
     return true;
@@ -73,12 +77,12 @@ bool place_long_code(uint16_t code, int len, uint16_t symbol, int16_t tableBits,
     }
     uint16_t mask = static_cast<uint16_t>(0x8000u >> tableBits);
     for (--len; len > tableBits; --len, mask >>= 1) {
-        uint16_t* const slot = (code & mask) != 0 ? &inst->right[node] : &inst->left[node];
+        uint16_t* const slot = (code & mask) != 0 ? &inst->tables.right[node] : &inst->tables.left[node];
         if (*slot == 0 && !new_node(slot, nextNode, inst))
             return false;
         node = *slot;
     }
-    ((code & mask) != 0 ? inst->right : inst->left)[node] = symbol;
+    ((code & mask) != 0 ? inst->tables.right : inst->tables.left)[node] = symbol;
     return true;
 }
 
@@ -86,7 +90,7 @@ bool place_long_code(uint16_t code, int len, uint16_t symbol, int16_t tableBits,
 // `table`, one of the instance's two; 0 when none did.
 uint16_t code_held_in(const uint16_t* table, const LzhInstance* inst)
 {
-    return table == inst->charTable ? inst->charTableCode : inst->posTableCode;
+    return table == inst->tables.charTable ? inst->tables.charTableCode : inst->tables.posTableCode;
 }
 
 // A kept table's symbol entries take the code lengths of the set that
@@ -178,6 +182,13 @@ TableBuild make_single_table(int16_t symbolCount, uint16_t symbol, int16_t table
 
 void reset_table_codes(LzhInstance* inst)
 {
-    inst->charTableCode = 0;
-    inst->posTableCode = 0;
+    inst->tables.charTableCode = 0;
+    inst->tables.posTableCode = 0;
+}
+
+bool single_symbol_code(uint16_t symbol, int16_t symbolCount, uint8_t* lengths, int16_t tableBits, uint16_t* table,
+                        uint16_t* heldCode)
+{
+    memset(lengths, 0, static_cast<size_t>(symbolCount));
+    return record_table(make_single_table(symbolCount, symbol, tableBits, table), symbolCount, heldCode);
 }

@@ -1,5 +1,6 @@
 // The decoding of one compressed member: the window, the method's start
-// routine and window loop from the method table, and the window writes.
+// routine and window loop from the method table, and the write of what
+// the window holds at the end.
 //
 // Every method is LZ77 over a ring of dictSize bytes that starts filled
 // with spaces and doubles as the output buffer.  A code 0-255 is a
@@ -10,11 +11,10 @@
 #include <string.h>
 
 #include "../decoders/make_table.h"
-#include "buffers.h"
-#include "decode.h"
-#include "driver.h"
+#include "../interface/buffers.h"
+#include "decode_loop.h"
+#include "member_output.h"
 #include "method_table.h"
-#include "window_loop.h"
 
 namespace {
 
@@ -22,42 +22,11 @@ enum { kSpace = 0x20 };
 
 }  // namespace
 
-bool copy_match_wrapping(LzhInstance* inst, uint32_t* pos, uint32_t source, uint32_t length, uint32_t* written)
-{
-    const uint32_t wrap = inst->dictSize - 1u;
-    uint8_t* const window = inst->window;
-    for (uint32_t i = 0; i < length; ++i) {
-        window[(*pos)++] = window[(source + i) & wrap];
-        if (*pos == inst->dictSize) {
-            if (!flush_window(inst, written))
-                return false;
-            *pos = 0;
-        }
-    }
-    return true;
-}
-
-bool flush_window(LzhInstance* inst, uint32_t* written)
-{
-    inst->curPos = VwBlockTell(inst->input);
-    if (!WriteOutput(inst, inst->window, inst->dictSize)) {
-        inst->errorFlag = 1;
-        return false;
-    }
-    inst->windowPos = 0;
-    *written += inst->dictSize;
-    if (ReportProgress(inst, *written)) {
-        inst->errorFlag = 1;
-        return false;
-    }
-    return true;
-}
-
 void set_dicbit(LzhInstance* inst)
 {
     const uint16_t index = inst->hdr.methodIndex;
     if (index < kMethodCount && kMethodTable[index].windowBits != 0)
-        inst->dictBits = kMethodTable[index].windowBits;
+        inst->member.dictBits = kMethodTable[index].windowBits;
 }
 
 void decode_start(LzhInstance* inst)
@@ -66,49 +35,47 @@ void decode_start(LzhInstance* inst)
     if (index < kMethodCount && kMethodTable[index].start != nullptr)
         kMethodTable[index].start(inst);
     else
-        inst->damaged = 1;
+        record_fault(&inst->member, kFaultHeader);
 }
 
 // Decodes the member in hdr from the input's position into `output`.  The
-// outcome is errorFlag: 1 when the host stopped the member, the output
-// took fewer bytes than offered, the packed data was refused as damaged or
-// a code needed bits past the packed data (the packed size, or a read
-// that failed), or the member's window could not be had (nothing written
-// then, and no progress call).  A failed read ahead of the last code the
+// outcome is the member's fault: the host stopped the member, the output
+// took fewer bytes than offered, the packed data was refused or a code
+// needed bits past the packed data (the packed size, or a read that
+// failed), or the member's window could not be had (nothing written then,
+// and no progress call).  A failed read ahead of the last code the
 // member needs changes nothing: the bytes are whole, and the CRC-16
 // tells whether they are right.
 void decode(LzhInstance* inst)
 {
     set_dicbit(inst);
-    if (!LockWindow(inst, inst->dictBits)) {
-        inst->errorFlag = 1;
+    if (!LockWindow(inst, inst->member.dictBits)) {
+        record_fault(&inst->member, kFaultWindowAllocation);
         return;
     }
-    inst->packedLeft = PackedDataSize(&inst->hdr);
-    inst->dictSize = 1u << inst->dictBits;
-    memset(inst->window, kSpace, inst->dictSize);
-    inst->damaged = 0;
-    inst->readFault = 0;
+    inst->bits.packedLeft = PackedDataSize(&inst->hdr);
+    inst->member.dictSize = 1u << inst->member.dictBits;
+    memset(inst->member.window, kSpace, inst->member.dictSize);
+    inst->bits.readFault = 0;
+    inst->tables.tableRefused = 0;
     reset_table_codes(inst);
     decode_start(inst);
 
-    inst->decodedCount = 0;
-    inst->windowPos = 0;
+    inst->member.decodedCount = 0;
+    inst->member.windowPos = 0;
     uint32_t written = 0;
-    if (inst->damaged == 0) {
+    if (inst->member.fault == kFaultNone) {
         const MethodRecord* method = &kMethodTable[inst->hdr.methodIndex];
         if (!method->windowLoop(inst, method->lengthOffset, &written))
             return;
     }
 
-    if (inst->windowPos != 0) {
-        inst->curPos = VwBlockTell(inst->input);
-        if (!WriteOutput(inst, inst->window, inst->windowPos)) {
-            inst->errorFlag = 1;
+    if (inst->member.windowPos != 0) {
+        inst->link.curPos = VwBlockTell(inst->link.input);
+        if (!WriteOutput(inst, inst->member.window, inst->member.windowPos)) {
+            record_fault(&inst->member, kFaultOutputShort);
             return;
         }
     }
     ReportDone(inst);
-    if (inst->damaged != 0)
-        inst->errorFlag = 1;
 }

@@ -1,36 +1,34 @@
 // The stored copy of -lh0- and -lz4-: the member's packed bytes are its
 // content, copied in chunks through the I/O buffer.  The copy reads no
 // byte past the member's packed data.
-#include "driver.h"
+#include "stored_copy.h"
 
-#include "buffers.h"
+#include "../interface/buffers.h"
+#include "member_output.h"
 
 uint16_t read_uncomp(uint16_t count, LzhInstance* inst)
 {
     // Past the member's packed bytes a read delivers nothing, as at the end
     // of the stream.
-    uint16_t offered = inst->packedLeft < count ? static_cast<uint16_t>(inst->packedLeft) : count;
+    uint16_t offered = inst->bits.packedLeft < count ? static_cast<uint16_t>(inst->bits.packedLeft) : count;
     uint16_t delivered = 0;
-    if (offered != 0)
-        VwBlockRead(inst->input, inst->ioBuffer, offered, &delivered);
+    const bool failed = offered != 0 && VwBlockRead(inst->link.input, inst->link.ioBuffer, offered, &delivered) != 0;
+    if (delivered != count && failed)
+        record_fault(&inst->member, kFaultReadFault);
     if (delivered == 0)
-        inst->eofFlag = 1;
-    inst->curPos = VwBlockTell(inst->input);
-    if (delivered != count && inst->eofFlag == 0)
-        inst->errorFlag = 1;
-    // A host that claims more than it was asked for is not believed beyond
-    // the buffer it was given.
-    if (delivered > offered)
-        delivered = offered;
-    inst->packedLeft -= delivered;
+        inst->member.eofFlag = 1;
+    inst->link.curPos = VwBlockTell(inst->link.input);
+    if (delivered != count && inst->member.eofFlag == 0)
+        record_fault(&inst->member, kFaultCut);
+    inst->bits.packedLeft -= delivered;
     return delivered;
 }
 
 void WritePendingOutput(LzhInstance* inst)
 {
-    if (inst->pendingCount != 0 && !WriteOutput(inst, inst->ioBuffer, inst->pendingCount))
-        inst->errorFlag = 1;
-    inst->pendingCount = 0;
+    if (inst->member.pendingCount != 0 && !WriteOutput(inst, inst->link.ioBuffer, inst->member.pendingCount))
+        record_fault(&inst->member, kFaultOutputShort);
+    inst->member.pendingCount = 0;
 }
 
 // Copies originalSize bytes in chunks of chunkSize.  Progress is reported
@@ -43,13 +41,15 @@ void CopyStored(LzhInstance* inst)
     const uint32_t size = inst->hdr.originalSize;
     uint32_t remaining = size;
     bool stopped = false;
-    inst->packedLeft = PackedDataSize(&inst->hdr);
+    inst->bits.packedLeft = PackedDataSize(&inst->hdr);
 
-    while (remaining >= inst->chunkSize) {
-        uint16_t n = read_uncomp(inst->chunkSize, inst);
-        inst->pendingCount = n;
+    while (remaining >= inst->member.chunkSize) {
+        uint16_t n = read_uncomp(inst->member.chunkSize, inst);
+        inst->member.pendingCount = n;
         WritePendingOutput(inst);
-        if (inst->errorFlag != 0)
+        // A read that failed with nothing delivered ends the loop below,
+        // as the end of the input does.
+        if (inst->member.fault != kFaultNone && inst->member.eofFlag == 0)
             return;
         if (n == 0)
             break;
@@ -59,13 +59,15 @@ void CopyStored(LzhInstance* inst)
         }
         remaining -= n;
     }
-    if (!stopped && inst->eofFlag == 0 && remaining != 0 && remaining <= inst->chunkSize) {
+    if (!stopped && inst->member.eofFlag == 0 && remaining != 0 && remaining <= inst->member.chunkSize) {
         uint16_t n = read_uncomp(static_cast<uint16_t>(remaining), inst);
-        inst->pendingCount = n;
+        inst->member.pendingCount = n;
         WritePendingOutput(inst);
         remaining -= n;
     }
-    if (stopped || remaining != 0)
-        inst->errorFlag = 1;
+    if (stopped)
+        record_fault(&inst->member, kFaultStoppedByHost);
+    else if (remaining != 0)
+        record_fault(&inst->member, kFaultCut);
     ReportDone(inst);
 }

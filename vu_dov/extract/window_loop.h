@@ -11,12 +11,9 @@
 #include <concepts>
 
 #include "../decoders/code_readers.h"
+#include "window_writes.h"
 #include "../interface/instance.h"
 
-// Writes the full ring and reports the percent written so far; resets
-// windowPos.  False when the member ends here: the output took fewer bytes,
-// or the host asked to stop; both leave errorFlag set.
-bool flush_window(LzhInstance* inst, uint32_t* written);
 
 // How far copy_match may reach past the end of a match, reading and
 // writing back; the loops copy in place only matches whose source and
@@ -117,10 +114,6 @@ LOOP_INLINE bool copies_in_place(uint32_t at, uint32_t source, uint32_t length, 
     return at + length < limitAt && source + length + kMatchCopyOverrun <= dictSize;
 }
 
-// Copies a match byte by byte through the ring, wrapping both ends and
-// flushing when the ring fills.  False when a flush ended the member.
-bool copy_match_wrapping(LzhInstance* inst, uint32_t* pos, uint32_t source, uint32_t length, uint32_t* written);
-
 // A codes type may also offer a fast path, for the stretches where the
 // end tests cannot fire:
 //     uint32_t fast_budget()
@@ -214,7 +207,7 @@ LOOP_INLINE uint8_t* decode_fast(Codes& codes, uint8_t* window, uint8_t* out, co
 }
 
 // Decodes codes until the member's size is reached or its data is refused
-// (inst->damaged then set).  False when a flush ended the member.  A code
+// (the member's fault then recorded).  False when a flush ended the member.  A code
 // whose bits run past the member's packed data is refused and not
 // written: a literal, or a match with its position.  A match is cut at the member's
 // size: what would run past it is neither counted nor written.
@@ -229,12 +222,12 @@ LOOP_INLINE uint8_t* decode_fast(Codes& codes, uint8_t* window, uint8_t* out, co
 template <class Codes>
 LOOP_INLINE bool decode_window(LzhInstance* inst, Codes& codes, uint32_t lengthOffset, uint32_t* written)
 {
-    uint8_t* const window = inst->window;
+    uint8_t* const window = inst->member.window;
     const uint32_t size = inst->hdr.originalSize;
-    const uint32_t dictSize = inst->dictSize;
+    const uint32_t dictSize = inst->member.dictSize;
     const uint32_t wrap = dictSize - 1u;
-    uint32_t pos = inst->windowPos;
-    uint32_t done = inst->decodedCount;
+    uint32_t pos = inst->member.windowPos;
+    uint32_t done = inst->member.decodedCount;
     bool flushed = true;
     bool refused = false;
 
@@ -292,10 +285,10 @@ LOOP_INLINE bool decode_window(LzhInstance* inst, Codes& codes, uint32_t lengthO
         if (!flushed)
             break;
     }
-    inst->windowPos = pos;
-    inst->decodedCount = done;
+    inst->member.windowPos = pos;
+    inst->member.decodedCount = done;
     if (refused)
-        inst->damaged = 1;
+        record_refusal(inst, codes.past_end());
     codes.store();
     return flushed;
 }

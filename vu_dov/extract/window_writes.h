@@ -1,0 +1,24 @@
+// What the window loop does outside its inlined codes: the writes of the
+// ring, the byte-by-byte match copy that may flush it, and the fault of a
+// refusal.
+#ifndef VU_DOV_EXTRACT_WINDOW_WRITES_H
+#define VU_DOV_EXTRACT_WINDOW_WRITES_H
+
+#include <stdint.h>
+
+#include "../interface/instance.h"
+
+// Writes the full ring and reports the percent written so far; resets
+// windowPos.  False when the member ends here: the output took fewer bytes,
+// or the host asked to stop; both record the member's fault.
+bool flush_window(LzhInstance* inst, uint32_t* written);
+
+// Copies a match byte by byte through the ring, wrapping both ends and
+// flushing when the ring fills.  False when a flush ended the member.
+bool copy_match_wrapping(LzhInstance* inst, uint32_t* pos, uint32_t source, uint32_t length, uint32_t* written);
+
+// Records why the codes were refused: bits past the packed data (or past
+// a failed read), a refused block table, or else a refused code.
+void record_refusal(LzhInstance* inst, bool pastEnd);
+
+#endif

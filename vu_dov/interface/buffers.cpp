@@ -1,0 +1,126 @@
+// Allocation, locking and release of the working buffers.
+#include "buffers.h"
+
+#include <stdlib.h>
+
+#include "exports.h"
+
+static_assert(kTreeNodes * 2 >= kPosTableEntries * sizeof(PositionStep), "the position steps fit in freq's buffer");
+
+namespace {
+
+// Bytes of each decoder buffer, in allocation order.
+constexpr uint32_t kDecoderBufferBytes[kDecoderBufferCount] = {
+    kWindowBytes,                 // window
+    kTreeNodes * 2,               // child
+    kTreeNodes * 2,               // parent
+    kTreeNodes * 2,               // freqClass
+    kTreeNodes * 2,               // classLeader
+    kTreeNodes * 2,               // classStock
+    kLeafSlots * 2,               // leafNode
+    kTreeNodes * 2,               // freq
+    kChildSlots * 2,              // left
+    kChildSlots * 2,              // right
+    kCharLenEntries,              // charLen
+    kCharTableEntries * 2,        // charTable
+    kPosLenEntries,               // posLen
+    kPosTableEntries * 2,         // posTable
+};
+
+void ReleaseAll(LzhInstance* inst)
+{
+    free(inst->listing.locTable);
+    free(inst->link.ioBufferHandle);
+    inst->listing.locTable = nullptr;
+    inst->link.ioBufferHandle = nullptr;
+    for (int i = 0; i < kDecoderBufferCount; ++i) {
+        free(inst->storage.decoderHandle[i]);
+        inst->storage.decoderHandle[i] = nullptr;
+    }
+    free(inst->storage.largeWindowHandle);
+    inst->storage.largeWindowHandle = nullptr;
+    free(inst->storage.widestWindowHandle);
+    inst->storage.widestWindowHandle = nullptr;
+}
+
+}  // namespace
+
+int32_t AllocBuffers(LzhInstance* inst)
+{
+    inst->listing.rowCount = 0;
+    inst->listing.locFilled = 0;
+    inst->listing.locCapacity = kLocInitialEntries;
+
+    inst->listing.locTable = static_cast<uint32_t*>(malloc(kLocInitialEntries * sizeof(uint32_t)));
+    inst->link.ioBufferHandle = malloc(kIoBufferSize);
+    for (int i = 0; i < kDecoderBufferCount; ++i)
+        inst->storage.decoderHandle[i] = nullptr;
+    inst->storage.largeWindowHandle = nullptr;
+    inst->storage.widestWindowHandle = nullptr;
+    if (inst->listing.locTable == nullptr || inst->link.ioBufferHandle == nullptr) {
+        ReleaseAll(inst);
+        return 1;
+    }
+
+    // All fourteen are requested even when one fails.
+    bool allocated = true;
+    for (int i = 0; i < kDecoderBufferCount; ++i) {
+        inst->storage.decoderHandle[i] = malloc(kDecoderBufferBytes[i]);
+        if (inst->storage.decoderHandle[i] == nullptr)
+            allocated = false;
+    }
+    if (!allocated) {
+        ReleaseAll(inst);
+        return 1;
+    }
+    return 0;
+}
+
+void LockBuffers(LzhInstance* inst)
+{
+    inst->link.ioBuffer = static_cast<uint8_t*>(inst->link.ioBufferHandle);
+    LockBuffersDecomp(inst);
+}
+
+bool LockWindow(LzhInstance* inst, uint32_t dictBits)
+{
+    if ((1u << dictBits) <= kWindowBytes) {
+        inst->member.window = static_cast<uint8_t*>(inst->storage.decoderHandle[kBufWindow]);
+        return true;
+    }
+    const bool large = (1u << dictBits) <= kLargeWindowBytes;
+    void** handle = large ? &inst->storage.largeWindowHandle : &inst->storage.widestWindowHandle;
+    if (*handle == nullptr)
+        *handle = malloc(large ? kLargeWindowBytes : kWidestWindowBytes);
+    if (*handle == nullptr)
+        return false;
+    inst->member.window = static_cast<uint8_t*>(*handle);
+    return true;
+}
+
+void LockBuffersDecomp(LzhInstance* inst)
+{
+    void** h = inst->storage.decoderHandle;
+#define VW_LOCK_POINTER(field, type, buffer) inst->field = static_cast<type*>(h[buffer]);
+    VW_DECODER_WORKING_POINTERS(VW_LOCK_POINTER)
+#undef VW_LOCK_POINTER
+}
+
+void UnLockBuffers(LzhInstance* inst)
+{
+    inst->link.ioBuffer = nullptr;
+    UnLockBuffersDecomp(inst);
+}
+
+void UnLockBuffersDecomp(LzhInstance* inst)
+{
+#define VW_UNLOCK_POINTER(field, type, buffer) inst->field = nullptr;
+    VW_DECODER_WORKING_POINTERS(VW_UNLOCK_POINTER)
+#undef VW_UNLOCK_POINTER
+}
+
+VW_EXPORT void VwStreamClose(VwStream* /*stream*/, LzhInstance* inst)
+{
+    UnLockBuffers(inst);
+    ReleaseAll(inst);
+}
