@@ -43,6 +43,8 @@ void ReleaseAll(LzhInstance* inst)
         free(inst->decoderHandle[i]);
         inst->decoderHandle[i] = nullptr;
     }
+    free(inst->shortWindowHandle);
+    inst->shortWindowHandle = nullptr;
     free(inst->largeWindowHandle);
     inst->largeWindowHandle = nullptr;
     free(inst->widestWindowHandle);
@@ -61,6 +63,7 @@ int32_t AllocBuffers(LzhInstance* inst)
     inst->ioBufferHandle = malloc(kIoBufferSize);
     for (int i = 0; i < kDecoderBufferCount; ++i)
         inst->decoderHandle[i] = nullptr;
+    inst->shortWindowHandle = nullptr;
     inst->largeWindowHandle = nullptr;
     inst->widestWindowHandle = nullptr;
     if (inst->locTable == nullptr || inst->ioBufferHandle == nullptr) {
@@ -88,19 +91,25 @@ void LockBuffers(LzhInstance* inst)
     LockBuffersDecomp(inst);
 }
 
+uint32_t DecodeBufferBytes(uint32_t dictSize)
+{
+    if (dictSize <= kWindowBytes)
+        return kShortDecodeBytes;
+    return dictSize <= kLargeWindowBytes ? kLargeDecodeBytes : kWidestDecodeBytes;
+}
+
 bool LockWindow(LzhInstance* inst, uint32_t dictBits)
 {
-    if ((1u << dictBits) <= kWindowBytes) {
-        inst->window = static_cast<uint8_t*>(inst->decoderHandle[kBufWindow]);
-        return true;
-    }
-    const bool large = (1u << dictBits) <= kLargeWindowBytes;
-    void** handle = large ? &inst->largeWindowHandle : &inst->widestWindowHandle;
+    const uint32_t bytes = DecodeBufferBytes(1u << dictBits);
+    void** handle = bytes == kShortDecodeBytes   ? &inst->shortWindowHandle
+                    : bytes == kLargeDecodeBytes ? &inst->largeWindowHandle
+                                                 : &inst->widestWindowHandle;
     if (*handle == nullptr)
-        *handle = malloc(large ? kLargeWindowBytes : kWidestWindowBytes);
+        *handle = malloc(bytes + kDecodeSlackBytes);
     if (*handle == nullptr)
         return false;
     inst->window = static_cast<uint8_t*>(*handle);
+    inst->windowRoomEnd = inst->window + bytes;
     return true;
 }
 
@@ -133,6 +142,8 @@ void UnLockBuffers(LzhInstance* inst)
 void UnLockBuffersDecomp(LzhInstance* inst)
 {
     inst->window = nullptr;
+    inst->windowStart = nullptr;
+    inst->windowRoomEnd = nullptr;
     inst->child = nullptr;
     inst->parent = nullptr;
     inst->freqClass = nullptr;

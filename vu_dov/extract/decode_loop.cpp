@@ -2,11 +2,19 @@
 // routine and window loop from the method table, and the window writes.
 //
 // Every method is LZ77 over a ring of dictSize bytes that starts filled
-// with spaces and doubles as the output buffer.  A code 0-255 is a
-// literal byte; a code from 256 up is a match of length code - 253 (code -
-// 254 for -lzs-) whose bytes start d + 1 bytes behind the write position,
-// d being the position that follows the code.  The ring is written out
-// each time it fills, and once more for the rest at the end.
+// with spaces.  A code 0-255 is a literal byte; a code from 256 up is a
+// match of length code - 253 (code - 254 for -lzs-) whose bytes start d +
+// 1 bytes behind the write position, d being the position that follows
+// the code.  The output goes out a ring's worth (a window) at a time, and
+// once more for the rest at the end.
+//
+// The ring is not kept as a ring: the decoding buffer holds the ring's
+// start (its history) and then the windows decoded after it, one after
+// the other, so that every match reads the dictSize bytes before the
+// write position without a wrap, and may write a few bytes past its end
+// into room not yet decoded.  When the room is used up, the last window
+// goes back to the buffer's start as the history of the next.
+#include <stddef.h>
 #include <string.h>
 
 #include "../decoders/make_table.h"
@@ -22,13 +30,12 @@ enum { kSpace = 0x20 };
 
 }  // namespace
 
-bool copy_match_wrapping(LzhInstance* inst, uint32_t* pos, uint32_t source, uint32_t length, uint32_t* written)
+bool copy_match_slowly(LzhInstance* inst, uint32_t* pos, uint32_t distance, uint32_t length, uint32_t* written)
 {
-    const uint32_t wrap = inst->dictSize - 1u;
-    uint8_t* const window = inst->window;
     for (uint32_t i = 0; i < length; ++i) {
-        window[(*pos)++] = window[(source + i) & wrap];
-        if (*pos == inst->dictSize) {
+        uint8_t* const to = inst->windowStart + *pos;
+        *to = *(to - distance);
+        if (++*pos == inst->dictSize) {
             if (!flush_window(inst, written))
                 return false;
             *pos = 0;
@@ -37,14 +44,21 @@ bool copy_match_wrapping(LzhInstance* inst, uint32_t* pos, uint32_t source, uint
     return true;
 }
 
+// The window just written becomes the history of the next; when the room
+// holds no further window, it goes back to the buffer's start.
 bool flush_window(LzhInstance* inst, uint32_t* written)
 {
     inst->curPos = VwBlockTell(inst->input);
-    if (!WriteOutput(inst, inst->window, inst->dictSize)) {
+    if (!WriteOutput(inst, inst->windowStart, inst->dictSize)) {
         inst->errorFlag = 1;
         return false;
     }
     inst->windowPos = 0;
+    if (inst->windowRoomEnd - inst->windowStart < 2 * static_cast<ptrdiff_t>(inst->dictSize)) {
+        memmove(inst->window, inst->windowStart, inst->dictSize);
+        inst->windowStart = inst->window;
+    }
+    inst->windowStart += inst->dictSize;
     *written += inst->dictSize;
     if (ReportProgress(inst, *written)) {
         inst->errorFlag = 1;
@@ -87,6 +101,7 @@ void decode(LzhInstance* inst)
     inst->packedLeft = PackedDataSize(&inst->hdr);
     inst->dictSize = 1u << inst->dictBits;
     memset(inst->window, kSpace, inst->dictSize);
+    inst->windowStart = inst->window + inst->dictSize;
     inst->damaged = 0;
     inst->readFault = 0;
     reset_table_codes(inst);
@@ -103,7 +118,7 @@ void decode(LzhInstance* inst)
 
     if (inst->windowPos != 0) {
         inst->curPos = VwBlockTell(inst->input);
-        if (!WriteOutput(inst, inst->window, inst->windowPos)) {
+        if (!WriteOutput(inst, inst->windowStart, inst->windowPos)) {
             inst->errorFlag = 1;
             return;
         }

@@ -172,12 +172,20 @@ struct VwInstance {
     // Decoder buffers: allocation handles, then working pointers that are
     // valid only while the buffers are locked.
     void* decoderHandle[kDecoderBufferCount];
-    // The 64 KiB window of -lh6- and -lh7-, and the 512 KiB one of -lhx-:
-    // each allocated when the instance first extracts such a member,
-    // released at close; null until then.
+    // The decoding buffers of the windows up to 8 KiB, of -lh6- and
+    // -lh7-, and of -lhx- (see LockWindow): each allocated when the
+    // instance first decodes such a member, released at close; null until
+    // then.
+    void* shortWindowHandle;
     void* largeWindowHandle;
     void* widestWindowHandle;
-    uint8_t* window;           // the 8192-byte window, or a larger one
+    // The decoding buffer: the window's history (dictSize bytes, at first
+    // the ring as the method starts it), then room for output, then slack.
+    uint8_t* window;
+    // Where index 0 of the current window lies in it (windowPos counts
+    // from there), and the end of the room.
+    uint8_t* windowStart;
+    uint8_t* windowRoomEnd;
     int16_t* child;
     int16_t* parent;
     int16_t* freqClass;
