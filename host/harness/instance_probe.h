@@ -14,9 +14,9 @@ namespace host {
 inline bool BuffersUnlocked(const VwInstance* inst)
 {
     const LzhInstance* r = inst;
-    const void* pointers[] = {r->ioBuffer, r->window, r->child, r->parent, r->freqClass,
-                              r->classLeader, r->classStock, r->leafNode, r->freq, r->left,
-                              r->right, r->charLen, r->charTable, r->posLen, r->posTable};
+    const void* pointers[] = {r->link.ioBuffer, r->member.window, r->model.child, r->model.parent, r->model.freqClass,
+                              r->model.classLeader, r->model.classStock, r->model.leafNode, r->model.freq, r->tables.left,
+                              r->tables.right, r->tables.charLen, r->tables.charTable, r->tables.posLen, r->tables.posTable};
     for (const void* p : pointers)
         if (p != nullptr)
             return false;

@@ -22,8 +22,8 @@ struct ReaderState {
         inst = static_cast<LzhInstance*>(calloc(1, sizeof(LzhInstance)));
         ioBuffer = static_cast<uint8_t*>(calloc(1, kIoBufferSize));
         if (inst != nullptr) {
-            inst->input = archive;
-            inst->ioBuffer = ioBuffer;
+            inst->link.input = archive;
+            inst->link.ioBuffer = ioBuffer;
         }
     }
     ~ReaderState()
@@ -120,7 +120,7 @@ uint32_t WalkHeaders(VwStream* archive, uint32_t from, Visit visit)
     LzhHeader hdr;
     uint32_t pos = from;
     for (;;) {
-        inst->curPos = pos;
+        inst->link.curPos = pos;
         if (VwBlockSeek(archive, static_cast<int32_t>(pos), kSeekFromStart) != 0 ||
             ReadLzhHeader(&hdr, inst) != kHeaderRead || hdr.nextPos <= pos)
             break;

@@ -29,8 +29,8 @@ std::string PathOf(const LzhInstance* inst, int root, int node)
 {
     std::string path;
     while (node != root) {
-        int up = inst->parent[node];
-        path.insert(path.begin(), node == inst->child[up] - 1 ? '1' : '0');
+        int up = inst->model.parent[node];
+        path.insert(path.begin(), node == inst->model.child[up] - 1 ? '1' : '0');
         node = up;
     }
     return path;
@@ -38,24 +38,24 @@ std::string PathOf(const LzhInstance* inst, int root, int node)
 
 std::string CharPath(const LzhInstance* inst, int code)
 {
-    return PathOf(inst, kCharRoot, inst->leafNode[code]);
+    return PathOf(inst, kCharRoot, inst->model.leafNode[code]);
 }
 
 std::string PosPath(const LzhInstance* inst, int h)
 {
-    return PathOf(inst, kPosRoot, inst->leafNode[kPosLeafBase + h]);
+    return PathOf(inst, kPosRoot, inst->model.leafNode[kPosLeafBase + h]);
 }
 
 // Every entry of a first-bits table names the node that its 6 bits lead to
 // from the root, or the leaf that fewer of them reach, and the bits taken.
 void ExpectPrefixTable(const LzhInstance* inst, int root)
 {
-    const uint16_t* table = root == kCharRoot ? inst->charTable : inst->posTable;
+    const uint16_t* table = root == kCharRoot ? inst->tables.charTable : inst->tables.posTable;
     for (uint32_t bits = 0; bits < (1u << kPrefixBits); ++bits) {
         int node = root;
         uint32_t taken = 0;
-        while (taken < kPrefixBits && inst->child[node] > 0)
-            node = inst->child[node] - static_cast<int>((bits >> (kPrefixBits - 1 - taken++)) & 1);
+        while (taken < kPrefixBits && inst->model.child[node] > 0)
+            node = inst->model.child[node] - static_cast<int>((bits >> (kPrefixBits - 1 - taken++)) & 1);
         ASSERT_EQ(table[bits], node | taken << kPrefixTakenShift)
             << "root " << root << ", bits " << bits;
     }
@@ -65,12 +65,12 @@ void ExpectPrefixTable(const LzhInstance* inst, int root)
 void ExpectSameModel(const LzhInstance& a, const LzhInstance& b, int step)
 {
     for (int buf : {kBufChild, kBufParent, kBufFreqClass, kBufClassLeader, kBufClassStock, kBufFreq})
-        ASSERT_EQ(memcmp(a.decoderHandle[buf], b.decoderHandle[buf], kDynNodes * 2), 0)
+        ASSERT_EQ(memcmp(a.storage.decoderHandle[buf], b.storage.decoderHandle[buf], kDynNodes * 2), 0)
             << "buffer " << buf << " after step " << step;
-    ASSERT_EQ(memcmp(a.leafNode, b.leafNode, 442 * 2), 0) << "leafNode after step " << step;
-    ASSERT_EQ(a.classAvail, b.classAvail) << "after step " << step;
-    ASSERT_EQ(a.posTotal, b.posTotal) << "after step " << step;
-    ASSERT_EQ(a.posLastNode, b.posLastNode) << "after step " << step;
+    ASSERT_EQ(memcmp(a.model.leafNode, b.model.leafNode, 442 * 2), 0) << "leafNode after step " << step;
+    ASSERT_EQ(a.model.classAvail, b.model.classAvail) << "after step " << step;
+    ASSERT_EQ(a.model.posTotal, b.model.posTotal) << "after step " << step;
+    ASSERT_EQ(a.model.posLastNode, b.model.posLastNode) << "after step " << step;
 }
 
 // Every invariant of one tree over nodes root ... last: pair links, leaf
@@ -80,50 +80,50 @@ void ExpectSameModel(const LzhInstance& a, const LzhInstance& b, int step)
 void ExpectSound(const LzhInstance* inst, int root, int last)
 {
     for (int i = root; i <= last; ++i) {
-        int v = inst->child[i];
+        int v = inst->model.child[i];
         if (v > 0) {
             ASSERT_GT(v - 1, i);
             ASSERT_LE(v, last);
-            ASSERT_EQ(inst->parent[v - 1], i);
-            ASSERT_EQ(inst->parent[v], i);
+            ASSERT_EQ(inst->model.parent[v - 1], i);
+            ASSERT_EQ(inst->model.parent[v], i);
             if (i != kPosRoot)
-                ASSERT_EQ(inst->freq[i], inst->freq[v - 1] + inst->freq[v]) << "node " << i;
+                ASSERT_EQ(inst->model.freq[i], inst->model.freq[v - 1] + inst->model.freq[v]) << "node " << i;
         } else {
-            ASSERT_EQ(inst->leafNode[~v], i);
+            ASSERT_EQ(inst->model.leafNode[~v], i);
         }
     }
     int first = root == kPosRoot && last > root ? root + 1 : root;
     std::map<int, int> leaderOf;
     for (int i = first; i <= last; ++i) {
         if (i < last)
-            ASSERT_GE(inst->freq[i], inst->freq[i + 1]) << "node " << i;
-        int id = inst->freqClass[i];
+            ASSERT_GE(inst->model.freq[i], inst->model.freq[i + 1]) << "node " << i;
+        int id = inst->model.freqClass[i];
         ASSERT_NE(id, 0) << "node " << i;
-        bool opens = i == first || inst->freq[i] != inst->freq[i - 1];
+        bool opens = i == first || inst->model.freq[i] != inst->model.freq[i - 1];
         if (opens) {
-            ASSERT_EQ(inst->classLeader[id], i);
+            ASSERT_EQ(inst->model.classLeader[id], i);
             ASSERT_EQ(leaderOf.count(id), 0u) << "class " << id << " used twice";
             leaderOf[id] = i;
         } else {
-            ASSERT_EQ(id, inst->freqClass[i - 1]) << "node " << i;
+            ASSERT_EQ(id, inst->model.freqClass[i - 1]) << "node " << i;
         }
     }
-    ASSERT_GE(inst->classAvail, 2);
-    ASSERT_LE(inst->classAvail, kDynNodes);
-    for (int s = inst->classAvail; s < kDynNodes; ++s)
-        ASSERT_EQ(leaderOf.count(inst->classStock[s]), 0u) << "class " << inst->classStock[s] << " is in use";
+    ASSERT_GE(inst->model.classAvail, 2);
+    ASSERT_LE(inst->model.classAvail, kDynNodes);
+    for (int s = inst->model.classAvail; s < kDynNodes; ++s)
+        ASSERT_EQ(leaderOf.count(inst->model.classStock[s]), 0u) << "class " << inst->model.classStock[s] << " is in use";
     if (last + 1 < kDynNodes) {
-        ASSERT_EQ(inst->freqClass[last + 1], 0);
-        ASSERT_EQ(inst->freq[last + 1], 0xFFFF) << "a count no node reaches after the tree";
+        ASSERT_EQ(inst->model.freqClass[last + 1], 0);
+        ASSERT_EQ(inst->model.freq[last + 1], 0xFFFF) << "a count no node reaches after the tree";
     }
     ExpectPrefixTable(inst, root);
 }
 
 void ExpectBothSound(const LzhInstance* inst)
 {
-    ExpectSound(inst, kCharRoot, 2 * inst->charCodeCount - 2);
-    if (inst->charCodeCount == kLh2CharCodes)
-        ExpectSound(inst, kPosRoot, inst->posLastNode);
+    ExpectSound(inst, kCharRoot, 2 * inst->model.charCodeCount - 2);
+    if (inst->model.charCodeCount == kLh2CharCodes)
+        ExpectSound(inst, kPosRoot, inst->model.posLastNode);
 }
 
 // A member's start, as the loop makes it, on the given packed bytes.
@@ -132,7 +132,7 @@ struct Started : testing_decoder::Decoder {
     explicit Started(const std::vector<uint8_t>& bytes)
     {
         Feed(bytes);
-        inst.dictBits = DictBits;
+        inst.member.dictBits = DictBits;
         Start(&inst);
     }
     explicit Started(const std::string& bits) : Started(Bits(bits)) {}
@@ -176,7 +176,7 @@ TEST(AdaptiveStart, Lh1FirstCodesHaveNoEscape)
         Lh1 d(std::string(c.bits) + kTrailer);
         EXPECT_EQ(ReadCode<Lh2Codes>(&d.inst), c.code) << c.bits;
         EXPECT_EQ(getbits(16, &d.inst), kTrailerValue) << c.bits << ": bits consumed";
-        EXPECT_EQ(d.inst.escapeCode, 512u);
+        EXPECT_EQ(d.inst.model.escapeCode, 512u);
     }
 }
 
@@ -188,7 +188,7 @@ TEST(AdaptiveStart, CodeLengthsOfTheHeapShape)
         EXPECT_EQ(CharPath(&lh2.inst, s).size(), s < 60 ? 9u : 8u) << "-lh2- code " << s;
     for (int s = 0; s < kLh1CharCodes; ++s)
         EXPECT_EQ(CharPath(&lh1.inst, s).size(), s < 116 ? 9u : 8u) << "-lh1- code " << s;
-    EXPECT_EQ(lh2.inst.escapeCode, 285u);
+    EXPECT_EQ(lh2.inst.model.escapeCode, 285u);
     ExpectBothSound(&lh2.inst);
     ExpectBothSound(&lh1.inst);
 }
@@ -197,11 +197,11 @@ TEST(AdaptiveStart, EveryClassIdIsStockedAndNoNodeAfterTheTreesHasAClass)
 {
     Lh2 d("");
     for (int i = 0; i < kDynNodes; ++i)
-        EXPECT_EQ(d.inst.classStock[i], i);
+        EXPECT_EQ(d.inst.model.classStock[i], i);
     for (int i = kPosRoot + 1; i < kDynNodes; ++i)
-        EXPECT_EQ(d.inst.freqClass[i], 0) << "node " << i;
+        EXPECT_EQ(d.inst.model.freqClass[i], 0) << "node " << i;
     for (int i = 2 * kLh2CharCodes - 1; i < kPosRoot; ++i)
-        EXPECT_EQ(d.inst.freqClass[i], 0) << "node " << i;
+        EXPECT_EQ(d.inst.model.freqClass[i], 0) << "node " << i;
 }
 
 TEST(AdaptiveUpdate, FirstCode65TradesPlacesWithTheEscape)
@@ -212,7 +212,7 @@ TEST(AdaptiveUpdate, FirstCode65TradesPlacesWithTheEscape)
         before.push_back(CharPath(&d.inst, s));
     ASSERT_EQ(ReadCode<Lh2Codes>(&d.inst), 65);
 
-    EXPECT_EQ(d.inst.freq[kCharRoot], 287);
+    EXPECT_EQ(d.inst.model.freq[kCharRoot], 287);
     EXPECT_EQ(CharPath(&d.inst, 65), "11100001");
     EXPECT_EQ(CharPath(&d.inst, 285), "00000101");
     for (int s = 0; s < kLh2CharCodes; ++s)
@@ -234,20 +234,20 @@ TEST(AdaptiveRebuild, CharacterTreeAtItsTrigger)
     for (Case c : {Case{kLh2CharCodes, 13, 32483}, Case{kLh1CharCodes, 12, 32455}}) {
         testing_decoder::Decoder d;
         d.Feed(RandomBytes(60000, 7));
-        d.inst.dictBits = c.dictBits;
+        d.inst.member.dictBits = c.dictBits;
         if (c.codes == kLh2CharCodes)
             decode_start_dyn(&d.inst);
         else
             decode_start_fix(&d.inst);
         for (int i = 1; i < c.rebuildingCode; ++i)
             ReadCode<Lh2Codes>(&d.inst);
-        ASSERT_EQ(d.inst.freq[kCharRoot], 0x8000) << "no rebuild before code " << c.rebuildingCode;
+        ASSERT_EQ(d.inst.model.freq[kCharRoot], 0x8000) << "no rebuild before code " << c.rebuildingCode;
         uint32_t halved = 0;
         for (int s = 0; s < c.codes; ++s)
-            halved += (d.inst.freq[d.inst.leafNode[s]] + 1u) / 2;
+            halved += (d.inst.model.freq[d.inst.model.leafNode[s]] + 1u) / 2;
 
         ReadCode<Lh2Codes>(&d.inst);
-        EXPECT_EQ(d.inst.freq[kCharRoot], halved + 1) << c.codes << " codes";
+        EXPECT_EQ(d.inst.model.freq[kCharRoot], halved + 1) << c.codes << " codes";
         ExpectBothSound(&d.inst);
     }
 }
@@ -258,19 +258,19 @@ void LayPositionTree(LzhInstance* inst, const std::vector<std::pair<uint16_t, in
 {
     int last = kPosRoot + static_cast<int>(nodes.size()) - 1;
     for (int i = kPosRoot; i <= last + 1 && i < kDynNodes; ++i)
-        inst->freqClass[i] = 0;
-    inst->classLeader[0] = 0;
+        inst->model.freqClass[i] = 0;
+    inst->model.classLeader[0] = 0;
     for (size_t k = 0; k < nodes.size(); ++k) {
         int node = kPosRoot + static_cast<int>(k);
-        inst->freq[node] = nodes[k].first;
-        inst->child[node] = nodes[k].second;
+        inst->model.freq[node] = nodes[k].first;
+        inst->model.child[node] = nodes[k].second;
         int16_t v = nodes[k].second;
         if (v > 0)
-            inst->parent[v - 1] = inst->parent[v] = static_cast<int16_t>(node);
+            inst->model.parent[v - 1] = inst->model.parent[v] = static_cast<int16_t>(node);
         else
-            inst->leafNode[~v] = static_cast<int16_t>(node);
+            inst->model.leafNode[~v] = static_cast<int16_t>(node);
     }
-    inst->posLastNode = last;
+    inst->model.posLastNode = last;
 }
 
 int16_t PosLeaf(int h)
@@ -291,15 +291,15 @@ TEST(AdaptiveRebuild, HalvingRoundsUpAndTheNewLeafGetsItsFirstCount)
                              {1, 636},
                              {1, PosLeaf(3)},
                              {0, PosLeaf(4)}});
-    d.inst.posTotal = 0x8000;
+    d.inst.model.posTotal = 0x8000;
     update_p(4, &d.inst);
 
     const uint16_t expected[] = {0x4000, 2, 1, 1, 1};
     for (int h = 0; h < 5; ++h)
-        EXPECT_EQ(d.inst.freq[d.inst.leafNode[kPosLeafBase + h]], expected[h]) << "code " << h;
-    EXPECT_EQ(d.inst.freq[kPosRoot], 0xFFFF);
-    EXPECT_EQ(d.inst.posTotal, 0x4000 + 2 + 1 + 1 + 0 + 1) << "the rebuilt total, then this update";
-    ExpectSound(&d.inst, kPosRoot, d.inst.posLastNode);
+        EXPECT_EQ(d.inst.model.freq[d.inst.model.leafNode[kPosLeafBase + h]], expected[h]) << "code " << h;
+    EXPECT_EQ(d.inst.model.freq[kPosRoot], 0xFFFF);
+    EXPECT_EQ(d.inst.model.posTotal, 0x4000 + 2 + 1 + 1 + 0 + 1) << "the rebuilt total, then this update";
+    ExpectSound(&d.inst, kPosRoot, d.inst.model.posLastNode);
 }
 
 TEST(AdaptiveRebuild, InternalNodeWinsTheTieOfThreeLeaves)
@@ -309,13 +309,13 @@ TEST(AdaptiveRebuild, InternalNodeWinsTheTieOfThreeLeaves)
     LayPositionTree(&d.inst, {{0xFFFF, 630}, {4, PosLeaf(0)}, {3, 632}, {2, PosLeaf(1)}, {1, PosLeaf(2)}});
     reconst(kPosRoot, kPosRoot + 5, &d.inst);
 
-    EXPECT_EQ(d.inst.child[kPosRoot + 1], kPosRoot + 4) << "an internal node of count 2 first";
-    EXPECT_EQ(d.inst.freq[kPosRoot + 1], 2);
+    EXPECT_EQ(d.inst.model.child[kPosRoot + 1], kPosRoot + 4) << "an internal node of count 2 first";
+    EXPECT_EQ(d.inst.model.freq[kPosRoot + 1], 2);
     EXPECT_EQ(PosPath(&d.inst, 0), "0");
     EXPECT_EQ(PosPath(&d.inst, 1), "11");
     EXPECT_EQ(PosPath(&d.inst, 2), "10");
-    d.inst.freq[kPosRoot] = 0xFFFF;
-    ExpectSound(&d.inst, kPosRoot, d.inst.posLastNode);
+    d.inst.model.freq[kPosRoot] = 0xFFFF;
+    ExpectSound(&d.inst, kPosRoot, d.inst.model.posLastNode);
 }
 
 struct PositionRead {
@@ -335,34 +335,34 @@ TEST(AdaptivePositions, GrowthWithTheOutput)
     };
     for (const PositionRead& c : cases) {
         Lh2 d(std::string(c.bits) + kTrailer);
-        d.inst.decodedCount = c.decoded;
+        d.inst.member.decodedCount = c.decoded;
         EXPECT_EQ(ReadPosition<Lh2Codes>(&d.inst), c.value) << c.decoded << ": " << c.bits;
         EXPECT_EQ(getbits(16, &d.inst), kTrailerValue) << c.bits << ": bits consumed";
-        ExpectSound(&d.inst, kPosRoot, d.inst.posLastNode);
+        ExpectSound(&d.inst, kPosRoot, d.inst.model.posLastNode);
     }
 
     Lh2 at200("00 000000");
-    at200.inst.decodedCount = 200;
+    at200.inst.member.decodedCount = 200;
     ReadPosition<Lh2Codes>(&at200.inst);
-    EXPECT_EQ(at200.inst.nextPosCount, 256u);
-    EXPECT_EQ(at200.inst.posTotal, 4) << "three new leaves, then the read's own update";
+    EXPECT_EQ(at200.inst.model.nextPosCount, 256u);
+    EXPECT_EQ(at200.inst.model.posTotal, 4) << "three new leaves, then the read's own update";
 }
 
 TEST(AdaptivePositions, TheSingleLeafKeepsCountOneWhileTheTotalMoves)
 {
     Lh2 d(bitstrings::Repeat("000111", 5));
-    d.inst.decodedCount = 64;
+    d.inst.member.decodedCount = 64;
     for (int read = 1; read <= 5; ++read) {
         EXPECT_EQ(ReadPosition<Lh2Codes>(&d.inst), 7);
-        EXPECT_EQ(d.inst.freq[kPosRoot], 1);
-        EXPECT_EQ(d.inst.posTotal, read);
+        EXPECT_EQ(d.inst.model.freq[kPosRoot], 1);
+        EXPECT_EQ(d.inst.model.posTotal, read);
     }
 }
 
 TEST(AdaptivePositions, ReadingTheNewCodeTradesPlaces)
 {
     Lh2 d("0 000000  1 000000  0 000000");
-    d.inst.decodedCount = 65;
+    d.inst.member.decodedCount = 65;
     EXPECT_EQ(ReadPosition<Lh2Codes>(&d.inst), 64);
     EXPECT_EQ(ReadPosition<Lh2Codes>(&d.inst), 64) << "bit 1 now selects code 1";
     EXPECT_EQ(ReadPosition<Lh2Codes>(&d.inst), 0);
@@ -371,43 +371,43 @@ TEST(AdaptivePositions, ReadingTheNewCodeTradesPlaces)
 TEST(AdaptivePositions, LastLeafAfter8128Bytes)
 {
     Lh2 before("");
-    before.inst.decodedCount = 8128;
+    before.inst.member.decodedCount = 8128;
     grow_pos_tree(&before.inst);
-    EXPECT_EQ(before.inst.posLastNode, 880);
-    EXPECT_EQ(before.inst.nextPosCount, 8128u);
+    EXPECT_EQ(before.inst.model.posLastNode, 880);
+    EXPECT_EQ(before.inst.model.nextPosCount, 8128u);
 
     Lh2 probe("");
-    probe.inst.decodedCount = 8129;
+    probe.inst.member.decodedCount = 8129;
     grow_pos_tree(&probe.inst);
-    EXPECT_EQ(probe.inst.posLastNode, 882);
-    EXPECT_EQ(probe.inst.nextPosCount, 0xFFFFFFFFu);
+    EXPECT_EQ(probe.inst.model.posLastNode, 882);
+    EXPECT_EQ(probe.inst.model.nextPosCount, 0xFFFFFFFFu);
     ExpectSound(&probe.inst, kPosRoot, 882);
 
     Lh2 d(PosPath(&probe.inst, 127) + "111111");
-    d.inst.decodedCount = 8129;
+    d.inst.member.decodedCount = 8129;
     EXPECT_EQ(ReadPosition<Lh2Codes>(&d.inst), 8191);
-    d.inst.decodedCount = 0xFFFFFFF0u;
+    d.inst.member.decodedCount = 0xFFFFFFF0u;
     ReadPosition<Lh2Codes>(&d.inst);
-    EXPECT_EQ(d.inst.posLastNode, 882) << "no leaf after the 128th";
+    EXPECT_EQ(d.inst.model.posLastNode, 882) << "no leaf after the 128th";
 }
 
 TEST(AdaptivePositions, RebuildInThe32769thUpdate)
 {
     Lh2 d(RandomBytes(80000, 11));
-    d.inst.decodedCount = 10000;
+    d.inst.member.decodedCount = 10000;
     ReadPosition<Lh2Codes>(&d.inst);   // 127 new leaves and one read: 128 updates
-    ASSERT_EQ(d.inst.posTotal, 128);
+    ASSERT_EQ(d.inst.model.posTotal, 128);
     for (int update = 129; update <= 32768; ++update)
         ReadPosition<Lh2Codes>(&d.inst);
-    ASSERT_EQ(d.inst.posTotal, 0x8000);
+    ASSERT_EQ(d.inst.model.posTotal, 0x8000);
     uint32_t halved = 0;
     for (int h = 0; h < 128; ++h)
-        halved += (d.inst.freq[d.inst.leafNode[kPosLeafBase + h]] + 1u) / 2;
+        halved += (d.inst.model.freq[d.inst.model.leafNode[kPosLeafBase + h]] + 1u) / 2;
 
     ReadPosition<Lh2Codes>(&d.inst);
-    EXPECT_EQ(d.inst.posTotal, halved + 1);
-    EXPECT_EQ(d.inst.freq[kPosRoot], 0xFFFF);
-    ExpectSound(&d.inst, kPosRoot, d.inst.posLastNode);
+    EXPECT_EQ(d.inst.model.posTotal, halved + 1);
+    EXPECT_EQ(d.inst.model.freq[kPosRoot], 0xFFFF);
+    ExpectSound(&d.inst, kPosRoot, d.inst.model.posLastNode);
 }
 
 // Codes and positions as a member would interleave them, from whatever an
@@ -418,8 +418,8 @@ TEST(AdaptiveMember, EarlierContentOfTheBuffersChangesNothing)
     auto run = [](int16_t leftover) {
         auto d = std::make_unique<Lh2>(RandomBytes(60000, 3));
         for (int i = 0; i < kDynNodes; ++i) {
-            d->inst.freqClass[i] = static_cast<int16_t>(leftover == 0 ? 0 : (i * leftover) % 40 + 1);
-            d->inst.classStock[i] = leftover;
+            d->inst.model.freqClass[i] = static_cast<int16_t>(leftover == 0 ? 0 : (i * leftover) % 40 + 1);
+            d->inst.model.classStock[i] = leftover;
         }
         d->Feed(RandomBytes(60000, 3));
         decode_start_dyn(&d->inst);
@@ -429,10 +429,10 @@ TEST(AdaptiveMember, EarlierContentOfTheBuffersChangesNothing)
             out.push_back(code);
             if (code >= 256)
                 out.push_back(ReadPosition<Lh2Codes>(&d->inst));
-            d->inst.decodedCount += code >= 256 ? code - 253u : 1u;
+            d->inst.member.decodedCount += code >= 256 ? code - 253u : 1u;
         }
         ExpectBothSound(&d->inst);
-        out.push_back(static_cast<uint16_t>(d->inst.classAvail));
+        out.push_back(static_cast<uint16_t>(d->inst.model.classAvail));
         return out;
     };
     std::vector<uint16_t> clean = run(0);
@@ -446,48 +446,48 @@ namespace stepwise {
 
 void Link(LzhInstance* m, int node)
 {
-    int v = m->child[node];
+    int v = m->model.child[node];
     if (v > 0)
-        m->parent[v - 1] = m->parent[v] = static_cast<int16_t>(node);
+        m->model.parent[v - 1] = m->model.parent[v] = static_cast<int16_t>(node);
     else
-        m->leafNode[~v] = static_cast<int16_t>(node);
+        m->model.leafNode[~v] = static_cast<int16_t>(node);
 }
 
 int SwapInc(LzhInstance* m, int p)
 {
-    int16_t b = m->freqClass[p];
-    int q = m->classLeader[b];
+    int16_t b = m->model.freqClass[p];
+    int q = m->model.classLeader[b];
     if (q != p) {
-        std::swap(m->child[p], m->child[q]);
+        std::swap(m->model.child[p], m->model.child[q]);
         Link(m, p);
         Link(m, q);
         p = q;
-    } else if (m->freqClass[p + 1] != b) {
-        ++m->freq[p];
-        if (m->freq[p] == m->freq[p - 1]) {
-            m->classStock[--m->classAvail] = b;
-            m->freqClass[p] = m->freqClass[p - 1];
+    } else if (m->model.freqClass[p + 1] != b) {
+        ++m->model.freq[p];
+        if (m->model.freq[p] == m->model.freq[p - 1]) {
+            m->model.classStock[--m->model.classAvail] = b;
+            m->model.freqClass[p] = m->model.freqClass[p - 1];
         }
-        return m->parent[p];
+        return m->model.parent[p];
     }
-    m->classLeader[b] = static_cast<int16_t>(p + 1);
-    ++m->freq[p];
-    if (m->freq[p] == m->freq[p - 1]) {
-        m->freqClass[p] = m->freqClass[p - 1];
+    m->model.classLeader[b] = static_cast<int16_t>(p + 1);
+    ++m->model.freq[p];
+    if (m->model.freq[p] == m->model.freq[p - 1]) {
+        m->model.freqClass[p] = m->model.freqClass[p - 1];
     } else {
-        int16_t id = m->classStock[m->classAvail++];
-        m->freqClass[p] = id;
-        m->classLeader[id] = static_cast<int16_t>(p);
+        int16_t id = m->model.classStock[m->model.classAvail++];
+        m->model.freqClass[p] = id;
+        m->model.classLeader[id] = static_cast<int16_t>(p);
     }
-    return m->parent[p];
+    return m->model.parent[p];
 }
 
 void UpdateC(LzhInstance* m, int code)
 {
-    if (m->freq[kCharRoot] == kDynRebuildAt)
-        reconst(kCharRoot, 2 * m->charCodeCount - 1, m);
-    ++m->freq[kCharRoot];
-    int p = m->leafNode[code];
+    if (m->model.freq[kCharRoot] == kDynRebuildAt)
+        reconst(kCharRoot, 2 * m->model.charCodeCount - 1, m);
+    ++m->model.freq[kCharRoot];
+    int p = m->model.leafNode[code];
     do
         p = SwapInc(m, p);
     while (p != kCharRoot);
@@ -495,22 +495,22 @@ void UpdateC(LzhInstance* m, int code)
 
 void UpdateP(LzhInstance* m, int h)
 {
-    if (m->posTotal == kDynRebuildAt) {
-        reconst(kPosRoot, m->posLastNode + 1, m);
-        m->posTotal = m->freq[kPosRoot];
-        m->freq[kPosRoot] = 0xFFFF;
+    if (m->model.posTotal == kDynRebuildAt) {
+        reconst(kPosRoot, m->model.posLastNode + 1, m);
+        m->model.posTotal = m->model.freq[kPosRoot];
+        m->model.freq[kPosRoot] = 0xFFFF;
     }
-    for (int p = m->leafNode[kPosLeafBase + h]; p != kPosRoot;)
+    for (int p = m->model.leafNode[kPosLeafBase + h]; p != kPosRoot;)
         p = SwapInc(m, p);
-    ++m->posTotal;
+    ++m->model.posTotal;
 }
 
 // A code read bit by bit from the root.
 int Walk(LzhInstance* m, int root)
 {
-    int v = m->child[root];
+    int v = m->model.child[root];
     while (v > 0)
-        v = m->child[v - getbits(1, m)];
+        v = m->model.child[v - getbits(1, m)];
     return ~v;
 }
 
@@ -528,9 +528,9 @@ TEST(AdaptiveUpdate, DecodersReadAndCountAsTheStepwiseRulesDo)
         testing_decoder::Decoder ref;
         for (testing_decoder::Decoder* x : {&d, &ref}) {
             for (int buf = kBufChild; buf <= kBufFreq; ++buf)
-                memset(x->inst.decoderHandle[buf], 0xA5, buf == kBufLeafNode ? 442 * 2 : kDynNodes * 2);
+                memset(x->inst.storage.decoderHandle[buf], 0xA5, buf == kBufLeafNode ? 442 * 2 : kDynNodes * 2);
             x->Feed(packed);
-            x->inst.dictBits = lh2 ? 13 : 12;
+            x->inst.member.dictBits = lh2 ? 13 : 12;
             lh2 ? decode_start_dyn(&x->inst) : decode_start_fix(&x->inst);
         }
         LzhInstance* m = &ref.inst;
@@ -540,11 +540,11 @@ TEST(AdaptiveUpdate, DecodersReadAndCountAsTheStepwiseRulesDo)
             uint32_t code = ReadCode<Lh2Codes>(&d.inst);
             uint32_t expected = static_cast<uint32_t>(stepwise::Walk(m, kCharRoot));
             stepwise::UpdateC(m, static_cast<int>(expected));
-            if (expected == m->escapeCode)
+            if (expected == m->model.escapeCode)
                 expected += getbits(8, m);
             ASSERT_EQ(code, expected) << "code of step " << step;
             if (lh2) {
-                d.inst.decodedCount = m->decodedCount = static_cast<uint32_t>(step) * 3;
+                d.inst.member.decodedCount = m->member.decodedCount = static_cast<uint32_t>(step) * 3;
                 uint16_t value = ReadPosition<Lh2Codes>(&d.inst);
                 grow_pos_tree(m);
                 int h = stepwise::Walk(m, kPosRoot) - kPosLeafBase;
@@ -560,9 +560,9 @@ TEST(AdaptiveUpdate, DecodersReadAndCountAsTheStepwiseRulesDo)
             if (step % 97 == 0)
                 ExpectBothSound(&d.inst);
         }
-        EXPECT_LT(d.inst.freq[kCharRoot], 0x8000 - 1000) << "the character tree was rebuilt";
+        EXPECT_LT(d.inst.model.freq[kCharRoot], 0x8000 - 1000) << "the character tree was rebuilt";
         if (lh2)
-            EXPECT_LT(d.inst.posTotal, 0x8000 - 1000) << "the position tree was rebuilt";
+            EXPECT_LT(d.inst.model.posTotal, 0x8000 - 1000) << "the position tree was rebuilt";
     }
 }
 

@@ -17,19 +17,19 @@ TEST(BitReader, NoPackedBytesReadsNothingAndGivesZeroBits)
 {
     Decoder d;
     d.StartBits({0xFF, 0xFF}, 0);
-    EXPECT_EQ(d.inst.bitBuf, 0);
+    EXPECT_EQ(d.inst.bits.bitBuf, 0);
     EXPECT_EQ(getbits(16, &d.inst), 0);
     fillbuf(200, &d.inst);
     EXPECT_EQ(getbits(9, &d.inst), 0);
     EXPECT_EQ(d.input.reads, 0);
-    EXPECT_EQ(d.inst.readFault, 0);
+    EXPECT_EQ(d.inst.bits.readFault, 0);
 }
 
 TEST(BitReader, OnePackedByteFillsTheUpperHalfOnly)
 {
     Decoder d;
     d.StartBits({0xA5, 0xFF, 0xFF}, 1);
-    EXPECT_EQ(d.inst.bitBuf, 0xA500);
+    EXPECT_EQ(d.inst.bits.bitBuf, 0xA500);
     EXPECT_EQ(d.input.readSizes, std::vector<uint32_t>{1}) << "never a byte past the packed data";
     EXPECT_EQ(getbits(8, &d.inst), 0xA5);
     EXPECT_EQ(getbits(16, &d.inst), 0);
@@ -78,7 +78,7 @@ TEST(BitReader, ReadsAskForRunsAndShortReadsAreFollowedForTheRest)
         for (uint32_t i = 0; i < packed; ++i)
             ASSERT_EQ(getbits(8, &d.inst), bytes[i]) << c.name << ", byte " << i;
         EXPECT_EQ(getbits(16, &d.inst), 0) << c.name;
-        EXPECT_EQ(d.inst.readFault, 0) << c.name;
+        EXPECT_EQ(d.inst.bits.readFault, 0) << c.name;
         EXPECT_EQ(d.input.pos, packed) << c.name << ": never a byte past the packed data";
         ASSERT_GE(d.input.readSizes.size(), c.firstAsks.size()) << c.name;
         EXPECT_TRUE(std::equal(c.firstAsks.begin(), c.firstAsks.end(), d.input.readSizes.begin())) << c.name;
@@ -120,12 +120,12 @@ TEST(BitReader, LongSkipsAdvanceExactlyAndStopAtTheBudget)
     Decoder d;
     d.StartBits({0, 0, 0, 0, 0, 0xC3, 0x81, 0xFF, 0xFF, 0xFF}, 7);
     fillbuf(40, &d.inst);
-    EXPECT_EQ(d.inst.bitBuf, 0xC381);
+    EXPECT_EQ(d.inst.bits.bitBuf, 0xC381);
     fillbuf(255, &d.inst);
-    EXPECT_EQ(d.inst.bitBuf, 0);
+    EXPECT_EQ(d.inst.bits.bitBuf, 0);
     EXPECT_EQ(d.input.readSizes, std::vector<uint32_t>{7});
     EXPECT_EQ(d.input.pos, 7u) << "never a byte past the member's packed data";
-    EXPECT_EQ(d.inst.readFault, 0);
+    EXPECT_EQ(d.inst.bits.readFault, 0);
 }
 
 // A read that fails or delivers nothing ends the packed data after the
@@ -146,8 +146,8 @@ TEST(BitReader, AReadThatFailsOrDeliversNothingEndsThePackedData)
         EXPECT_EQ(bits.get(16), 0u);
         EXPECT_TRUE(bits.past_end());
         bits.store();
-        EXPECT_EQ(d.inst.readFault, 1);
-        EXPECT_EQ(d.inst.packedLeft, 0u);
+        EXPECT_EQ(d.inst.bits.readFault, 1);
+        EXPECT_EQ(d.inst.bits.packedLeft, 0u);
         EXPECT_EQ(d.input.reads, 2) << "no read after the failed one";
     }
     {
@@ -159,7 +159,7 @@ TEST(BitReader, AReadThatFailsOrDeliversNothingEndsThePackedData)
         bits.drop(1);
         EXPECT_TRUE(bits.past_end());
         bits.store();
-        EXPECT_EQ(d.inst.readFault, 1);
+        EXPECT_EQ(d.inst.bits.readFault, 1);
         EXPECT_EQ(d.input.readSizes, (std::vector<uint32_t>{4, 3})) << "the rest asked once, then no more";
     }
 }

@@ -63,9 +63,9 @@ protected:
 
     bool WorkingPointersClear() const
     {
-        const void* pointers[] = {inst.ioBuffer, inst.window,   inst.child,    inst.parent,  inst.freqClass,
-                                  inst.classLeader, inst.classStock, inst.leafNode, inst.freq, inst.left,
-                                  inst.right,    inst.charLen,  inst.charTable, inst.posLen, inst.posTable};
+        const void* pointers[] = {inst.link.ioBuffer, inst.member.window,   inst.model.child,    inst.model.parent,  inst.model.freqClass,
+                                  inst.model.classLeader, inst.model.classStock, inst.model.leafNode, inst.model.freq, inst.tables.left,
+                                  inst.tables.right,    inst.tables.charLen,  inst.tables.charTable, inst.tables.posLen, inst.tables.posTable};
         for (const void* p : pointers)
             if (p != nullptr)
                 return false;
@@ -73,18 +73,18 @@ protected:
     }
     bool WorkingPointersSet() const
     {
-        return inst.ioBuffer != nullptr && inst.window != nullptr && inst.posTable != nullptr;
+        return inst.link.ioBuffer != nullptr && inst.member.window != nullptr && inst.tables.posTable != nullptr;
     }
     bool HandlesClear() const
     {
-        if (inst.locTable != nullptr || inst.ioBufferHandle != nullptr)
+        if (inst.listing.locTable != nullptr || inst.link.ioBufferHandle != nullptr)
             return false;
-        for (void* h : inst.decoderHandle)
+        for (void* h : inst.storage.decoderHandle)
             if (h != nullptr)
                 return false;
         return true;
     }
-    std::vector<uint32_t> Table() const { return std::vector<uint32_t>(inst.locTable, inst.locTable + inst.locFilled); }
+    std::vector<uint32_t> Table() const { return std::vector<uint32_t>(inst.listing.locTable, inst.listing.locTable + inst.listing.locFilled); }
 };
 
 Bytes Numbered(int count, lzhtools::Layout* layout = nullptr)
@@ -97,37 +97,37 @@ Bytes Numbered(int count, lzhtools::Layout* layout = nullptr)
 
 TEST_F(Catalogue, OpenLeavesBuffersAllocatedAndUnlocked)
 {
-    inst.errorFlag = 1;
+    inst.link.errorFlag = 1;
     ASSERT_EQ(Open(Numbered(3)), 0);
     EXPECT_TRUE(WorkingPointersClear());
-    EXPECT_NE(inst.ioBufferHandle, nullptr);
-    EXPECT_NE(inst.locTable, nullptr);
-    EXPECT_EQ(inst.locCapacity, 64);
-    EXPECT_EQ(inst.locFilled, 0);
-    EXPECT_EQ(inst.rowCount, 0);
-    EXPECT_EQ(inst.errorFlag, 0);
-    EXPECT_EQ(inst.sfxOffset, 0u);
-    EXPECT_EQ(inst.resumePos, 0u);
-    EXPECT_EQ(inst.curPos, 0u);
-    EXPECT_EQ(inst.headerPos, 0u);
-    EXPECT_EQ(inst.input, Stream());
+    EXPECT_NE(inst.link.ioBufferHandle, nullptr);
+    EXPECT_NE(inst.listing.locTable, nullptr);
+    EXPECT_EQ(inst.listing.locCapacity, 64);
+    EXPECT_EQ(inst.listing.locFilled, 0);
+    EXPECT_EQ(inst.listing.rowCount, 0);
+    EXPECT_EQ(inst.link.errorFlag, 0);
+    EXPECT_EQ(inst.listing.sfxOffset, 0u);
+    EXPECT_EQ(inst.listing.resumePos, 0u);
+    EXPECT_EQ(inst.link.curPos, 0u);
+    EXPECT_EQ(inst.listing.headerPos, 0u);
+    EXPECT_EQ(inst.link.input, Stream());
 }
 
 TEST_F(Catalogue, RefusedFilterIdAllocatesNothing)
 {
-    inst.errorFlag = 1;
+    inst.link.errorFlag = 1;
     EXPECT_EQ(Open(Numbered(3), 0), -7);
     EXPECT_TRUE(HandlesClear());
     EXPECT_TRUE(WorkingPointersClear());
-    EXPECT_EQ(inst.input, Stream());
-    EXPECT_EQ(inst.errorFlag, 0);
+    EXPECT_EQ(inst.link.input, Stream());
+    EXPECT_EQ(inst.link.errorFlag, 0);
 }
 
 TEST_F(Catalogue, NoSelfExtractingHeaderLeavesTheBuffersLocked)
 {
     EXPECT_EQ(Open(Bytes(5000, 'Z'), ZE_FILTER_SFX), -2);
     EXPECT_TRUE(WorkingPointersSet());
-    EXPECT_NE(inst.ioBufferHandle, nullptr);
+    EXPECT_NE(inst.link.ioBufferHandle, nullptr);
     VwStreamClose(nullptr, &inst);
     EXPECT_TRUE(HandlesClear());
     EXPECT_TRUE(WorkingPointersClear());
@@ -139,9 +139,9 @@ TEST_F(Catalogue, SelfExtractingOffsetIsWhereTheListingStarts)
     a.stub = Bytes(777, 0);
     a.members.push_back(lzhtools::StoredMember("x", Bytes(3, 3)));
     ASSERT_EQ(Open(lzhtools::WriteArchive(a), ZE_FILTER_SFX), 0);
-    EXPECT_EQ(inst.sfxOffset, 777u);
-    EXPECT_EQ(inst.resumePos, 777u);
-    EXPECT_EQ(inst.curPos, 777u);
+    EXPECT_EQ(inst.listing.sfxOffset, 777u);
+    EXPECT_EQ(inst.listing.resumePos, 777u);
+    EXPECT_EQ(inst.link.curPos, 777u);
     EXPECT_TRUE(WorkingPointersClear());
 }
 
@@ -156,7 +156,7 @@ TEST_F(Catalogue, EveryListingReturnLeavesTheBuffersUnlocked)
     EXPECT_TRUE(WorkingPointersClear());
     EXPECT_EQ(Read(), 1);   // malformed header
     EXPECT_TRUE(WorkingPointersClear());
-    EXPECT_EQ(inst.errorFlag, 1);
+    EXPECT_EQ(inst.link.errorFlag, 1);
     EXPECT_EQ(aborts, 1);
 
     VwStreamClose(nullptr, &inst);
@@ -164,7 +164,7 @@ TEST_F(Catalogue, EveryListingReturnLeavesTheBuffersUnlocked)
     breakAnswer = 0;
     EXPECT_EQ(Read(), 0);   // end of the section
     EXPECT_TRUE(WorkingPointersClear());
-    EXPECT_EQ(inst.errorFlag, 0);
+    EXPECT_EQ(inst.link.errorFlag, 0);
 }
 
 TEST_F(Catalogue, ReplayKeepsTheTableAndItsHighWaterMark)
@@ -175,8 +175,8 @@ TEST_F(Catalogue, ReplayKeepsTheTableAndItsHighWaterMark)
     uint8_t afterRow2[6] = {};
     for (int row = 0; row < 10; ++row) {
         ASSERT_EQ(Read(), 0);
-        EXPECT_EQ(inst.rowCount, row + 1);
-        EXPECT_EQ(inst.locFilled, row + 1) << "the table grows by one entry per call";
+        EXPECT_EQ(inst.listing.rowCount, row + 1);
+        EXPECT_EQ(inst.listing.locFilled, row + 1) << "the table grows by one entry per call";
         if (row == 2)
             VwGetData(afterRow2, &inst);
     }
@@ -185,12 +185,12 @@ TEST_F(Catalogue, ReplayKeepsTheTableAndItsHighWaterMark)
 
     breakAnswer = 0;
     VwSetData(afterRow2, &inst);
-    EXPECT_EQ(inst.rowCount, 3);
+    EXPECT_EQ(inst.listing.rowCount, 3);
     ASSERT_EQ(Read(), 0);
-    EXPECT_EQ(inst.rowCount, 10);
-    EXPECT_EQ(inst.locFilled, 10);
+    EXPECT_EQ(inst.listing.rowCount, 10);
+    EXPECT_EQ(inst.listing.locFilled, 10);
     EXPECT_EQ(Table(), table);
-    EXPECT_EQ(inst.locCapacity, 64);
+    EXPECT_EQ(inst.listing.locCapacity, 64);
 }
 
 TEST_F(Catalogue, TableDoublesAsRowsGrow)
@@ -198,8 +198,8 @@ TEST_F(Catalogue, TableDoublesAsRowsGrow)
     lzhtools::Layout layout;
     ASSERT_EQ(Open(Numbered(300, &layout)), 0);
     ASSERT_EQ(Read(), 0);
-    EXPECT_EQ(inst.locFilled, 300);
-    EXPECT_EQ(inst.locCapacity, 512);
+    EXPECT_EQ(inst.listing.locFilled, 300);
+    EXPECT_EQ(inst.listing.locCapacity, 512);
     EXPECT_EQ(Table(), layout.headerPos);
 }
 
@@ -218,18 +218,18 @@ TEST_F(Catalogue, RestoredSaveRecordInAFreshOpenMarksTheSkippedRows)
     VwSetData(save, &inst);
     breakAnswer = 1;
     ASSERT_EQ(Read(), 0);
-    EXPECT_EQ(inst.locCapacity, 256) << "doubled until row 200 fits";
-    EXPECT_EQ(inst.locFilled, 201);
+    EXPECT_EQ(inst.listing.locCapacity, 256) << "doubled until row 200 fits";
+    EXPECT_EQ(inst.listing.locFilled, 201);
     for (int row = 0; row < 200; ++row)
-        ASSERT_EQ(inst.locTable[row], kLocEntryUnknown) << row;
-    EXPECT_EQ(inst.locTable[200], layout.headerPos[200]);
+        ASSERT_EQ(inst.listing.locTable[row], kLocEntryUnknown) << row;
+    EXPECT_EQ(inst.listing.locTable[200], layout.headerPos[200]);
 
     // A pass from the start reaches the skipped rows and records them.
     memset(save, 0, sizeof save);
     VwSetData(save, &inst);
     breakAnswer = 0;
     ASSERT_EQ(Read(), 0);
-    EXPECT_EQ(inst.locFilled, 300);
+    EXPECT_EQ(inst.listing.locFilled, 300);
     EXPECT_EQ(Table(), layout.headerPos);
 }
 
@@ -238,22 +238,22 @@ TEST_F(Catalogue, TableHoldsAtMost32768Entries)
     ASSERT_EQ(Open(Numbered(1)), 0);
     for (uint32_t row = 0; row < kLocMaxEntries; ++row)
         ASSERT_EQ(AddLocEntry(row * 10, &inst), 0) << row;
-    EXPECT_EQ(inst.locCapacity, kLocMaxEntries);
-    EXPECT_EQ(inst.rowCount, kLocMaxEntries);
-    uint32_t* table = inst.locTable;
+    EXPECT_EQ(inst.listing.locCapacity, kLocMaxEntries);
+    EXPECT_EQ(inst.listing.rowCount, kLocMaxEntries);
+    uint32_t* table = inst.listing.locTable;
     EXPECT_EQ(AddLocEntry(1, &inst), 1);
-    EXPECT_EQ(inst.locTable, table);
-    EXPECT_EQ(inst.locCapacity, kLocMaxEntries);
-    EXPECT_EQ(inst.rowCount, kLocMaxEntries);
-    EXPECT_EQ(inst.locFilled, kLocMaxEntries);
-    EXPECT_EQ(inst.locTable[kLocMaxEntries - 1], (kLocMaxEntries - 1) * 10u);
+    EXPECT_EQ(inst.listing.locTable, table);
+    EXPECT_EQ(inst.listing.locCapacity, kLocMaxEntries);
+    EXPECT_EQ(inst.listing.rowCount, kLocMaxEntries);
+    EXPECT_EQ(inst.listing.locFilled, kLocMaxEntries);
+    EXPECT_EQ(inst.listing.locTable[kLocMaxEntries - 1], (kLocMaxEntries - 1) * 10u);
 
     // A row counted from a restored save record beyond the limit fails the
     // same way.
-    inst.rowCount = 40000;
+    inst.listing.rowCount = 40000;
     EXPECT_EQ(AddLocEntry(1, &inst), 1);
-    EXPECT_EQ(inst.rowCount, 40000);
-    EXPECT_EQ(inst.locFilled, kLocMaxEntries);
+    EXPECT_EQ(inst.listing.rowCount, 40000);
+    EXPECT_EQ(inst.listing.locFilled, kLocMaxEntries);
 }
 
 }  // namespace

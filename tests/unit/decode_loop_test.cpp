@@ -32,16 +32,16 @@ TEST(DecodeLoop, DictionaryBitsPerMethodIndex)
         uint16_t index, bits;
     } table[] = {{1, 12}, {2, 13}, {3, 13}, {4, 12}, {5, 13}, {6, 11}, {7, 12}};
     for (auto c : table) {
-        d.inst.dictBits = 99;
+        d.inst.member.dictBits = 99;
         d.inst.hdr.methodIndex = c.index;
         set_dicbit(&d.inst);
-        EXPECT_EQ(d.inst.dictBits, c.bits) << "index " << c.index;
+        EXPECT_EQ(d.inst.member.dictBits, c.bits) << "index " << c.index;
     }
     for (uint16_t other : {0, 8, 9, static_cast<int>(kMethodCount)}) {
-        d.inst.dictBits = 99;
+        d.inst.member.dictBits = 99;
         d.inst.hdr.methodIndex = other;
         set_dicbit(&d.inst);
-        EXPECT_EQ(d.inst.dictBits, 99) << "index " << other << " leaves it";
+        EXPECT_EQ(d.inst.member.dictBits, 99) << "index " << other << " leaves it";
     }
 }
 
@@ -53,7 +53,7 @@ TEST(DecodeLoop, SizeZeroDecodesNothingButStartsTheMethod)
     EXPECT_TRUE(d.output.writeSizes.empty());
     EXPECT_EQ(d.percents, std::vector<uint32_t>({100}));
     EXPECT_EQ(d.input.reads, 1) << "the start routine primed the bit reader";
-    EXPECT_EQ(d.inst.errorFlag, 0);
+    EXPECT_EQ(d.inst.link.errorFlag, 0);
 }
 
 struct WindowCase {
@@ -84,8 +84,8 @@ TEST_P(DecodeLoopWindows, WritesWholeWindowsThenTheRest)
     EXPECT_EQ(d.Decode(c.method, lzhtools::EncodeLh5(data, options), c.size), data);
     EXPECT_EQ(d.output.writeSizes, c.writes);
     EXPECT_EQ(d.percents, c.percents);
-    EXPECT_EQ(d.inst.errorFlag, 0);
-    EXPECT_EQ(d.inst.decodedCount, c.size);
+    EXPECT_EQ(d.inst.link.errorFlag, 0);
+    EXPECT_EQ(d.inst.member.decodedCount, c.size);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -167,10 +167,10 @@ TEST(DecodeLoop, ALastMatchPastTheSizeIsCutThere)
     expected.resize(8193);
     Decoder d;
     EXPECT_EQ(d.Decode(kMethodLh5, lzhtools::EncodeLh5Tokens(tokens), 8193), expected);
-    EXPECT_EQ(d.inst.decodedCount, 8193u);
+    EXPECT_EQ(d.inst.member.decodedCount, 8193u);
     EXPECT_EQ(d.output.writeSizes, std::vector<uint32_t>({8192, 1}));
     EXPECT_EQ(d.percents, std::vector<uint32_t>({99, 100}));
-    EXPECT_EQ(d.inst.errorFlag, 0);
+    EXPECT_EQ(d.inst.link.errorFlag, 0);
 }
 
 TEST(DecodeLoop, AStopAtAWindowEndsTheMemberThere)
@@ -182,7 +182,7 @@ TEST(DecodeLoop, AStopAtAWindowEndsTheMemberThere)
         d.stopAtCall = 0;
         EXPECT_EQ(d.Decode(kMethodLh5, packed, 20000), std::vector<uint8_t>(data.begin(), data.begin() + 8192));
         EXPECT_EQ(d.percents, std::vector<uint32_t>({40})) << "no final 100";
-        EXPECT_EQ(d.inst.errorFlag, 1);
+        EXPECT_EQ(d.inst.link.errorFlag, 1);
     }
     {
         // Stopped at the last full window of an exact multiple: every byte
@@ -192,7 +192,7 @@ TEST(DecodeLoop, AStopAtAWindowEndsTheMemberThere)
         d.stopAtCall = 1;
         EXPECT_EQ(d.Decode(kMethodLh5, lzhtools::EncodeLh5(exact), 16384), exact);
         EXPECT_EQ(d.percents, std::vector<uint32_t>({50, 100}));
-        EXPECT_EQ(d.inst.errorFlag, 1);
+        EXPECT_EQ(d.inst.link.errorFlag, 1);
     }
 }
 
@@ -207,7 +207,7 @@ TEST(DecodeLoop, AShortWriteEndsTheMemberAtOnce)
         d.Decode(kMethodLh5, packed, 20000);
         EXPECT_EQ(d.output.writes, failing + 1) << "write " << failing;
         EXPECT_EQ(d.percents.size(), static_cast<size_t>(failing)) << "no progress after it, not even 100";
-        EXPECT_EQ(d.inst.errorFlag, 1);
+        EXPECT_EQ(d.inst.link.errorFlag, 1);
     }
 }
 
@@ -233,9 +233,9 @@ TEST(DecodeLoop, APackedByteThatDoesNotComeEndsThePackedData)
         EXPECT_GT(out.size(), 2000u);
         EXPECT_LT(out.size(), 3000u);
         EXPECT_TRUE(std::equal(out.begin(), out.end(), data.begin()));
-        EXPECT_EQ(d.inst.damaged, 1);
-        EXPECT_EQ(d.inst.readFault, 1);
-        EXPECT_EQ(d.inst.errorFlag, 1);
+        EXPECT_EQ(d.inst.member.damaged, 1);
+        EXPECT_EQ(d.inst.bits.readFault, 1);
+        EXPECT_EQ(d.inst.link.errorFlag, 1);
         EXPECT_EQ(d.percents, std::vector<uint32_t>({100}));
     }
     for (bool failedRead : {true, false}) {
@@ -250,8 +250,8 @@ TEST(DecodeLoop, APackedByteThatDoesNotComeEndsThePackedData)
             d.input.faults.endAt = static_cast<uint32_t>(packed.size());
         decode(&d.inst);
         EXPECT_TRUE(d.output.written == data);
-        EXPECT_EQ(d.inst.readFault, 1);
-        EXPECT_EQ(d.inst.errorFlag, 0);
+        EXPECT_EQ(d.inst.bits.readFault, 1);
+        EXPECT_EQ(d.inst.link.errorFlag, 0);
     }
 }
 

@@ -34,10 +34,10 @@ struct Decoder {
         if (AllocBuffers(&inst) != 0)
             abort();
         LockBuffers(&inst);
-        inst.input = input.stream();
-        inst.output = output.stream();
-        inst.progressFn = &Decoder::Progress;
-        inst.progressUser = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this));
+        inst.link.input = input.stream();
+        inst.link.output = output.stream();
+        inst.link.progressFn = &Decoder::Progress;
+        inst.link.progressUser = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this));
     }
     ~Decoder() { VwStreamClose(nullptr, &inst); }
     Decoder(const Decoder&) = delete;
@@ -53,7 +53,7 @@ struct Decoder {
         inst.hdr.methodIndex = methodIndex;
         inst.hdr.packedSize = static_cast<uint32_t>(packed.size());
         inst.hdr.originalSize = originalSize;
-        inst.errorFlag = 0;
+        inst.link.errorFlag = 0;
     }
 
     // Runs the decoding loop on the member; the bytes written.
@@ -75,9 +75,9 @@ struct Decoder {
         input.pos = 0;
         input.reads = 0;
         input.readSizes.clear();
-        inst.packedLeft = budget < 0 ? static_cast<uint32_t>(packed.size()) : static_cast<uint32_t>(budget);
-        inst.readFault = 0;
-        inst.damaged = 0;
+        inst.bits.packedLeft = budget < 0 ? static_cast<uint32_t>(packed.size()) : static_cast<uint32_t>(budget);
+        inst.bits.readFault = 0;
+        inst.member.damaged = 0;
     }
 
     // Feeds `packed` and starts the bit reader on it.
@@ -103,10 +103,10 @@ template <class Codes>
 uint32_t ReadCode(LzhInstance* inst)
 {
     Codes codes(inst);
-    uint32_t code = codes.code(inst->windowPos, inst->decodedCount);
+    uint32_t code = codes.code(inst->member.windowPos, inst->member.decodedCount);
     codes.store();
     if (code == kCodeRefused) {
-        inst->damaged = 1;
+        inst->member.damaged = 1;
         return 0;
     }
     return code;
@@ -117,10 +117,10 @@ template <class Codes>
 uint32_t ReadPosition(LzhInstance* inst)
 {
     Codes codes(inst);
-    uint32_t d = codes.position(inst->windowPos, inst->decodedCount);
+    uint32_t d = codes.position(inst->member.windowPos, inst->member.decodedCount);
     codes.store();
     if (d == kCodeRefused) {
-        inst->damaged = 1;
+        inst->member.damaged = 1;
         return 0;
     }
     return d;

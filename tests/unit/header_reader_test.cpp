@@ -40,7 +40,7 @@ protected:
         memset(&inst, 0, sizeof inst);
         ASSERT_EQ(AllocBuffers(&inst), 0);
         LockBuffers(&inst);
-        inst.input = stream.stream();
+        inst.link.input = stream.stream();
     }
     void TearDown() override { VwStreamClose(nullptr, &inst); }
 
@@ -48,7 +48,7 @@ protected:
     {
         stream.data = bytes;
         stream.pos = at;
-        inst.curPos = at;
+        inst.link.curPos = at;
         return ReadLzhHeader(&inst.hdr, &inst);
     }
 
@@ -120,9 +120,9 @@ TEST_F(Reader, ImpossibleTailsAreFormatErrors)
         SCOPED_TRACE(tail);
         Member m = StoredMember("name", kHello, 1);
         m.tail = tail;
-        inst.errorFlag = 0;
+        inst.link.errorFlag = 0;
         EXPECT_EQ(ReadMember(m), kHeaderBad);
-        EXPECT_EQ(inst.errorFlag, 1);
+        EXPECT_EQ(inst.link.errorFlag, 1);
     }
 }
 
@@ -137,10 +137,10 @@ TEST_F(Reader, PlausibilityTest)
     for (const char* method : {"xlh5-", "-Lh5-", "-lh5x", "lh5--", "--lh5"}) {
         Member m = StoredMember("a", kHello, 1);
         m.method = method;
-        inst.errorFlag = 0;
+        inst.link.errorFlag = 0;
         EXPECT_EQ(ReadMember(m), kHeaderBad) << method;
         EXPECT_EQ(bad_header(&inst), 1) << method;
-        EXPECT_EQ(inst.errorFlag, 1);
+        EXPECT_EQ(inst.link.errorFlag, 1);
     }
     for (uint8_t level : {4, 0x80, 0xFF}) {
         Member m = StoredMember("a", kHello, 1);
@@ -156,9 +156,9 @@ TEST_F(Reader, EndOfArchiveLeavesErrorFlagAlone)
                                Bytes(whole.begin(), whole.begin() + 21),
                                Bytes(whole.begin(), whole.begin() + 25)};
     for (size_t i = 0; i < ends.size(); ++i) {
-        inst.errorFlag = 5;
+        inst.link.errorFlag = 5;
         EXPECT_EQ(Read(ends[i]), kHeaderEndOfArchive) << "case " << i;
-        EXPECT_EQ(inst.errorFlag, 5) << "case " << i;
+        EXPECT_EQ(inst.link.errorFlag, 5) << "case " << i;
     }
     // Without the end marker the header itself is complete.
     EXPECT_EQ(Read(Bytes(whole.begin(), whole.end() - 5)), kHeaderRead);
@@ -289,9 +289,9 @@ TEST_F(Reader, AnExtendedHeaderCutShortEndsTheArchive)
     Layout layout;
     Bytes bytes = lzhtools::WriteArchive(Archive{{}, {m}, false}, &layout);
     bytes.resize(layout.dataPos[0] - 1);
-    inst.errorFlag = 0;
+    inst.link.errorFlag = 0;
     EXPECT_EQ(Read(bytes), kHeaderEndOfArchive);
-    EXPECT_EQ(inst.errorFlag, 0);
+    EXPECT_EQ(inst.link.errorFlag, 0);
 }
 
 TEST_F(Reader, NamesFromExtendedHeaders)
@@ -454,9 +454,9 @@ TEST_F(Reader, LevelTwoHeaderBeyondTheBufferIsAFormatError)
 {
     Member m = StoredMember("n", Bytes(9000, 1), 2);
     m.headerSize = 8193;
-    inst.errorFlag = 0;
+    inst.link.errorFlag = 0;
     EXPECT_EQ(ReadMember(m), kHeaderBad);
-    EXPECT_EQ(inst.errorFlag, 1);
+    EXPECT_EQ(inst.link.errorFlag, 1);
 
     m.headerSize = 8192;
     m.padding.assign(8192 - 26 - 4, 0);
@@ -477,10 +477,10 @@ TEST_F(Reader, LevelTwoNeverReadsPastItsHeader)
 
     // A stream that ends inside a level-2 header is the end of the archive.
     Bytes bytes = lzhtools::WriteArchive(Archive{{}, {StoredMember("name.txt", {}, 2)}, false});
-    inst.errorFlag = 0;
+    inst.link.errorFlag = 0;
     for (size_t cut = 2; cut < bytes.size(); ++cut)
         EXPECT_EQ(Read(Bytes(bytes.begin(), bytes.begin() + cut)), kHeaderEndOfArchive) << cut;
-    EXPECT_EQ(inst.errorFlag, 0);
+    EXPECT_EQ(inst.link.errorFlag, 0);
 }
 
 // Level-0 headers of other systems: past D = 23 (other than 25 and 34)
@@ -564,7 +564,7 @@ TEST_F(Reader, LevelThreeHeaders)
         EXPECT_EQ(h.dataPos, layout.dataPos[0]);
         EXPECT_EQ(stream.pos, layout.dataPos[0]);
         EXPECT_EQ(h.nextPos, layout.headerPos[1]);
-        EXPECT_EQ(std::count(inst.ioBuffer + 32, inst.ioBuffer + kIoBufferSize, 0), kIoBufferSize - 32)
+        EXPECT_EQ(std::count(inst.link.ioBuffer + 32, inst.link.ioBuffer + kIoBufferSize, 0), kIoBufferSize - 32)
             << "only the fixed part went into the I/O buffer";
         ASSERT_EQ(Read(bytes, h.nextPos), kHeaderRead);
         EXPECT_EQ(Name(), "next");
@@ -593,9 +593,9 @@ TEST_F(Reader, LevelThreeSizesOutsideTheFormatAreFormatErrors)
         m.headerSize = c.headerSize;
         m.sizeWidth = c.sizeWidth;
         m.firstExtSize = c.firstExtSize;
-        inst.errorFlag = 0;
+        inst.link.errorFlag = 0;
         EXPECT_EQ(ReadMember(m), kHeaderBad);
-        EXPECT_EQ(inst.errorFlag, 1);
+        EXPECT_EQ(inst.link.errorFlag, 1);
     }
     // 1 MiB itself is a size a header may have.
     Member m = StoredMember("n", kHello, 3);
@@ -622,12 +622,12 @@ TEST_F(Reader, CorpusMembersStartWhereTheManifestSays)
         uint32_t pos = 0;
         if (lines.front().IsSfx()) {
             ASSERT_EQ(GetSfxSize(&inst), 1);
-            pos = inst.sfxOffset;
+            pos = inst.listing.sfxOffset;
         }
         size_t row = 0;
         for (int guard = 0; guard < 100 && row < lines.size() && lines[row].IsRow(); ++guard) {
             stream.pos = pos;
-            inst.curPos = pos;
+            inst.link.curPos = pos;
             ASSERT_EQ(ReadLzhHeader(&inst.hdr, &inst), kHeaderRead);
             ASSERT_GT(inst.hdr.nextPos, pos);
             pos = inst.hdr.nextPos;

@@ -80,7 +80,7 @@ TEST(Lh3Blocks, SingleCodeFormsTakeNoBits)
     testing_decoder::Decoder d;
     std::vector<uint8_t> out = d.Decode(kMethodLh3, Bits(bits), 288);
     EXPECT_EQ(Text(out), std::string(288, 'a'));
-    EXPECT_EQ(d.inst.errorFlag, 0);
+    EXPECT_EQ(d.inst.link.errorFlag, 0);
 }
 
 TEST(Lh3Blocks, SinglePositionCodeKeepsTheCharacterCode)
@@ -95,7 +95,7 @@ TEST(Lh3Blocks, SinglePositionCodeKeepsTheCharacterCode)
         testing_decoder::Decoder d;
         std::vector<uint8_t> out = d.Decode(kMethodLh3, Bits(bits), 5);
         EXPECT_EQ(Text(out), c.expected) << "position code " << c.code;
-        EXPECT_EQ(d.inst.errorFlag, 0);
+        EXPECT_EQ(d.inst.link.errorFlag, 0);
     }
 }
 
@@ -119,20 +119,20 @@ TEST(Lh3Blocks, FixedPositionLengthsWithNineBitCodes)
         ASSERT_EQ(ReadCode<Lh3Codes>(&d.inst), 256);
         EXPECT_EQ(ReadPosition<Lh3Codes>(&d.inst), c.value) << c.bits;
         EXPECT_EQ(getbits(16, &d.inst), kTrailerValue) << c.bits << ": bits consumed";
-        EXPECT_EQ(d.inst.damaged, 0);
+        EXPECT_EQ(d.inst.member.damaged, 0);
     }
 }
 
 TEST(Lh3Blocks, FixedTable1Lengths)
 {
     testing_decoder::Decoder d;
-    d.inst.posCodeCount = 128;
+    d.inst.tables.posCodeCount = 128;
     ready_made(1, &d.inst);
     const int firstOfLength[] = {0, 1, 3, 6, 13, 31, 78, 128};
     const int length[] = {2, 4, 5, 6, 7, 8, 9};
     for (int run = 0; run < 7; ++run)
         for (int code = firstOfLength[run]; code < firstOfLength[run + 1]; ++code)
-            EXPECT_EQ(d.inst.posLen[code], length[run]) << "code " << code;
+            EXPECT_EQ(d.inst.tables.posLen[code], length[run]) << "code " << code;
 }
 
 struct CodeBits {
@@ -180,7 +180,7 @@ TEST(Lh3Blocks, BlockSizeZeroHolds65536Codes)
     std::vector<uint8_t> out = d.Decode(kMethodLh3, Bits(bits), 65537);
     ASSERT_EQ(out.size(), 65537u);
     EXPECT_EQ(Text(out), std::string(65536, 'c') + "d");
-    EXPECT_EQ(d.inst.errorFlag, 0);
+    EXPECT_EQ(d.inst.link.errorFlag, 0);
 }
 
 TEST(Lh3Blocks, LengthsThatNameNoCodeKeepThePreviousTable)
@@ -192,7 +192,7 @@ TEST(Lh3Blocks, LengthsThatNameNoCodeKeepThePreviousTable)
     testing_decoder::Decoder d;
     std::vector<uint8_t> out = d.Decode(kMethodLh3, Bits(bits), 4);
     EXPECT_EQ(Text(out), "abbb");
-    EXPECT_EQ(d.inst.errorFlag, 0);
+    EXPECT_EQ(d.inst.link.errorFlag, 0);
 }
 
 TEST(Lh3Blocks, AMemberStartsWithABlockHeaderAfterAStopInsideABlock)
@@ -201,12 +201,12 @@ TEST(Lh3Blocks, AMemberStartsWithABlockHeaderAfterAStopInsideABlock)
     d.stopAtCall = 0;
     std::vector<uint8_t> stopped = d.Decode(kMethodLh3, Bits(Block(0, SingleChar('e'), kFixedPositions)), 20000);
     EXPECT_EQ(stopped.size(), 8192u);
-    EXPECT_EQ(d.inst.errorFlag, 1);
+    EXPECT_EQ(d.inst.link.errorFlag, 1);
 
     d.stopAtCall = -1;
     std::vector<uint8_t> next = d.Decode(kMethodLh3, Bits(Block(2, SingleChar('f'), kFixedPositions)), 2);
     EXPECT_EQ(Text(next), "ff");
-    EXPECT_EQ(d.inst.errorFlag, 0);
+    EXPECT_EQ(d.inst.link.errorFlag, 0);
 }
 
 struct DamagedCase {
@@ -231,8 +231,8 @@ TEST(Lh3Blocks, DamagedHeadersEndTheMember)
     for (const DamagedCase& c : cases) {
         testing_decoder::Decoder d;
         std::vector<uint8_t> out = d.Decode(kMethodLh3, Bits(c.bits + Repeat("1", 64)), 100);
-        EXPECT_EQ(d.inst.damaged, 1) << c.what;
-        EXPECT_EQ(d.inst.errorFlag, 1) << c.what;
+        EXPECT_EQ(d.inst.member.damaged, 1) << c.what;
+        EXPECT_EQ(d.inst.link.errorFlag, 1) << c.what;
         EXPECT_EQ(Text(out), c.before) << c.what;
     }
 }
@@ -242,7 +242,7 @@ TEST(Lh3Blocks, LiteralsNeedNoPositionCode)
     testing_decoder::Decoder d;
     std::vector<uint8_t> out = d.Decode(kMethodLh3, Bits(Block(3, kLiteralOrMatch, PosLengths({})) + "000"), 3);
     EXPECT_EQ(Text(out), "bbb");
-    EXPECT_EQ(d.inst.errorFlag, 0);
+    EXPECT_EQ(d.inst.link.errorFlag, 0);
 }
 
 }  // namespace

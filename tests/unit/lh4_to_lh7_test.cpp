@@ -121,14 +121,14 @@ TEST(Lh4To7Blocks, AllSingleSymbolHeaderIsFiftyTwoBitsAndCodesTakeNoBits)
     Started(d, w);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(ReadCode<Lh4To7Codes>(&d.inst), 65);
-    EXPECT_EQ(d.inst.bitBuf, kMarker) << "the header took 52 bits, the codes none";
-    EXPECT_EQ(d.inst.blockCodesLeft, 0);
-    EXPECT_EQ(d.inst.damaged, 0);
+    EXPECT_EQ(d.inst.bits.bitBuf, kMarker) << "the header took 52 bits, the codes none";
+    EXPECT_EQ(d.inst.tables.blockCodesLeft, 0);
+    EXPECT_EQ(d.inst.member.damaged, 0);
 
     Decoder loop;
     BitWriter whole = w;
     EXPECT_EQ(loop.Decode(kMethodLh5, whole.Finish(), 3), std::vector<uint8_t>({65, 65, 65}));
-    EXPECT_EQ(loop.inst.errorFlag, 0);
+    EXPECT_EQ(loop.inst.link.errorFlag, 0);
 }
 
 TEST(Lh4To7Blocks, BlockSizeZeroHoldsSixtyFiveThousandFiveHundredThirtySixCodes)
@@ -145,7 +145,7 @@ TEST(Lh4To7Blocks, BlockSizeZeroHoldsSixtyFiveThousandFiveHundredThirtySixCodes)
     for (int i = 0; i < 65536; ++i)
         ASSERT_EQ(ReadCode<Lh4To7Codes>(&d.inst), 65) << "code " << i;
     EXPECT_EQ(ReadCode<Lh4To7Codes>(&d.inst), 66) << "the next block starts after 65536 codes";
-    EXPECT_EQ(d.inst.bitBuf, kMarker);
+    EXPECT_EQ(d.inst.bits.bitBuf, kMarker);
 }
 
 TEST(Lh4To7Blocks, FormALengthsSevenAndSixteenTakeFourAndThirteenBits)
@@ -157,11 +157,11 @@ TEST(Lh4To7Blocks, FormALengthsSevenAndSixteenTakeFourAndThirteenBits)
     Decoder d;
     Started(d, w);
     EXPECT_TRUE(ReadPtLen(d, 14, 4, -1));
-    EXPECT_EQ(d.inst.posLen[0], 7);
-    EXPECT_EQ(d.inst.posLen[1], 16);
+    EXPECT_EQ(d.inst.tables.posLen[0], 7);
+    EXPECT_EQ(d.inst.tables.posLen[1], 16);
     for (int i = 2; i < 14; ++i)
-        EXPECT_EQ(d.inst.posLen[i], 0);
-    EXPECT_EQ(d.inst.bitBuf, kMarker) << "4 + 4 + 13 bits";
+        EXPECT_EQ(d.inst.tables.posLen[i], 0);
+    EXPECT_EQ(d.inst.bits.bitBuf, kMarker) << "4 + 4 + 13 bits";
 }
 
 TEST(Lh4To7Blocks, FormACountsAboveTheSymbolsReadEveryLengthAndUseTheFirst)
@@ -185,11 +185,11 @@ TEST(Lh4To7Blocks, FormACountsAboveTheSymbolsReadEveryLengthAndUseTheFirst)
         EXPECT_TRUE(ReadPtLen(d, static_cast<int16_t>(c.symbols), static_cast<uint8_t>(c.countBits),
                               c.zeroRunField ? 3 : -1))
             << c.symbols;
-        EXPECT_EQ(d.inst.bitBuf, kMarker) << "all " << c.count << " lengths consumed";
-        EXPECT_EQ(table_value(d.inst.posTable[0]), 0u);
-        EXPECT_EQ(table_value(d.inst.posTable[0x80]), 1u);
-        EXPECT_EQ(table_value(d.inst.posTable[0xC0]), static_cast<uint32_t>(c.symbols - 1));
-        EXPECT_EQ(d.inst.posTableCode, c.symbols);
+        EXPECT_EQ(d.inst.bits.bitBuf, kMarker) << "all " << c.count << " lengths consumed";
+        EXPECT_EQ(table_value(d.inst.tables.posTable[0]), 0u);
+        EXPECT_EQ(table_value(d.inst.tables.posTable[0x80]), 1u);
+        EXPECT_EQ(table_value(d.inst.tables.posTable[0xC0]), static_cast<uint32_t>(c.symbols - 1));
+        EXPECT_EQ(d.inst.tables.posTableCode, c.symbols);
     }
 }
 
@@ -212,8 +212,8 @@ TEST(Lh4To7Blocks, ZeroRunFieldFollowsTheThirdLengthOnly)
         Decoder d;
         Started(d, w);
         EXPECT_TRUE(ReadPtLen(d, 19, 5, 3));
-        EXPECT_EQ(d.inst.bitBuf, kMarker) << "count " << c.count;
-        EXPECT_EQ(std::vector<uint8_t>(d.inst.posLen, d.inst.posLen + 7), c.lengths) << "count " << c.count;
+        EXPECT_EQ(d.inst.bits.bitBuf, kMarker) << "count " << c.count;
+        EXPECT_EQ(std::vector<uint8_t>(d.inst.tables.posLen, d.inst.tables.posLen + 7), c.lengths) << "count " << c.count;
     }
 }
 
@@ -234,11 +234,11 @@ TEST(Lh4To7Blocks, CharacterZeroRunsOfCodeTwoAndCodeOne)
     Started(d, w);
     ASSERT_TRUE(ReadPtLen(d, 19, 5, 3));
     ASSERT_TRUE(OnBits(&d.inst, [&](BitStream& bits) { return read_c_len(bits, &d.inst); }));
-    EXPECT_EQ(d.inst.bitBuf, kMarker);
+    EXPECT_EQ(d.inst.bits.bitBuf, kMarker);
     for (int i = 0; i < 510; ++i)
-        ASSERT_EQ(d.inst.charLen[i], i == 20 || i == 39 ? 1 : 0) << "index " << i;
-    EXPECT_EQ(table_value(d.inst.charTable[0]), 20u);
-    EXPECT_EQ(table_value(d.inst.charTable[4095]), 39u);
+        ASSERT_EQ(d.inst.tables.charLen[i], i == 20 || i == 39 ? 1 : 0) << "index " << i;
+    EXPECT_EQ(table_value(d.inst.tables.charTable[0]), 20u);
+    EXPECT_EQ(table_value(d.inst.tables.charTable[4095]), 39u);
 }
 
 TEST(Lh4To7Blocks, PositionSymbolsOneAndThirteen)
@@ -261,8 +261,8 @@ TEST(Lh4To7Blocks, PositionSymbolsOneAndThirteen)
     EXPECT_EQ(ReadPosition<Lh4To7Codes>(&d.inst), 1);
     EXPECT_EQ(ReadCode<Lh4To7Codes>(&d.inst), 257);
     EXPECT_EQ(ReadPosition<Lh4To7Codes>(&d.inst), 8191);
-    EXPECT_EQ(d.inst.bitBuf, kMarker);
-    EXPECT_EQ(d.inst.damaged, 0);
+    EXPECT_EQ(d.inst.bits.bitBuf, kMarker);
+    EXPECT_EQ(d.inst.member.damaged, 0);
 }
 
 // Two matches, codes 256 and 257, at positions `first` and `second`.
@@ -299,15 +299,15 @@ TEST(Lh4To7Blocks, WideWindowsHaveDictBitsPlusOnePositionSymbolsBehindAFiveBitCo
         w.Put(kMarker, 16);
         Decoder d;
         d.Feed(w.Finish());
-        d.inst.dictBits = static_cast<uint16_t>(dictBits);
+        d.inst.member.dictBits = static_cast<uint16_t>(dictBits);
         decode_start_st1(&d.inst);
-        EXPECT_EQ(d.inst.posCodeCount, symbols);
+        EXPECT_EQ(d.inst.tables.posCodeCount, symbols);
         if (dictBits > 16)
             ExpectMatchesAt<LhxCodes>(d, 1, (1u << dictBits) - 1);
         else
             ExpectMatchesAt<Lh4To7Codes>(d, 1, (1u << dictBits) - 1);
-        EXPECT_EQ(d.inst.bitBuf, kMarker);
-        EXPECT_EQ(d.inst.damaged, 0);
+        EXPECT_EQ(d.inst.bits.bitBuf, kMarker);
+        EXPECT_EQ(d.inst.member.damaged, 0);
     }
 }
 
@@ -336,8 +336,8 @@ TEST(Lh4To7Blocks, LongCodesWalkTheTreeInEveryCode)
     Started(d, w);
     EXPECT_EQ(ReadCode<Lh4To7Codes>(&d.inst), 300);
     EXPECT_EQ(ReadPosition<Lh4To7Codes>(&d.inst), 8191);
-    EXPECT_EQ(d.inst.bitBuf, kMarker);
-    EXPECT_EQ(d.inst.damaged, 0);
+    EXPECT_EQ(d.inst.bits.bitBuf, kMarker);
+    EXPECT_EQ(d.inst.member.damaged, 0);
 }
 
 // A damaged stream: it ends the member with result 1, the bytes decoded
@@ -374,8 +374,8 @@ TEST_P(Lh4To7BlocksRefuses, EndsTheMemberAsDamaged)
     Decoder d;
     std::vector<uint8_t> out = d.Decode(kMethodLh5, w.Finish(), 100);
     EXPECT_EQ(std::string(out.begin(), out.end()), "xyz");
-    EXPECT_EQ(d.inst.damaged, 1);
-    EXPECT_EQ(d.inst.errorFlag, 1);
+    EXPECT_EQ(d.inst.member.damaged, 1);
+    EXPECT_EQ(d.inst.link.errorFlag, 1);
     EXPECT_EQ(d.percents, std::vector<uint32_t>({100}));
 }
 
@@ -469,8 +469,8 @@ TEST(Lh4To7Blocks, FirstBlockWithNoCharacterCodeIsRefusedWhateverTheTableHolds)
         PutLengthSymbol(w, 0);
     SingleSymbol(w, 4, 0);
     EXPECT_TRUE(d.Decode(kMethodLh5, w.Finish(), 5).empty());
-    EXPECT_EQ(d.inst.damaged, 1);
-    EXPECT_EQ(d.inst.errorFlag, 1);
+    EXPECT_EQ(d.inst.member.damaged, 1);
+    EXPECT_EQ(d.inst.link.errorFlag, 1);
     EXPECT_EQ(d.percents, std::vector<uint32_t>({100}));
 }
 
@@ -492,11 +492,11 @@ TEST(Lh4To7Blocks, PositionsFromAKeptCodeLengthTableAreRefused)
 {
     Decoder d;
     EXPECT_EQ(d.Decode(kMethodLh5, KeptLengthCodeBlock(false), 2), std::vector<uint8_t>({'a', 'a'}));
-    EXPECT_EQ(d.inst.errorFlag, 0) << "no position decoded, nothing refused";
+    EXPECT_EQ(d.inst.link.errorFlag, 0) << "no position decoded, nothing refused";
 
     EXPECT_EQ(d.Decode(kMethodLh5, KeptLengthCodeBlock(true), 4), std::vector<uint8_t>({'a'}));
-    EXPECT_EQ(d.inst.damaged, 1);
-    EXPECT_EQ(d.inst.errorFlag, 1);
+    EXPECT_EQ(d.inst.member.damaged, 1);
+    EXPECT_EQ(d.inst.link.errorFlag, 1);
 }
 
 TEST(Lh4To7Blocks, AKeptPositionTableOfTheSameMemberIsUsed)
@@ -519,8 +519,8 @@ TEST(Lh4To7Blocks, AKeptPositionTableOfTheSameMemberIsUsed)
     Decoder d;
     std::vector<uint8_t> out = d.Decode(kMethodLh5, w.Finish(), 8);
     EXPECT_EQ(std::string(out.begin(), out.end()), "abababab");
-    EXPECT_EQ(d.inst.damaged, 0);
-    EXPECT_EQ(d.inst.errorFlag, 0);
+    EXPECT_EQ(d.inst.member.damaged, 0);
+    EXPECT_EQ(d.inst.link.errorFlag, 0);
 }
 
 }  // namespace
@@ -551,8 +551,8 @@ TEST(Lh4To7Blocks, AWalkEndingAtAnUnreachedSlotIsRefused)
     Decoder d;
     std::vector<uint8_t> out = d.Decode(kMethodLh5, packed, 2);
     EXPECT_TRUE(out.empty());
-    EXPECT_EQ(d.inst.damaged, 1);
-    EXPECT_EQ(d.inst.errorFlag, 1);
+    EXPECT_EQ(d.inst.member.damaged, 1);
+    EXPECT_EQ(d.inst.link.errorFlag, 1);
     EXPECT_LE(d.input.pos, packed.size()) << "no read past the member";
 }
 

@@ -20,33 +20,33 @@ constexpr uint16_t kSentinel = 0xBEEF;
 struct Builder : Decoder {
     Builder()
     {
-        std::fill(inst.charTable, inst.charTable + 4096, kSentinel);
-        std::fill(inst.posTable, inst.posTable + 256, kSentinel);
-        std::fill(inst.left, inst.left + 1019, kSentinel);
-        std::fill(inst.right, inst.right + 1019, kSentinel);
+        std::fill(inst.tables.charTable, inst.tables.charTable + 4096, kSentinel);
+        std::fill(inst.tables.posTable, inst.tables.posTable + 256, kSentinel);
+        std::fill(inst.tables.left, inst.tables.left + 1019, kSentinel);
+        std::fill(inst.tables.right, inst.tables.right + 1019, kSentinel);
     }
     int NodesWritten() const
     {
         int n = 0;
         for (int i = 0; i < 1019; ++i)
-            n += inst.left[i] != kSentinel;
+            n += inst.tables.left[i] != kSentinel;
         return n;
     }
     // Each {node, left child, right child}.
     void ExpectNodes(std::initializer_list<std::array<uint16_t, 3>> nodes) const
     {
         for (const auto& [node, l, r] : nodes) {
-            EXPECT_EQ(inst.left[node], l) << "left of " << node;
-            EXPECT_EQ(inst.right[node], r) << "right of " << node;
+            EXPECT_EQ(inst.tables.left[node], l) << "left of " << node;
+            EXPECT_EQ(inst.tables.right[node], r) << "right of " << node;
         }
         EXPECT_EQ(NodesWritten(), static_cast<int>(nodes.size()));
     }
     bool Untouched() const
     {
-        return std::all_of(inst.charTable, inst.charTable + 4096, [](uint16_t v) { return v == kSentinel; }) &&
-               std::all_of(inst.posTable, inst.posTable + 256, [](uint16_t v) { return v == kSentinel; }) &&
+        return std::all_of(inst.tables.charTable, inst.tables.charTable + 4096, [](uint16_t v) { return v == kSentinel; }) &&
+               std::all_of(inst.tables.posTable, inst.tables.posTable + 256, [](uint16_t v) { return v == kSentinel; }) &&
                NodesWritten() == 0 &&
-               std::all_of(inst.right, inst.right + 1019, [](uint16_t v) { return v == kSentinel; });
+               std::all_of(inst.tables.right, inst.tables.right + 1019, [](uint16_t v) { return v == kSentinel; });
     }
     // The symbol and code length that the table and tree give for the 16
     // bits `bits`, walked as the decoders walk them.
@@ -59,7 +59,7 @@ struct Builder : Decoder {
         int steps = 0;
         uint16_t mask = static_cast<uint16_t>(0x8000u >> tableBits);
         while (j >= n) {
-            j = (bits & mask) != 0 ? inst.right[j] : inst.left[j];
+            j = (bits & mask) != 0 ? inst.tables.right[j] : inst.tables.left[j];
             mask >>= 1;
             ++steps;
         }
@@ -71,14 +71,14 @@ TEST(MakeTable, WorkedExampleOfNineteenSymbols)
 {
     Builder b;
     uint8_t lengths[19] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 9};
-    ASSERT_EQ(make_table(19, lengths, 8, b.inst.posTable, &b.inst), kTableBuilt);
+    ASSERT_EQ(make_table(19, lengths, 8, b.inst.tables.posTable, &b.inst), kTableBuilt);
     const struct {
         int first, last, symbol;
     } runs[] = {{0, 127, 0}, {128, 191, 1}, {192, 223, 2}, {224, 239, 3}, {240, 247, 4},
                 {248, 251, 5}, {252, 253, 6}, {254, 254, 7}, {255, 255, 19}};
     for (const auto& r : runs)
         for (int i = r.first; i <= r.last; ++i)
-            ASSERT_EQ(table_value(b.inst.posTable[i]), r.symbol) << "entry " << i;
+            ASSERT_EQ(table_value(b.inst.tables.posTable[i]), r.symbol) << "entry " << i;
     b.ExpectNodes({{19, 8, 9}});
 }
 
@@ -89,10 +89,10 @@ TEST(MakeTable, ChainOfTheFiveHundredTenSymbolCode)
     for (int s = 0; s <= 15; ++s)
         lengths[s] = static_cast<uint8_t>(s + 1);
     lengths[16] = 16;
-    ASSERT_EQ(make_table(510, lengths, 12, b.inst.charTable, &b.inst), kTableBuilt);
-    EXPECT_EQ(table_value(b.inst.charTable[4094]), 11u);
-    EXPECT_EQ(table_code_length(b.inst.charTable[4094]), 12u);
-    EXPECT_EQ(b.inst.charTable[4095], table_entry(510, 0)) << "a node entry is the node, of no length";
+    ASSERT_EQ(make_table(510, lengths, 12, b.inst.tables.charTable, &b.inst), kTableBuilt);
+    EXPECT_EQ(table_value(b.inst.tables.charTable[4094]), 11u);
+    EXPECT_EQ(table_code_length(b.inst.tables.charTable[4094]), 12u);
+    EXPECT_EQ(b.inst.tables.charTable[4095], table_entry(510, 0)) << "a node entry is the node, of no length";
     b.ExpectNodes({{510, 12, 511}, {511, 13, 512}, {512, 14, 513}, {513, 15, 16}});
 }
 
@@ -100,22 +100,22 @@ TEST(MakeTable, AllZeroLengthsKeepTheTableWithCodesOfNoBits)
 {
     Builder b;
     uint8_t lengths[19] = {};
-    EXPECT_EQ(make_table(19, lengths, 8, b.inst.posTable, &b.inst), kTableEmpty)
+    EXPECT_EQ(make_table(19, lengths, 8, b.inst.tables.posTable, &b.inst), kTableEmpty)
         << "no build of this member wrote the table";
     EXPECT_TRUE(b.Untouched());
 
     // A built table that a set without codes keeps: the same symbols and
     // nodes, its symbols now read with the kept set's lengths, 0.
     uint8_t built[14] = {1, 2, 3, 3};
-    ASSERT_TRUE(record_table(make_table(14, built, 8, b.inst.posTable, &b.inst), 14, &b.inst.posTableCode));
-    ASSERT_EQ(table_code_length(b.inst.posTable[0x80]), 2u);
+    ASSERT_TRUE(record_table(make_table(14, built, 8, b.inst.tables.posTable, &b.inst), 14, &b.inst.tables.posTableCode));
+    ASSERT_EQ(table_code_length(b.inst.tables.posTable[0x80]), 2u);
     std::array<uint16_t, 256> before;
-    std::copy(b.inst.posTable, b.inst.posTable + 256, before.begin());
+    std::copy(b.inst.tables.posTable, b.inst.tables.posTable + 256, before.begin());
     uint8_t none[14] = {};
-    EXPECT_EQ(make_table(14, none, 8, b.inst.posTable, &b.inst), kTableKept);
+    EXPECT_EQ(make_table(14, none, 8, b.inst.tables.posTable, &b.inst), kTableKept);
     for (int i = 0; i < 256; ++i) {
-        ASSERT_EQ(table_value(b.inst.posTable[i]), table_value(before[i])) << "entry " << i;
-        ASSERT_EQ(table_code_length(b.inst.posTable[i]), 0u) << "entry " << i;
+        ASSERT_EQ(table_value(b.inst.tables.posTable[i]), table_value(before[i])) << "entry " << i;
+        ASSERT_EQ(table_code_length(b.inst.tables.posTable[i]), 0u) << "entry " << i;
     }
 }
 
@@ -125,23 +125,23 @@ TEST(MakeTable, AllZeroLengthsNeitherReadNorKeepAnEarlierMembersTable)
     // set without codes leaves it as it is, unread, and is no code.
     Builder b;
     uint8_t built[14] = {1, 2, 3, 3};
-    ASSERT_TRUE(record_table(make_table(14, built, 8, b.inst.posTable, &b.inst), 14, &b.inst.posTableCode));
+    ASSERT_TRUE(record_table(make_table(14, built, 8, b.inst.tables.posTable, &b.inst), 14, &b.inst.tables.posTableCode));
     reset_table_codes(&b.inst);
     std::array<uint16_t, 256> before;
-    std::copy(b.inst.posTable, b.inst.posTable + 256, before.begin());
+    std::copy(b.inst.tables.posTable, b.inst.tables.posTable + 256, before.begin());
     uint8_t none[19] = {};
-    EXPECT_EQ(make_table(19, none, 8, b.inst.posTable, &b.inst), kTableEmpty);
-    EXPECT_TRUE(std::equal(before.begin(), before.end(), b.inst.posTable));
-    EXPECT_FALSE(record_table(kTableEmpty, 19, &b.inst.posTableCode)) << "the member has no code here";
-    EXPECT_EQ(b.inst.posTableCode, 0);
+    EXPECT_EQ(make_table(19, none, 8, b.inst.tables.posTable, &b.inst), kTableEmpty);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), b.inst.tables.posTable));
+    EXPECT_FALSE(record_table(kTableEmpty, 19, &b.inst.tables.posTableCode)) << "the member has no code here";
+    EXPECT_EQ(b.inst.tables.posTableCode, 0);
 }
 
 TEST(MakeTable, CompleteShortSetFillsEveryEntryWithoutNodes)
 {
     Builder b;
     uint8_t lengths[14] = {2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 7, 7};
-    ASSERT_EQ(make_table(14, lengths, 8, b.inst.posTable, &b.inst), kTableBuilt);
-    EXPECT_TRUE(std::none_of(b.inst.posTable, b.inst.posTable + 256, [](uint16_t v) { return table_value(v) >= 14; }));
+    ASSERT_EQ(make_table(14, lengths, 8, b.inst.tables.posTable, &b.inst), kTableBuilt);
+    EXPECT_TRUE(std::none_of(b.inst.tables.posTable, b.inst.tables.posTable + 256, [](uint16_t v) { return table_value(v) >= 14; }));
     EXPECT_EQ(b.NodesWritten(), 0);
     // Equal lengths take consecutive codes in symbol order: 00, 01, then
     // 100, 101, then 1100, 1101, ... and 1111100 to 1111111.
@@ -149,8 +149,8 @@ TEST(MakeTable, CompleteShortSetFillsEveryEntryWithoutNodes)
     for (int s = 0; s < 14; ++s) {
         int last = s == 13 ? 0xFF : firstEntry[s + 1] - 1;
         for (int i = firstEntry[s]; i <= last; ++i) {
-            ASSERT_EQ(table_value(b.inst.posTable[i]), static_cast<uint32_t>(s)) << "entry " << i;
-            ASSERT_EQ(table_code_length(b.inst.posTable[i]), lengths[s]) << "entry " << i;
+            ASSERT_EQ(table_value(b.inst.tables.posTable[i]), static_cast<uint32_t>(s)) << "entry " << i;
+            ASSERT_EQ(table_code_length(b.inst.tables.posTable[i]), lengths[s]) << "entry " << i;
         }
     }
 }
@@ -161,9 +161,9 @@ TEST(MakeTable, IncompleteSetLeavesZeroWhereNoCodeReaches)
         Builder b;
         uint8_t lengths[510] = {};
         lengths[7] = 1;
-        ASSERT_EQ(make_table(510, lengths, 12, b.inst.charTable, &b.inst), kTableBuilt);
+        ASSERT_EQ(make_table(510, lengths, 12, b.inst.tables.charTable, &b.inst), kTableBuilt);
         for (int i = 0; i < 4096; ++i)
-            ASSERT_EQ(b.inst.charTable[i], i < 2048 ? table_entry(7, 1) : 0) << "entry " << i;
+            ASSERT_EQ(b.inst.tables.charTable[i], i < 2048 ? table_entry(7, 1) : 0) << "entry " << i;
     }
     {
         // One 10-bit code beside a 1-bit one: its node's other child stays 0.
@@ -171,10 +171,10 @@ TEST(MakeTable, IncompleteSetLeavesZeroWhereNoCodeReaches)
         uint8_t lengths[19] = {};
         lengths[3] = 1;
         lengths[5] = 10;
-        ASSERT_EQ(make_table(19, lengths, 8, b.inst.posTable, &b.inst), kTableBuilt);
-        EXPECT_EQ(table_value(b.inst.posTable[0x7F]), 3u);
-        EXPECT_EQ(b.inst.posTable[0x80], table_entry(19, 0));
-        EXPECT_EQ(b.inst.posTable[0x81], 0);
+        ASSERT_EQ(make_table(19, lengths, 8, b.inst.tables.posTable, &b.inst), kTableBuilt);
+        EXPECT_EQ(table_value(b.inst.tables.posTable[0x7F]), 3u);
+        EXPECT_EQ(b.inst.tables.posTable[0x80], table_entry(19, 0));
+        EXPECT_EQ(b.inst.tables.posTable[0x81], 0);
         b.ExpectNodes({{19, 20, 0}, {20, 5, 0}});
     }
 }
@@ -191,7 +191,7 @@ TEST_P(MakeTableRefuses, WritesNothing)
     Builder b;
     std::vector<uint8_t> lengths = GetParam().lengths;
     lengths.resize(19, 0);
-    EXPECT_EQ(make_table(19, lengths.data(), 8, b.inst.posTable, &b.inst), kTableRefused);
+    EXPECT_EQ(make_table(19, lengths.data(), 8, b.inst.tables.posTable, &b.inst), kTableRefused);
     EXPECT_TRUE(b.Untouched());
 }
 
@@ -211,12 +211,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(MakeTable, SingleSymbolFillKeepsToTheCode)
 {
     Builder b;
-    EXPECT_EQ(make_single_table(14, 13, 8, b.inst.posTable), kTableBuilt);
-    EXPECT_TRUE(std::all_of(b.inst.posTable, b.inst.posTable + 256, [](uint16_t v) { return v == table_entry(13, 0); }))
+    EXPECT_EQ(make_single_table(14, 13, 8, b.inst.tables.posTable), kTableBuilt);
+    EXPECT_TRUE(std::all_of(b.inst.tables.posTable, b.inst.tables.posTable + 256, [](uint16_t v) { return v == table_entry(13, 0); }))
         << "every entry code 13, of no bits";
 
     Builder c;
-    EXPECT_EQ(make_single_table(510, 510, 12, c.inst.charTable), kTableRefused)
+    EXPECT_EQ(make_single_table(510, 510, 12, c.inst.tables.charTable), kTableRefused)
         << "510 would read as a node no build made";
     EXPECT_TRUE(c.Untouched());
 }
@@ -249,7 +249,7 @@ TEST(MakeTable, EveryCodeOfRandomSetsDecodesToItsSymbol)
         }
         std::vector<uint16_t> codes = lzhtools::CanonicalCodes(lengths);
         Builder b;
-        uint16_t* table = shape.tableBits == 12 ? b.inst.charTable : b.inst.posTable;
+        uint16_t* table = shape.tableBits == 12 ? b.inst.tables.charTable : b.inst.tables.posTable;
         ASSERT_EQ(make_table(static_cast<int16_t>(shape.n), lengths.data(), static_cast<int16_t>(shape.tableBits),
                              table, &b.inst),
                   kTableBuilt)

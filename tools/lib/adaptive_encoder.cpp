@@ -27,9 +27,9 @@ public:
         if (AllocBuffers(inst_) != 0)
             abort();
         LockBuffersDecomp(inst_);
-        inst_->charCodeCount = charCodes;
-        inst_->maxMatch = maxMatch;
-        inst_->dictBits = dictBits;
+        inst_->model.charCodeCount = charCodes;
+        inst_->model.maxMatch = maxMatch;
+        inst_->member.dictBits = dictBits;
         start_c_dyn(inst_);
         if (positionTree)
             start_p_dyn(inst_);
@@ -41,8 +41,8 @@ public:
     // The bit string of a character/length code, then its update.
     void PutChar(BitWriter& out, uint32_t code)
     {
-        PutPath(out, inst_->leafNode[code], kCharRoot);
-        if (inst_->freq[kCharRoot] == kDynRebuildAt)
+        PutPath(out, inst_->model.leafNode[code], kCharRoot);
+        if (inst_->model.freq[kCharRoot] == kDynRebuildAt)
             ++stats_.charRebuilds;
         update_c(static_cast<int32_t>(code), inst_);
     }
@@ -51,12 +51,12 @@ public:
     // `decoded` bytes: the tree first grows as the decoder's does.
     void PutPositionCode(BitWriter& out, uint32_t decoded, uint32_t h)
     {
-        uint16_t totalBefore = inst_->posTotal;
-        inst_->decodedCount = decoded;
+        uint16_t totalBefore = inst_->model.posTotal;
+        inst_->member.decodedCount = decoded;
         grow_pos_tree(inst_);
-        PutPath(out, inst_->leafNode[kPosLeafBase + h], kPosRoot);
+        PutPath(out, inst_->model.leafNode[kPosLeafBase + h], kPosRoot);
         update_p(static_cast<int32_t>(h), inst_);
-        if (inst_->posTotal <= totalBefore)
+        if (inst_->model.posTotal <= totalBefore)
             ++stats_.posRebuilds;
     }
 
@@ -66,8 +66,8 @@ private:
     void PutPath(BitWriter& out, int32_t node, int32_t root)
     {
         path_.clear();
-        for (; node != root; node = inst_->parent[node])
-            path_.push_back(node == inst_->child[inst_->parent[node]] - 1 ? 1 : 0);
+        for (; node != root; node = inst_->model.parent[node])
+            path_.push_back(node == inst_->model.child[inst_->model.parent[node]] - 1 ? 1 : 0);
         for (auto bit = path_.rbegin(); bit != path_.rend(); ++bit)
             out.Put(*bit, 1);
     }

@@ -114,7 +114,7 @@ void SetDataCrc(LzhHeader* hdr, uint16_t crc)
 
 int32_t FormatError(LzhInstance* inst)
 {
-    inst->errorFlag = 1;
+    inst->link.errorFlag = 1;
     return kHeaderBad;
 }
 
@@ -125,19 +125,19 @@ bool ReadWhole(LzhInstance* inst, uint8_t* to, uint16_t count)
     if (count == 0)
         return true;
     uint16_t delivered = 0;
-    return VwBlockRead(inst->input, to, count, &delivered) == 0 && delivered == count;
+    return VwBlockRead(inst->link.input, to, count, &delivered) == 0 && delivered == count;
 }
 
 // ReadWhole into the I/O buffer at `offset`.
 bool ReadExactly(LzhInstance* inst, uint16_t offset, uint16_t count)
 {
-    return ReadWhole(inst, inst->ioBuffer + offset, count);
+    return ReadWhole(inst, inst->link.ioBuffer + offset, count);
 }
 
 void SkipInput(LzhInstance* inst, int32_t bytes)
 {
     if (bytes != 0)
-        VwBlockSeek(inst->input, bytes, kSeekFromCurrent);
+        VwBlockSeek(inst->link.input, bytes, kSeekFromCurrent);
 }
 
 // Appends `length` bytes of text (up to a NUL) to `name`, keeping it at
@@ -282,7 +282,7 @@ void ReadUnixArea(LzhHeader* hdr, const uint8_t* area)
 // error.
 int32_t ReadNameAndTail(LzhHeader* hdr, LzhInstance* inst)
 {
-    const uint8_t* buf = inst->ioBuffer;
+    const uint8_t* buf = inst->link.ioBuffer;
     uint8_t nameLength = buf[21];
     memcpy(hdr->name, buf + 22, nameLength);
     hdr->name[nameLength] = 0;
@@ -325,7 +325,7 @@ int32_t ReadNameAndTail(LzhHeader* hdr, LzhInstance* inst)
 // ReadLzhHeader.
 int32_t ReadLevel01(LzhHeader* hdr, LzhInstance* inst, uint32_t start, uint16_t common)
 {
-    uint8_t* buf = inst->ioBuffer;
+    uint8_t* buf = inst->link.ioBuffer;
     uint16_t bodyBytes = buf[0];
     if (bodyBytes == 0)
         return kHeaderEndOfArchive;
@@ -376,7 +376,7 @@ void ReadLevel2Fields(LzhHeader* hdr, const uint8_t* buf)
 // next header follows the packed data.
 int32_t ReadLevel2(LzhHeader* hdr, LzhInstance* inst, uint32_t start)
 {
-    uint8_t* buf = inst->ioBuffer;
+    uint8_t* buf = inst->link.ioBuffer;
     uint16_t size = get_word(buf, 0);
     if (size > kIoBufferSize || size < kCommonBytes)
         return FormatError(inst);
@@ -411,7 +411,7 @@ int32_t ReadLevel2(LzhHeader* hdr, LzhInstance* inst, uint32_t start)
 // and the chain's end, and the next header follows them.
 int32_t ReadLevel3(LzhHeader* hdr, LzhInstance* inst, uint32_t start)
 {
-    uint8_t* buf = inst->ioBuffer;
+    uint8_t* buf = inst->link.ioBuffer;
     if (get_word(buf, 0) != kLevel3SizeWidth)
         return FormatError(inst);
     if (!ReadExactly(inst, kCommonBytes, kLevel3FixedBytes - kCommonBytes))
@@ -525,7 +525,7 @@ bool HeaderChecksOut(const uint8_t* header, uint32_t length)
 
 int32_t bad_header(LzhInstance* inst)
 {
-    return LooksLikeHeader(inst->ioBuffer) ? 0 : 1;
+    return LooksLikeHeader(inst->link.ioBuffer) ? 0 : 1;
 }
 
 // Reads the chain that starts with an extended header of hdr->extSize
@@ -569,13 +569,13 @@ int32_t ReadLzhExtHeader(LzhHeader* hdr, LzhInstance* inst)
 // zero byte, or a stream that ends inside the header).
 int32_t ReadLzhHeader(LzhHeader* hdr, LzhInstance* inst)
 {
-    uint8_t* buf = inst->ioBuffer;
+    uint8_t* buf = inst->link.ioBuffer;
     memset(hdr, 0, sizeof *hdr);
     memset(buf, 0, kIoBufferSize);
-    uint32_t start = inst->curPos;
+    uint32_t start = inst->link.curPos;
 
     uint16_t delivered = 0;
-    VwBlockRead(inst->input, buf, kSizeBytes, &delivered);
+    VwBlockRead(inst->link.input, buf, kSizeBytes, &delivered);
     if (delivered < kSizeBytes)
         return kHeaderEndOfArchive;
     // A zero byte ends the archive, unless it is the low byte of the size
@@ -583,7 +583,7 @@ int32_t ReadLzhHeader(LzhHeader* hdr, LzhInstance* inst)
     if (buf[0] == 0 && buf[1] == 0)
         return kHeaderEndOfArchive;
     uint16_t common = 0;
-    VwBlockRead(inst->input, buf + kSizeBytes, kCommonBytes - kSizeBytes, &common);
+    VwBlockRead(inst->link.input, buf + kSizeBytes, kCommonBytes - kSizeBytes, &common);
 
     // Byte 20 tells the level (it reads as 0 when it did not arrive).
     int32_t result;

@@ -13,7 +13,7 @@ enum HeaderResult {
 };
 
 // Reads one header from the current position of `input` into `hdr`; the
-// caller keeps that position in inst->curPos (the listing and the
+// caller keeps that position in inst->link.curPos (the listing and the
 // extraction both do), and dataPos / nextPos are counted from it.  On
 // kHeaderRead the input stands at the member's first packed byte, and
 // hdr->dataPos / hdr->nextPos hold where the packed data starts and where

@@ -31,7 +31,7 @@ constexpr uint32_t kZeroDateTimeShown = DosDate(1996, 9, 2) << 16 | DosTime(7, 0
 // cannot grow.
 bool GrowLocTable(LzhInstance* inst, uint32_t row)
 {
-    uint32_t capacity = inst->locCapacity;
+    uint32_t capacity = inst->listing.locCapacity;
     while (capacity <= row) {
         if (capacity >= kLocMaxEntries)
             return false;
@@ -40,11 +40,11 @@ bool GrowLocTable(LzhInstance* inst, uint32_t row)
     uint32_t* grown = static_cast<uint32_t*>(malloc(capacity * sizeof(uint32_t)));
     if (grown == nullptr)
         return false;
-    if (inst->locTable != nullptr)
-        memcpy(grown, inst->locTable, inst->locFilled * sizeof(uint32_t));
-    free(inst->locTable);
-    inst->locTable = grown;
-    inst->locCapacity = static_cast<uint16_t>(capacity);
+    if (inst->listing.locTable != nullptr)
+        memcpy(grown, inst->listing.locTable, inst->listing.locFilled * sizeof(uint32_t));
+    free(inst->listing.locTable);
+    inst->listing.locTable = grown;
+    inst->listing.locCapacity = static_cast<uint16_t>(capacity);
     return true;
 }
 
@@ -87,20 +87,20 @@ void PutReadInfo(LzhHeader* hdr, LzhInstance* inst)
 // is the first to see it.  0, or 1 when the table cannot grow.
 int32_t AddLocEntry(uint32_t headerOffset, LzhInstance* inst)
 {
-    uint16_t row = inst->rowCount;
-    if (row < inst->locFilled) {
-        if (inst->locTable[row] == kLocEntryUnknown)
-            inst->locTable[row] = headerOffset;
-        inst->rowCount = static_cast<uint16_t>(row + 1);
+    uint16_t row = inst->listing.rowCount;
+    if (row < inst->listing.locFilled) {
+        if (inst->listing.locTable[row] == kLocEntryUnknown)
+            inst->listing.locTable[row] = headerOffset;
+        inst->listing.rowCount = static_cast<uint16_t>(row + 1);
         return 0;
     }
-    if (row >= inst->locCapacity && !GrowLocTable(inst, row))
+    if (row >= inst->listing.locCapacity && !GrowLocTable(inst, row))
         return 1;
-    for (uint32_t skipped = inst->locFilled; skipped < row; ++skipped)
-        inst->locTable[skipped] = kLocEntryUnknown;
-    inst->locTable[row] = headerOffset;
-    inst->rowCount = static_cast<uint16_t>(row + 1);
-    inst->locFilled = inst->rowCount;
+    for (uint32_t skipped = inst->listing.locFilled; skipped < row; ++skipped)
+        inst->listing.locTable[skipped] = kLocEntryUnknown;
+    inst->listing.locTable[row] = headerOffset;
+    inst->listing.rowCount = static_cast<uint16_t>(row + 1);
+    inst->listing.locFilled = inst->listing.rowCount;
     return 0;
 }
 
@@ -111,12 +111,12 @@ int32_t AddLocEntry(uint32_t headerOffset, LzhInstance* inst)
 // hands the same archive stream to both.
 VW_EXPORT int32_t VwStreamRead(VwStream* stream, LzhInstance* inst)
 {
-    inst->errorFlag = 0;
+    inst->link.errorFlag = 0;
     LockBuffers(inst);
-    inst->curPos = inst->resumePos;
-    VwBlockSeek(stream, static_cast<int32_t>(inst->curPos), kSeekFromStart);
+    inst->link.curPos = inst->listing.resumePos;
+    VwBlockSeek(stream, static_cast<int32_t>(inst->link.curPos), kSeekFromStart);
     for (;;) {
-        inst->headerPos = inst->curPos;
+        inst->listing.headerPos = inst->link.curPos;
         int32_t result = ReadLzhHeader(&inst->hdr, inst);
         if (result == kHeaderEndOfArchive) {
             UnLockBuffers(inst);
@@ -127,19 +127,19 @@ VW_EXPORT int32_t VwStreamRead(VwStream* stream, LzhInstance* inst)
             return Fail(inst);
         // The next header must lie beyond this one, or the walk would
         // never end (a packed size that wraps the offset around).
-        if (inst->hdr.nextPos <= inst->headerPos) {
-            inst->errorFlag = 1;
+        if (inst->hdr.nextPos <= inst->listing.headerPos) {
+            inst->link.errorFlag = 1;
             return Fail(inst);
         }
         VwBlockSeek(stream, static_cast<int32_t>(inst->hdr.nextPos), kSeekFromStart);
-        inst->curPos = VwBlockTell(stream);
+        inst->link.curPos = VwBlockTell(stream);
 
         // Directory entries give no row, no table entry and no break.
         if (EndsInBackslash(inst->hdr.name))
             continue;
         PutReadInfo(&inst->hdr, inst);
-        inst->resumePos = inst->curPos;
-        if (AddLocEntry(inst->headerPos, inst) != 0)
+        inst->listing.resumePos = inst->link.curPos;
+        if (AddLocEntry(inst->listing.headerPos, inst) != 0)
             return Fail(inst);
         if (static_cast<int16_t>(SoCall2(inst, ZE_RTN_BREAK, ZE_BREAK_ROW, 0)) != 0)
             break;

@@ -21,8 +21,8 @@ enum {
 // The listing starts at the first header, wherever the stream stands now.
 void StartListingHere(LzhInstance* inst)
 {
-    inst->resumePos = VwBlockTell(inst->input);
-    inst->curPos = inst->resumePos;
+    inst->listing.resumePos = VwBlockTell(inst->link.input);
+    inst->link.curPos = inst->listing.resumePos;
 }
 
 void SetFormatName(VwOpenInfo* openInfo, const char* name)
@@ -48,7 +48,7 @@ bool WindowHolds(LzhInstance* inst, SearchWindow* w, uint32_t at, uint32_t count
 {
     if (at + count <= w->base + w->filled)
         return true;
-    uint8_t* buf = inst->ioBuffer;
+    uint8_t* buf = inst->link.ioBuffer;
     uint32_t kept = w->base + w->filled - at;
     memmove(buf, buf + (at - w->base), kept);
     w->base = at;
@@ -56,7 +56,7 @@ bool WindowHolds(LzhInstance* inst, SearchWindow* w, uint32_t at, uint32_t count
     while (!w->ended && w->filled < kIoBufferSize) {
         uint16_t asked = static_cast<uint16_t>(kIoBufferSize - w->filled);
         uint16_t got = 0;
-        VwBlockRead(inst->input, buf + w->filled, asked, &got);
+        VwBlockRead(inst->link.input, buf + w->filled, asked, &got);
         // A host that reports more than it was asked for delivered no more.
         if (got > asked)
             got = asked;
@@ -77,7 +77,7 @@ bool WindowHolds(LzhInstance* inst, SearchWindow* w, uint32_t at, uint32_t count
 int32_t WideSfxSearch(LzhInstance* inst, uint32_t got)
 {
     SearchWindow w = {0, got, false};
-    const uint8_t* buf = inst->ioBuffer;
+    const uint8_t* buf = inst->link.ioBuffer;
     for (uint32_t k = got - kHeaderProbeBytes; k < kSfxWideSearchBytes - kHeaderProbeBytes; ++k) {
         if (!WindowHolds(inst, &w, k, kHeaderProbeBytes + 1))
             return 0;
@@ -87,7 +87,7 @@ int32_t WideSfxSearch(LzhInstance* inst, uint32_t got)
         if (length == 0 || !WindowHolds(inst, &w, k, length))
             continue;
         if (HeaderChecksOut(buf + (k - w.base), length)) {
-            inst->sfxOffset = k;
+            inst->listing.sfxOffset = k;
             return 1;
         }
     }
@@ -115,10 +115,10 @@ bool IsEndMarker(const uint8_t* bytes)
 // sfxOffset set, or 0.
 int32_t GetSfxSize(LzhInstance* inst)
 {
-    uint8_t* buf = inst->ioBuffer;
+    uint8_t* buf = inst->link.ioBuffer;
     memset(buf, 0, kIoBufferSize);
     uint16_t got = 0;
-    VwBlockRead(inst->input, buf, kSfxSearchBytes, &got);
+    VwBlockRead(inst->link.input, buf, kSfxSearchBytes, &got);
     // A host that reports more than it was asked for delivered no more.
     if (got > kSfxSearchBytes)
         got = kSfxSearchBytes;
@@ -126,7 +126,7 @@ int32_t GetSfxSize(LzhInstance* inst)
         return 0;
     for (uint16_t k = 0; k < got - kHeaderProbeBytes; ++k) {
         if (LooksLikeHeader(buf + k) && !IsEndMarker(buf + k)) {
-            inst->sfxOffset = k;
+            inst->listing.sfxOffset = k;
             return 1;
         }
     }
@@ -136,11 +136,11 @@ int32_t GetSfxSize(LzhInstance* inst)
 VW_EXPORT int32_t VwStreamOpen(VwStream* input, uint32_t filterId, const char* /*fileName*/,
                                VwOpenInfo* openInfo, LzhInstance* inst)
 {
-    inst->input = input;
-    inst->errorFlag = 0;
+    inst->link.input = input;
+    inst->link.errorFlag = 0;
     switch (static_cast<uint16_t>(filterId)) {
     case ZE_FILTER_PLAIN:
-        inst->sfxOffset = 0;
+        inst->listing.sfxOffset = 0;
         VwBlockSeek(input, 0, kSeekFromStart);
         StartListingHere(inst);
         if (AllocBuffers(inst) != 0)
@@ -155,7 +155,7 @@ VW_EXPORT int32_t VwStreamOpen(VwStream* input, uint32_t filterId, const char* /
         // The buffers stay allocated, and locked, until VwStreamClose.
         if (GetSfxSize(inst) == 0)
             return ZE_OPEN_NO_ARCHIVE;
-        VwBlockSeek(input, static_cast<int32_t>(inst->sfxOffset), kSeekFromStart);
+        VwBlockSeek(input, static_cast<int32_t>(inst->listing.sfxOffset), kSeekFromStart);
         StartListingHere(inst);
         SetFormatName(openInfo, kSfxFormatName);
         break;
@@ -163,8 +163,8 @@ VW_EXPORT int32_t VwStreamOpen(VwStream* input, uint32_t filterId, const char* /
         return ZE_OPEN_BAD_FILTER;
     }
     openInfo->word0 = ZE_OPEN_INFO_KIND;
-    inst->openInfoWord = openInfo->word1;
-    inst->headerPos = 0;
+    inst->link.openInfoWord = openInfo->word1;
+    inst->listing.headerPos = 0;
     // LzhInit is constant data, initialised statically.
     UnLockBuffers(inst);
     return ZE_OPEN_OK;

@@ -33,7 +33,7 @@ VW_EXPORT int32_t VwStreamSection(VwStream* /*stream*/, LzhInstance* inst)
 {
     SoCall3(inst, ZE_RTN_SECTION_KIND, kSectionKindArchive, 0, 0);
     SoCall1(inst, ZE_RTN_SECTION_NAME, SoPointer(kSectionName));
-    SoCall1(inst, ZE_RTN_SECTION_PARAM, inst->openInfoWord);
+    SoCall1(inst, ZE_RTN_SECTION_PARAM, inst->link.openInfoWord);
     SoCall4(inst, ZE_RTN_SETTING, kSettingDateBase, kDosDateBase, 0, 0);
     SoCall0(inst, ZE_RTN_COLUMNS_BEGIN);
     for (const Column& column : kColumns) {

@@ -7,12 +7,12 @@ namespace {
 
 inline int16_t take_class(LzhInstance* inst)
 {
-    return inst->classStock[inst->classAvail++];
+    return inst->model.classStock[inst->model.classAvail++];
 }
 
 inline void return_class(int16_t id, LzhInstance* inst)
 {
-    inst->classStock[--inst->classAvail] = id;
+    inst->model.classStock[--inst->model.classAvail] = id;
 }
 
 // Node `node` has just received child value v: point the children's
@@ -20,28 +20,28 @@ inline void return_class(int16_t id, LzhInstance* inst)
 inline __attribute__((always_inline)) void link_to(int32_t node, int16_t v, LzhInstance* inst)
 {
     if (v > 0) {
-        inst->parent[v - 1] = static_cast<int16_t>(node);
-        inst->parent[v] = static_cast<int16_t>(node);
+        inst->model.parent[v - 1] = static_cast<int16_t>(node);
+        inst->model.parent[v] = static_cast<int16_t>(node);
     } else {
-        inst->leafNode[~v] = static_cast<int16_t>(node);
+        inst->model.leafNode[~v] = static_cast<int16_t>(node);
     }
 }
 
 inline void link_node(int32_t node, LzhInstance* inst)
 {
-    link_to(node, inst->child[node], inst);
+    link_to(node, inst->model.child[node], inst);
 }
 
 // Node p keeps its place and joins the class of p - 1 when their counts
 // are now equal; otherwise it opens a class of its own.
 inline __attribute__((always_inline)) void join_or_open_class(int32_t p, LzhInstance* inst)
 {
-    if (inst->freq[p] == inst->freq[p - 1]) {
-        inst->freqClass[p] = inst->freqClass[p - 1];
+    if (inst->model.freq[p] == inst->model.freq[p - 1]) {
+        inst->model.freqClass[p] = inst->model.freqClass[p - 1];
     } else {
         int16_t id = take_class(inst);
-        inst->freqClass[p] = id;
-        inst->classLeader[id] = static_cast<int16_t>(p);
+        inst->model.freqClass[p] = id;
+        inst->model.classLeader[id] = static_cast<int16_t>(p);
     }
 }
 
@@ -52,7 +52,7 @@ void fill_prefix_entries(int32_t s, uint32_t prefix, uint32_t depth, int32_t roo
 {
     uint16_t* const table = prefix_table(root, inst);
     uint8_t* const nearRoot = near_root_marks(inst);
-    const int16_t* const child = inst->child;
+    const int16_t* const child = inst->model.child;
     const uint32_t first = prefix << (kPrefixBits - depth);
     const uint32_t count = 1u << (kPrefixBits - depth);
     for (uint32_t i = 0; i < count; ++i) {
@@ -95,8 +95,8 @@ void refill_prefix_entries(int32_t s, int32_t root, LzhInstance* inst)
             near_root_marks(inst)[s] = 0;
             return;
         }
-        int32_t up = inst->parent[at];
-        prefix |= static_cast<uint32_t>(at == inst->child[up] - 1) << depth;
+        int32_t up = inst->model.parent[at];
+        prefix |= static_cast<uint32_t>(at == inst->model.child[up] - 1) << depth;
         at = up;
     }
     fill_prefix_entries(s, prefix, depth, root, inst);
@@ -109,13 +109,13 @@ int32_t gather_leaves(int32_t start, int32_t end, LzhInstance* inst)
 {
     int32_t j = start;
     for (int32_t i = start; i < end; ++i) {
-        if (inst->child[i] < 0) {
-            inst->freq[j] = static_cast<uint16_t>((inst->freq[i] + 1u) / 2);
-            inst->child[j] = inst->child[i];
+        if (inst->model.child[i] < 0) {
+            inst->model.freq[j] = static_cast<uint16_t>((inst->model.freq[i] + 1u) / 2);
+            inst->model.child[j] = inst->model.child[i];
             ++j;
         }
-        int16_t id = inst->freqClass[i];
-        if (inst->classLeader[id] == i)
+        int16_t id = inst->model.freqClass[i];
+        if (inst->model.classLeader[id] == i)
             return_class(id, inst);
     }
     return j;
@@ -131,19 +131,19 @@ void build_from_back(int32_t start, int32_t end, int32_t leafEnd, LzhInstance* i
     int32_t k = end - 2;
     while (i >= start) {
         for (; i >= k; --i, --j) {
-            inst->freq[i] = inst->freq[j];
-            inst->child[i] = inst->child[j];
+            inst->model.freq[i] = inst->model.freq[j];
+            inst->model.child[i] = inst->model.child[j];
         }
-        uint16_t f = static_cast<uint16_t>(inst->freq[k] + inst->freq[k + 1]);
+        uint16_t f = static_cast<uint16_t>(inst->model.freq[k] + inst->model.freq[k + 1]);
         int32_t l = start;
-        while (f < inst->freq[l])
+        while (f < inst->model.freq[l])
             ++l;
         for (; j >= l; --i, --j) {
-            inst->freq[i] = inst->freq[j];
-            inst->child[i] = inst->child[j];
+            inst->model.freq[i] = inst->model.freq[j];
+            inst->model.child[i] = inst->model.child[j];
         }
-        inst->freq[i] = f;
-        inst->child[i] = static_cast<int16_t>(k + 1);
+        inst->model.freq[i] = f;
+        inst->model.child[i] = static_cast<int16_t>(k + 1);
         --i;
         k -= 2;
     }
@@ -155,13 +155,13 @@ void link_and_classify(int32_t start, int32_t end, LzhInstance* inst)
     uint16_t prev = 0;
     for (int32_t a = start; a < end; ++a) {
         link_node(a, inst);
-        if (inst->freq[a] == prev) {
-            inst->freqClass[a] = inst->freqClass[a - 1];
+        if (inst->model.freq[a] == prev) {
+            inst->model.freqClass[a] = inst->model.freqClass[a - 1];
         } else {
             int16_t id = take_class(inst);
-            inst->freqClass[a] = id;
-            inst->classLeader[id] = static_cast<int16_t>(a);
-            prev = inst->freq[a];
+            inst->model.freqClass[a] = id;
+            inst->model.classLeader[id] = static_cast<int16_t>(a);
+            prev = inst->model.freq[a];
         }
     }
 }
@@ -170,41 +170,41 @@ void link_and_classify(int32_t start, int32_t end, LzhInstance* inst)
 
 void start_c_dyn(LzhInstance* inst)
 {
-    int32_t n = inst->charCodeCount;
-    inst->escapeCode = n < inst->maxMatch + 254 ? static_cast<uint32_t>(n - 1) : 512u;
+    int32_t n = inst->model.charCodeCount;
+    inst->model.escapeCode = n < inst->model.maxMatch + 254 ? static_cast<uint32_t>(n - 1) : 512u;
 
     // Every id in the stock, no node in a class and every count 0xFFFF,
     // which no counted node reaches: the slot after the last node of either
     // tree then never holds a class in use nor the count of the node before
     // it, and nothing an earlier member left behind is seen.
     for (int32_t i = 0; i < kDynNodes; ++i) {
-        inst->classStock[i] = static_cast<int16_t>(i);
-        inst->freqClass[i] = 0;
-        inst->freq[i] = 0xFFFF;
+        inst->model.classStock[i] = static_cast<int16_t>(i);
+        inst->model.freqClass[i] = 0;
+        inst->model.freq[i] = 0xFFFF;
     }
     for (int32_t s = 0; s < n; ++s) {
         int32_t x = 2 * n - 2 - s;
-        inst->freq[x] = 1;
-        inst->child[x] = static_cast<int16_t>(~s);
-        inst->leafNode[s] = static_cast<int16_t>(x);
-        inst->freqClass[x] = 1;
+        inst->model.freq[x] = 1;
+        inst->model.child[x] = static_cast<int16_t>(~s);
+        inst->model.leafNode[s] = static_cast<int16_t>(x);
+        inst->model.freqClass[x] = 1;
     }
-    inst->classAvail = 2;
-    inst->classLeader[1] = static_cast<int16_t>(n - 1);
+    inst->model.classAvail = 2;
+    inst->model.classLeader[1] = static_cast<int16_t>(n - 1);
 
     for (int32_t i = n - 2; i >= 0; --i) {
         int32_t j = 2 * i + 2;
-        inst->freq[i] = static_cast<uint16_t>(inst->freq[j - 1] + inst->freq[j]);
-        inst->child[i] = static_cast<int16_t>(j);
-        inst->parent[j - 1] = static_cast<int16_t>(i);
-        inst->parent[j] = static_cast<int16_t>(i);
-        if (inst->freq[i] == inst->freq[i + 1]) {
-            inst->freqClass[i] = inst->freqClass[i + 1];
-            inst->classLeader[inst->freqClass[i]] = static_cast<int16_t>(i);
+        inst->model.freq[i] = static_cast<uint16_t>(inst->model.freq[j - 1] + inst->model.freq[j]);
+        inst->model.child[i] = static_cast<int16_t>(j);
+        inst->model.parent[j - 1] = static_cast<int16_t>(i);
+        inst->model.parent[j] = static_cast<int16_t>(i);
+        if (inst->model.freq[i] == inst->model.freq[i + 1]) {
+            inst->model.freqClass[i] = inst->model.freqClass[i + 1];
+            inst->model.classLeader[inst->model.freqClass[i]] = static_cast<int16_t>(i);
         } else {
             int16_t id = take_class(inst);
-            inst->freqClass[i] = id;
-            inst->classLeader[id] = static_cast<int16_t>(i);
+            inst->model.freqClass[i] = id;
+            inst->model.classLeader[id] = static_cast<int16_t>(i);
         }
     }
     fill_prefix_table(kCharRoot, kDynNodes, inst);
@@ -212,17 +212,17 @@ void start_c_dyn(LzhInstance* inst)
 
 void start_p_dyn(LzhInstance* inst)
 {
-    inst->freq[kPosRoot] = 1;
-    inst->child[kPosRoot] = static_cast<int16_t>(~kPosLeafBase);
-    inst->leafNode[kPosLeafBase] = kPosRoot;
+    inst->model.freq[kPosRoot] = 1;
+    inst->model.child[kPosRoot] = static_cast<int16_t>(~kPosLeafBase);
+    inst->model.leafNode[kPosLeafBase] = kPosRoot;
     int16_t id = take_class(inst);
-    inst->freqClass[kPosRoot] = id;
-    inst->classLeader[id] = kPosRoot;
+    inst->model.freqClass[kPosRoot] = id;
+    inst->model.classLeader[id] = kPosRoot;
 
-    inst->posLastNode = kPosRoot;
-    inst->posTotal = 0;
-    inst->posLimit = 1u << inst->dictBits;
-    inst->nextPosCount = kPosLeafBytes;
+    inst->model.posLastNode = kPosRoot;
+    inst->model.posTotal = 0;
+    inst->model.posLimit = 1u << inst->member.dictBits;
+    inst->model.nextPosCount = kPosLeafBytes;
     fill_prefix_entries(kPosRoot, 0, 0, kPosRoot, inst);
 }
 
@@ -230,20 +230,20 @@ void start_p_dyn(LzhInstance* inst)
 // when it has p's count.
 int32_t swap_inc(int32_t p, LzhInstance* inst)
 {
-    uint16_t* const freq = inst->freq;
+    uint16_t* const freq = inst->model.freq;
     const uint32_t f = freq[p];
-    const int16_t b = inst->freqClass[p];
+    const int16_t b = inst->model.freqClass[p];
     if (freq[p - 1] == f) {
         // An equal count nearer the root: p's content moves to the class
         // leader q, which is counted instead; class b goes on after q.
-        int32_t q = inst->classLeader[b];
-        int16_t toP = inst->child[q];
-        int16_t toQ = inst->child[p];
-        inst->child[p] = toP;
-        inst->child[q] = toQ;
+        int32_t q = inst->model.classLeader[b];
+        int16_t toP = inst->model.child[q];
+        int16_t toQ = inst->model.child[p];
+        inst->model.child[p] = toP;
+        inst->model.child[q] = toQ;
         link_to(p, toP, inst);
         link_to(q, toQ, inst);
-        inst->classLeader[b] = static_cast<int16_t>(q + 1);
+        inst->model.classLeader[b] = static_cast<int16_t>(q + 1);
         freq[q] = static_cast<uint16_t>(f + 1);
         join_or_open_class(q, inst);
         if (toP > 0 || toQ > 0) {
@@ -256,19 +256,19 @@ int32_t swap_inc(int32_t p, LzhInstance* inst)
             if (nearRoot[q])
                 refill_prefix_entries(q, root, inst);
         }
-        return node_numbers(inst->parent)[q];
+        return node_numbers(inst->model.parent)[q];
     }
     freq[p] = static_cast<uint16_t>(f + 1);
-    if (inst->freqClass[p + 1] == b) {
+    if (inst->model.freqClass[p + 1] == b) {
         // p leads class b, which goes on after it without p.
-        inst->classLeader[b] = static_cast<int16_t>(p + 1);
+        inst->model.classLeader[b] = static_cast<int16_t>(p + 1);
         join_or_open_class(p, inst);
     } else if (freq[p - 1] == f + 1) {
         // p, alone in its class, joins the class of p - 1; b goes back.
         return_class(b, inst);
-        inst->freqClass[p] = inst->freqClass[p - 1];
+        inst->model.freqClass[p] = inst->model.freqClass[p - 1];
     }
-    return node_numbers(inst->parent)[p];
+    return node_numbers(inst->model.parent)[p];
 }
 
 void reconst(int32_t start, int32_t end, LzhInstance* inst)
@@ -281,34 +281,34 @@ void reconst(int32_t start, int32_t end, LzhInstance* inst)
 
 void make_new_node(uint32_t h, LzhInstance* inst)
 {
-    int32_t last = inst->posLastNode;
+    int32_t last = inst->model.posLastNode;
     int32_t moved = last + 1;
     int32_t added = last + 2;
 
     // The last leaf moves down one node, keeping its count and class.
-    inst->child[moved] = inst->child[last];
-    inst->leafNode[~inst->child[last]] = static_cast<int16_t>(moved);
-    inst->freq[moved] = inst->freq[last];
-    inst->freqClass[moved] = inst->freqClass[last];
+    inst->model.child[moved] = inst->model.child[last];
+    inst->model.leafNode[~inst->model.child[last]] = static_cast<int16_t>(moved);
+    inst->model.freq[moved] = inst->model.freq[last];
+    inst->model.freqClass[moved] = inst->model.freqClass[last];
 
     // The new leaf starts at count 0 on the 0 branch of the old place.
-    inst->child[added] = static_cast<int16_t>(~(kPosLeafBase + h));
-    inst->freq[added] = 0;
-    inst->leafNode[kPosLeafBase + h] = static_cast<int16_t>(added);
+    inst->model.child[added] = static_cast<int16_t>(~(kPosLeafBase + h));
+    inst->model.freq[added] = 0;
+    inst->model.leafNode[kPosLeafBase + h] = static_cast<int16_t>(added);
 
-    inst->child[last] = static_cast<int16_t>(added);
-    inst->parent[moved] = static_cast<int16_t>(last);
-    inst->parent[added] = static_cast<int16_t>(last);
+    inst->model.child[last] = static_cast<int16_t>(added);
+    inst->model.parent[moved] = static_cast<int16_t>(last);
+    inst->model.parent[added] = static_cast<int16_t>(last);
     if (last == kPosRoot) {
         // The root stops counting; its class now begins at the moved leaf.
-        inst->freq[kPosRoot] = 0xFFFF;
-        inst->classLeader[inst->freqClass[kPosRoot]] = static_cast<int16_t>(moved);
+        inst->model.freq[kPosRoot] = 0xFFFF;
+        inst->model.classLeader[inst->model.freqClass[kPosRoot]] = static_cast<int16_t>(moved);
     }
 
     int16_t id = take_class(inst);
-    inst->freqClass[added] = id;
-    inst->classLeader[id] = static_cast<int16_t>(added);
-    inst->posLastNode = added;
+    inst->model.freqClass[added] = id;
+    inst->model.classLeader[id] = static_cast<int16_t>(added);
+    inst->model.posLastNode = added;
     if (near_root_marks(inst)[last])
         refill_prefix_entries(last, kPosRoot, inst);
 
@@ -317,28 +317,28 @@ void make_new_node(uint32_t h, LzhInstance* inst)
 
 void add_pos_leaf(LzhInstance* inst)
 {
-    make_new_node(inst->nextPosCount / kPosLeafBytes, inst);
-    inst->nextPosCount += kPosLeafBytes;
-    if (inst->nextPosCount >= inst->posLimit)
-        inst->nextPosCount = 0xFFFFFFFFu;
+    make_new_node(inst->model.nextPosCount / kPosLeafBytes, inst);
+    inst->model.nextPosCount += kPosLeafBytes;
+    if (inst->model.nextPosCount >= inst->model.posLimit)
+        inst->model.nextPosCount = 0xFFFFFFFFu;
 }
 
 void decode_start_fix(LzhInstance* inst)
 {
-    inst->charCodeCount = kLh1CharCodes;
-    inst->maxMatch = 60;
+    inst->model.charCodeCount = kLh1CharCodes;
+    inst->model.maxMatch = 60;
     init_getbits(inst);
-    inst->posCodeCount = kLh1PosCodes;
+    inst->tables.posCodeCount = kLh1PosCodes;
     start_c_dyn(inst);
     ready_made(kFixedPositionsLh1, inst);
-    record_table(make_table(kLh1PosCodes, inst->posLen, kPositionTableBits, inst->posTable, inst), kLh1PosCodes,
-                 &inst->posTableCode);
+    record_table(make_table(kLh1PosCodes, inst->tables.posLen, kPositionTableBits, inst->tables.posTable, inst), kLh1PosCodes,
+                 &inst->tables.posTableCode);
 }
 
 void decode_start_dyn(LzhInstance* inst)
 {
-    inst->charCodeCount = kLh2CharCodes;
-    inst->maxMatch = 256;
+    inst->model.charCodeCount = kLh2CharCodes;
+    inst->model.maxMatch = 256;
     init_getbits(inst);
     start_c_dyn(inst);
     start_p_dyn(inst);

@@ -94,14 +94,14 @@ void reconst(int32_t start, int32_t end, LzhInstance* inst);
 // The first-bits table of the tree at `root`.
 static inline uint16_t* prefix_table(int32_t root, LzhInstance* inst)
 {
-    return root == kCharRoot ? inst->charTable : inst->posTable;
+    return root == kCharRoot ? inst->tables.charTable : inst->tables.posTable;
 }
 
 // The near-root marks of the node slots, kDynNodes bytes after the
 // character tree's table.
 static inline uint8_t* near_root_marks(LzhInstance* inst)
 {
-    return reinterpret_cast<uint8_t*>(inst->charTable + (1u << kPrefixBits));
+    return reinterpret_cast<uint8_t*>(inst->tables.charTable + (1u << kPrefixBits));
 }
 
 // Node numbers held in the arrays are never negative, so the walks below
@@ -119,8 +119,8 @@ static inline const uint16_t* node_numbers(const int16_t* array)
 // tree's last node holds 0xFFFF, see start_c_dyn.)
 static inline __attribute__((always_inline)) void count_up(int32_t p, int32_t root, LzhInstance* inst)
 {
-    uint16_t* const freq = inst->freq;
-    const uint16_t* const parent = node_numbers(inst->parent);
+    uint16_t* const freq = inst->model.freq;
+    const uint16_t* const parent = node_numbers(inst->model.parent);
     while (p != root) {
         uint32_t f = freq[p];
         if (__builtin_expect(freq[p - 1] > f + 1 && freq[p + 1] != f, 1)) {
@@ -135,30 +135,30 @@ static inline __attribute__((always_inline)) void count_up(int32_t p, int32_t ro
 // Counts one more use of a character/length code (0 ... n - 1).
 static inline __attribute__((always_inline)) void update_c(int32_t code, LzhInstance* inst)
 {
-    if (inst->freq[kCharRoot] == kDynRebuildAt)
-        reconst(kCharRoot, 2 * inst->charCodeCount - 1, inst);
-    ++inst->freq[kCharRoot];
-    count_up(node_numbers(inst->leafNode)[code], kCharRoot, inst);
+    if (inst->model.freq[kCharRoot] == kDynRebuildAt)
+        reconst(kCharRoot, 2 * inst->model.charCodeCount - 1, inst);
+    ++inst->model.freq[kCharRoot];
+    count_up(node_numbers(inst->model.leafNode)[code], kCharRoot, inst);
 }
 
 // Counts one more use of a position code (0 ... 127).  While the tree is
 // its single leaf nothing is counted but the total.
 static inline __attribute__((always_inline)) void update_p(int32_t h, LzhInstance* inst)
 {
-    if (inst->posTotal == kDynRebuildAt) {
-        reconst(kPosRoot, inst->posLastNode + 1, inst);
-        inst->posTotal = inst->freq[kPosRoot];
-        inst->freq[kPosRoot] = 0xFFFF;
+    if (inst->model.posTotal == kDynRebuildAt) {
+        reconst(kPosRoot, inst->model.posLastNode + 1, inst);
+        inst->model.posTotal = inst->model.freq[kPosRoot];
+        inst->model.freq[kPosRoot] = 0xFFFF;
     }
-    count_up(node_numbers(inst->leafNode)[kPosLeafBase + h], kPosRoot, inst);
-    ++inst->posTotal;
+    count_up(node_numbers(inst->model.leafNode)[kPosLeafBase + h], kPosRoot, inst);
+    ++inst->model.posTotal;
 }
 
 // Adds the position leaves that decodedCount has passed since the last
 // position: one for each multiple of 64 below it, up to posLimit.
 static inline __attribute__((always_inline)) void grow_pos_tree(LzhInstance* inst)
 {
-    while (inst->decodedCount > inst->nextPosCount)
+    while (inst->member.decodedCount > inst->model.nextPosCount)
         add_pos_leaf(inst);
 }
 
@@ -201,10 +201,10 @@ static inline __attribute__((always_inline)) int32_t walk_adaptive_tree(BitStrea
 static inline __attribute__((always_inline)) uint32_t read_dyn_code(BitStream& bits, LzhInstance* inst)
 {
     uint32_t pending;
-    int32_t code = walk_adaptive_tree(bits, inst->child, prefix_table(kCharRoot, inst), pending);
+    int32_t code = walk_adaptive_tree(bits, inst->model.child, prefix_table(kCharRoot, inst), pending);
     bits.drop(pending);
     update_c(code, inst);
-    if (static_cast<uint32_t>(code) == inst->escapeCode)
+    if (static_cast<uint32_t>(code) == inst->model.escapeCode)
         code += bits.get(8);
     return static_cast<uint16_t>(code);
 }
@@ -215,7 +215,7 @@ static inline __attribute__((always_inline)) uint32_t read_dyn_code(BitStream& b
 static inline __attribute__((always_inline)) uint32_t read_dyn_position(BitStream& bits, LzhInstance* inst)
 {
     uint32_t pending;
-    int32_t h = walk_adaptive_tree(bits, inst->child, prefix_table(kPosRoot, inst), pending) - kPosLeafBase;
+    int32_t h = walk_adaptive_tree(bits, inst->model.child, prefix_table(kPosRoot, inst), pending) - kPosLeafBase;
     uint32_t low;
     if (__builtin_expect(pending <= 16 - kPositionLowBits, 1)) {
         low = (bits.peek16() << pending & 0xFFFFu) >> (16 - kPositionLowBits);
@@ -240,7 +240,7 @@ public:
 
     LOOP_INLINE uint32_t position(uint32_t, uint32_t decodedCount)
     {
-        inst_->decodedCount = decodedCount;
+        inst_->member.decodedCount = decodedCount;
         grow_pos_tree(inst_);
         return read_dyn_position(bits_, inst_);
     }

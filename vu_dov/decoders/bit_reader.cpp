@@ -12,10 +12,10 @@
 void init_getbits(LzhInstance* inst)
 {
     start_packed_input(inst);
-    inst->bitBuf = 0;
-    inst->bitBufLow = 0;
-    inst->bitCount = 0;
-    inst->zeroBytesTaken = 0;
+    inst->bits.bitBuf = 0;
+    inst->bits.bitBufLow = 0;
+    inst->bits.bitCount = 0;
+    inst->bits.zeroBytesTaken = 0;
     BitStream stream(inst);
     stream.refill();
     stream.store();
@@ -42,8 +42,8 @@ __attribute__((noinline)) BitStream::State BitStream::refill_bytes(LzhInstance* 
     while (state.bitCount < 24) {
         uint32_t byte = 0;
         if (state.next >= state.end && fetch_packed_bytes(inst) != 0) {
-            state.next = inst->packedNext;
-            state.end = inst->packedEnd;
+            state.next = inst->bits.packedNext;
+            state.end = inst->bits.packedEnd;
         }
         if (state.next < state.end)
             byte = *state.next++;

@@ -51,20 +51,20 @@ struct BitStream {
 
     void load()
     {
-        bits = static_cast<uint32_t>(inst->bitBuf) << 16 | inst->bitBufLow;
-        bitCount = inst->bitCount;
-        next = inst->packedNext;
-        end = inst->packedEnd;
-        zeroBytes = inst->zeroBytesTaken;
+        bits = static_cast<uint32_t>(inst->bits.bitBuf) << 16 | inst->bits.bitBufLow;
+        bitCount = inst->bits.bitCount;
+        next = inst->bits.packedNext;
+        end = inst->bits.packedEnd;
+        zeroBytes = inst->bits.zeroBytesTaken;
     }
     void store() const
     {
-        inst->bitBuf = static_cast<uint16_t>(bits >> 16);
-        inst->bitBufLow = static_cast<uint16_t>(bits);
-        inst->bitCount = static_cast<uint8_t>(bitCount);
-        inst->packedNext = next;
-        inst->packedEnd = end;
-        inst->zeroBytesTaken = zeroBytes;
+        inst->bits.bitBuf = static_cast<uint16_t>(bits >> 16);
+        inst->bits.bitBufLow = static_cast<uint16_t>(bits);
+        inst->bits.bitCount = static_cast<uint8_t>(bitCount);
+        inst->bits.packedNext = next;
+        inst->bits.packedEnd = end;
+        inst->bits.zeroBytesTaken = zeroBytes;
     }
 
     // True once more bits have been consumed than the packed data hold.

@@ -19,5 +19,5 @@ void fixed_position_lengths(int32_t table, int32_t codeCount, uint8_t* lengths)
 
 void ready_made(int32_t table, LzhInstance* inst)
 {
-    fixed_position_lengths(table, inst->posCodeCount, inst->posLen);
+    fixed_position_lengths(table, inst->tables.posCodeCount, inst->tables.posLen);
 }

@@ -31,7 +31,7 @@ void ready_made(int32_t table, LzhInstance* inst);
 class Lh1Lh3Positions {
 public:
     explicit Lh1Lh3Positions(const LzhInstance* inst)
-        : posCodes_(static_cast<uint16_t>(inst->posCodeCount)), usable_(inst->posTableCode == posCodes_)
+        : posCodes_(static_cast<uint16_t>(inst->tables.posCodeCount)), usable_(inst->tables.posTableCode == posCodes_)
     {
     }
 
@@ -41,7 +41,7 @@ public:
             return kCodeRefused;
         // A code found in the table is at most 8 bits long: with its 6
         // plain bits it lies within the 16 bits ahead, taken in one drop.
-        const uint32_t entry = inst->posTable[bits.peek(kPositionTableBits)];
+        const uint32_t entry = inst->tables.posTable[bits.peek(kPositionTableBits)];
         uint32_t u = table_value(entry);
         if (u < posCodes_)
             return u * 64 + take_code_and_bits(bits, table_code_length(entry), kPositionLowBits);
@@ -55,7 +55,7 @@ public:
     LOOP_INLINE uint32_t read_within_run(BitStream& bits, const LzhInstance* inst) const
     {
         bits.refill_from_run();
-        const uint32_t entry = inst->posTable[bits.peek(kPositionTableBits)];
+        const uint32_t entry = inst->tables.posTable[bits.peek(kPositionTableBits)];
         uint32_t u = table_value(entry);
         if (__builtin_expect(u < posCodes_, 1)) {
             bits.consume(table_code_length(entry));
@@ -69,14 +69,14 @@ public:
     bool usable() const { return usable_; }
 
     // After a block header: what posTable holds now.
-    void recheck(const LzhInstance* inst) { usable_ = inst->posTableCode == posCodes_; }
+    void recheck(const LzhInstance* inst) { usable_ = inst->tables.posTableCode == posCodes_; }
 
 private:
     // A position code longer than the table, then its plain bits;
     // kCodeRefused for a walk the table refuses.
     LOOP_INLINE uint32_t long_code(BitStream& bits, const LzhInstance* inst) const
     {
-        const uint32_t u = read_table_code(bits, inst->posTable, kPositionTableBits, posCodes_, inst->posLen, inst);
+        const uint32_t u = read_table_code(bits, inst->tables.posTable, kPositionTableBits, posCodes_, inst->tables.posLen, inst);
         if (u == kCodeRefused)
             return kCodeRefused;
         return u * 64 + bits.get(kPositionLowBits);

@@ -43,7 +43,7 @@ bool single_code(uint16_t code, uint16_t codeCount, uint8_t* lengths, uint8_t ta
 // one is read.
 bool read_block_header_lh3(BitStream& bits, LzhInstance* inst)
 {
-    inst->lblocksize = static_cast<uint16_t>(bits.get(16));
+    inst->tables.lblocksize = static_cast<uint16_t>(bits.get(16));
     if (!read_tree_c(bits, inst))
         return false;
     if (bits.get(1)) {
@@ -54,10 +54,10 @@ bool read_block_header_lh3(BitStream& bits, LzhInstance* inst)
     }
     // A first block without position lengths may hold literals only: its
     // first match refuses the member (Lh1Lh3Positions).
-    const TableBuild positions = make_table(kLh3PosCodes, inst->posLen, kPositionTableBits, inst->posTable, inst);
-    if (positions != kTableEmpty && !record_table(positions, kLh3PosCodes, &inst->posTableCode))
+    const TableBuild positions = make_table(kLh3PosCodes, inst->tables.posLen, kPositionTableBits, inst->tables.posTable, inst);
+    if (positions != kTableEmpty && !record_table(positions, kLh3PosCodes, &inst->tables.posTableCode))
         return false;
-    return inst->charTableCode == kLh3CharCodes;
+    return inst->tables.charTableCode == kLh3CharCodes;
 }
 
 // 286 character/length lengths, each a flag bit and, after flag 1, 4 bits
@@ -66,13 +66,13 @@ bool read_block_header_lh3(BitStream& bits, LzhInstance* inst)
 bool read_tree_c(BitStream& bits, LzhInstance* inst)
 {
     for (uint16_t i = 0; i < kLh3CharCodes; ++i) {
-        inst->charLen[i] = bits.get(1) ? static_cast<uint8_t>(bits.get(4) + 1) : 0;
-        if (i == 2 && inst->charLen[0] == 1 && inst->charLen[1] == 1 && inst->charLen[2] == 1)
-            return single_code(static_cast<uint16_t>(bits.get(9)), kLh3CharCodes, inst->charLen, kLh3CharTableBits,
-                               inst->charTable, &inst->charTableCode);
+        inst->tables.charLen[i] = bits.get(1) ? static_cast<uint8_t>(bits.get(4) + 1) : 0;
+        if (i == 2 && inst->tables.charLen[0] == 1 && inst->tables.charLen[1] == 1 && inst->tables.charLen[2] == 1)
+            return single_code(static_cast<uint16_t>(bits.get(9)), kLh3CharCodes, inst->tables.charLen, kLh3CharTableBits,
+                               inst->tables.charTable, &inst->tables.charTableCode);
     }
-    return record_table(make_table(kLh3CharCodes, inst->charLen, kLh3CharTableBits, inst->charTable, inst),
-                        kLh3CharCodes, &inst->charTableCode);
+    return record_table(make_table(kLh3CharCodes, inst->tables.charLen, kLh3CharTableBits, inst->tables.charTable, inst),
+                        kLh3CharCodes, &inst->tables.charTableCode);
 }
 
 // 128 position lengths of 4 bits each; or, when entries 0-2 are all 1, a
@@ -80,10 +80,10 @@ bool read_tree_c(BitStream& bits, LzhInstance* inst)
 bool read_tree_p(BitStream& bits, LzhInstance* inst)
 {
     for (uint16_t i = 0; i < kLh3PosCodes; ++i) {
-        inst->posLen[i] = static_cast<uint8_t>(bits.get(4));
-        if (i == 2 && inst->posLen[0] == 1 && inst->posLen[1] == 1 && inst->posLen[2] == 1)
-            return single_code(static_cast<uint16_t>(bits.get(7)), kLh3PosCodes, inst->posLen, kPositionTableBits,
-                               inst->posTable, &inst->posTableCode);
+        inst->tables.posLen[i] = static_cast<uint8_t>(bits.get(4));
+        if (i == 2 && inst->tables.posLen[0] == 1 && inst->tables.posLen[1] == 1 && inst->tables.posLen[2] == 1)
+            return single_code(static_cast<uint16_t>(bits.get(7)), kLh3PosCodes, inst->tables.posLen, kPositionTableBits,
+                               inst->tables.posTable, &inst->tables.posTableCode);
     }
     return true;
 }
@@ -91,6 +91,6 @@ bool read_tree_p(BitStream& bits, LzhInstance* inst)
 void decode_start_st0(LzhInstance* inst)
 {
     init_getbits(inst);
-    inst->posCodeCount = kLh3PosCodes;
-    inst->lblocksize = 0;
+    inst->tables.posCodeCount = kLh3PosCodes;
+    inst->tables.lblocksize = 0;
 }

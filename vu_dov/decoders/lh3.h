@@ -39,7 +39,7 @@ bool read_tree_p(BitStream& bits, LzhInstance* inst);
 class Lh3Codes {
 public:
     explicit Lh3Codes(LzhInstance* inst)
-        : inst_(inst), bits_(inst), blockLeft_(inst->lblocksize), positions_(inst)
+        : inst_(inst), bits_(inst), blockLeft_(inst->tables.lblocksize), positions_(inst)
     {
     }
 
@@ -50,7 +50,7 @@ public:
         if (blockLeft_ == 0 && !next_block())
             return kCodeRefused;
         --blockLeft_;
-        uint32_t k = read_table_code(bits_, inst_->charTable, kLh3CharTableBits, kLh3CharCodes, inst_->charLen,
+        uint32_t k = read_table_code(bits_, inst_->tables.charTable, kLh3CharTableBits, kLh3CharCodes, inst_->tables.charLen,
                                      inst_);
         if (k == kLh3LongLengthCode)
             k += bits_.get(8);
@@ -85,12 +85,12 @@ public:
     LOOP_INLINE uint32_t fast_code()
     {
         bits_.refill_from_run();
-        const uint32_t entry = inst_->charTable[bits_.peek(kLh3CharTableBits)];
+        const uint32_t entry = inst_->tables.charTable[bits_.peek(kLh3CharTableBits)];
         uint32_t k = table_value(entry);
         if (__builtin_expect(k < kLh3CharCodes, 1))
             bits_.consume(table_code_length(entry));
         else
-            k = read_table_code(bits_, inst_->charTable, kLh3CharTableBits, kLh3CharCodes, inst_->charLen, inst_);
+            k = read_table_code(bits_, inst_->tables.charTable, kLh3CharTableBits, kLh3CharCodes, inst_->tables.charLen, inst_);
         if (k == kLh3LongLengthCode) {
             k += bits_.peek(8);
             bits_.consume(8);
@@ -103,7 +103,7 @@ public:
     // leaves 16 or more), not always the 8 after code 285.
     LOOP_INLINE uint32_t fast_code_after_literal()
     {
-        return read_table_hit(bits_, inst_->charTable, kLh3CharTableBits, kLh3LongLengthCode);
+        return read_table_hit(bits_, inst_->tables.charTable, kLh3CharTableBits, kLh3LongLengthCode);
     }
 
     LOOP_INLINE uint32_t fast_position(uint32_t = 0) { return positions_.read_within_run(bits_, inst_); }
@@ -111,14 +111,14 @@ public:
     void store() const
     {
         bits_.store();
-        inst_->lblocksize = blockLeft_;
+        inst_->tables.lblocksize = blockLeft_;
     }
 
 private:
     bool next_block()
     {
         bool read = read_on_copy(bits_, inst_, read_block_header_lh3);
-        blockLeft_ = inst_->lblocksize;
+        blockLeft_ = inst_->tables.lblocksize;
         positions_.recheck(inst_);
         return read;
     }

@@ -84,10 +84,10 @@ uint32_t read_form_a_length(BitStream& bits)
 uint32_t decode_length_symbol(BitStream& bits, const LzhInstance* inst)
 {
     const uint32_t next = bits.peek16();
-    uint16_t k = static_cast<uint16_t>(table_value(inst->posTable[next >> 8]));
+    uint16_t k = static_cast<uint16_t>(table_value(inst->tables.posTable[next >> 8]));
     if (k >= kLengthCodes)
         k = walk_tree(inst, k, kLengthCodes, static_cast<uint16_t>(next), 0x80);
-    bits.drop(inst->posLen[k]);
+    bits.drop(inst->tables.posLen[k]);
     return k;
 }
 
@@ -97,9 +97,9 @@ uint32_t decode_length_symbol(BitStream& bits, const LzhInstance* inst)
 // up to 8 + 18) is marked as a node, for position() to take.
 void build_position_steps(LzhInstance* inst)
 {
-    const uint32_t posCodes = static_cast<uint32_t>(inst->posCodeCount);
+    const uint32_t posCodes = static_cast<uint32_t>(inst->tables.posCodeCount);
     for (uint32_t i = 0; i < (1u << kLh4PosTableBits); ++i) {
-        const uint32_t entry = inst->posTable[i];
+        const uint32_t entry = inst->tables.posTable[i];
         const uint32_t j = table_value(entry);
         PositionStep step = {0, 0, 0, 1};
         const uint32_t codeBits = table_code_length(entry);
@@ -109,7 +109,7 @@ void build_position_steps(LzhInstance* inst)
             step.totalBits = static_cast<uint8_t>(codeBits + j - (j != 0));
             step.isNode = 0;
         }
-        inst->posSteps[i] = step;
+        inst->tables.posSteps[i] = step;
     }
 }
 
@@ -120,21 +120,21 @@ void build_position_steps(LzhInstance* inst)
 // made refuses it here.
 bool read_block_header_lh4(BitStream& bits, LzhInstance* inst)
 {
-    inst->blockCodesLeft = static_cast<uint16_t>(bits.get(16));
-    const uint8_t posCountBits = inst->posCodeCount > kLh5PosCodes ? kWidePosCountBits : kLh5PosCountBits;
+    inst->tables.blockCodesLeft = static_cast<uint16_t>(bits.get(16));
+    const uint8_t posCountBits = inst->tables.posCodeCount > kLh5PosCodes ? kWidePosCountBits : kLh5PosCountBits;
     if (!read_pt_len(bits, kLengthCodes, kLengthCountBits, kLengthZeroRunAt, inst) || !read_c_len(bits, inst) ||
-        !read_pt_len(bits, inst->posCodeCount, posCountBits, kNoZeroRun, inst))
+        !read_pt_len(bits, inst->tables.posCodeCount, posCountBits, kNoZeroRun, inst))
         return false;
     build_position_steps(inst);
-    return inst->charTableCode == kLh4CharCodes;
+    return inst->tables.charTableCode == kLh4CharCodes;
 }
 
 void decode_start_st1(LzhInstance* inst)
 {
     init_getbits(inst);
-    inst->blockCodesLeft = 0;
-    inst->posCodeCount =
-        static_cast<int16_t>(inst->dictBits > kLh5DictBits ? inst->dictBits + 1 : kLh5PosCodes);
+    inst->tables.blockCodesLeft = 0;
+    inst->tables.posCodeCount =
+        static_cast<int16_t>(inst->member.dictBits > kLh5DictBits ? inst->member.dictBits + 1 : kLh5PosCodes);
 }
 
 // Form A: count n (countBits), then n lengths into posLen, with a 2-bit run
@@ -146,26 +146,26 @@ bool read_pt_len(BitStream& bits, int16_t symbolCount, uint8_t countBits, int16_
     uint16_t n = static_cast<uint16_t>(bits.get(countBits));
     if (n == 0) {
         uint16_t symbol = static_cast<uint16_t>(bits.get(countBits));
-        memset(inst->posLen, 0, static_cast<size_t>(symbolCount));
-        return record_table(make_single_table(symbolCount, symbol, kLh4PosTableBits, inst->posTable), symbolCount,
-                            &inst->posTableCode);
+        memset(inst->tables.posLen, 0, static_cast<size_t>(symbolCount));
+        return record_table(make_single_table(symbolCount, symbol, kLh4PosTableBits, inst->tables.posTable), symbolCount,
+                            &inst->tables.posTableCode);
     }
     int16_t i = 0;
     while (i < n) {
         uint32_t len = read_form_a_length(bits);
         if (len == kLengthRefused)
             return false;
-        inst->posLen[i++] = static_cast<uint8_t>(len);
+        inst->tables.posLen[i++] = static_cast<uint8_t>(len);
         if (i == zeroRunAt) {
             uint16_t zeros = static_cast<uint16_t>(bits.get(2));
-            memset(inst->posLen + i, 0, zeros);
+            memset(inst->tables.posLen + i, 0, zeros);
             i = static_cast<int16_t>(i + zeros);
         }
     }
     if (i < symbolCount)
-        memset(inst->posLen + i, 0, static_cast<size_t>(symbolCount - i));
-    return record_table(make_table(symbolCount, inst->posLen, kLh4PosTableBits, inst->posTable, inst), symbolCount,
-                        &inst->posTableCode);
+        memset(inst->tables.posLen + i, 0, static_cast<size_t>(symbolCount - i));
+    return record_table(make_table(symbolCount, inst->tables.posLen, kLh4PosTableBits, inst->tables.posTable, inst), symbolCount,
+                        &inst->tables.posTableCode);
 }
 
 // Form B: count n (9 bits), then code-length symbols for charLen until n
@@ -175,17 +175,17 @@ bool read_c_len(BitStream& bits, LzhInstance* inst)
     uint16_t n = static_cast<uint16_t>(bits.get(kCharCountBits));
     if (n == 0) {
         uint16_t symbol = static_cast<uint16_t>(bits.get(kCharCountBits));
-        memset(inst->charLen, 0, kLh4CharCodes);
-        return record_table(make_single_table(kLh4CharCodes, symbol, kLh4CharTableBits, inst->charTable),
-                            kLh4CharCodes, &inst->charTableCode);
+        memset(inst->tables.charLen, 0, kLh4CharCodes);
+        return record_table(make_single_table(kLh4CharCodes, symbol, kLh4CharTableBits, inst->tables.charTable),
+                            kLh4CharCodes, &inst->tables.charTableCode);
     }
-    if (n > kLh4CharCodes || inst->posTableCode != kLengthCodes)
+    if (n > kLh4CharCodes || inst->tables.posTableCode != kLengthCodes)
         return false;
     uint16_t i = 0;
     while (i < n) {
         uint32_t k = decode_length_symbol(bits, inst);
         if (k > 2) {
-            inst->charLen[i++] = static_cast<uint8_t>(k - 2);
+            inst->tables.charLen[i++] = static_cast<uint8_t>(k - 2);
             continue;
         }
         uint16_t zeros = 1;
@@ -195,10 +195,10 @@ bool read_c_len(BitStream& bits, LzhInstance* inst)
             zeros = static_cast<uint16_t>(bits.get(9) + 20);
         if (zeros > kLh4CharCodes - i)
             return false;
-        memset(inst->charLen + i, 0, zeros);
+        memset(inst->tables.charLen + i, 0, zeros);
         i = static_cast<uint16_t>(i + zeros);
     }
-    memset(inst->charLen + i, 0, kLh4CharCodes - i);
-    return record_table(make_table(kLh4CharCodes, inst->charLen, kLh4CharTableBits, inst->charTable, inst),
-                        kLh4CharCodes, &inst->charTableCode);
+    memset(inst->tables.charLen + i, 0, kLh4CharCodes - i);
+    return record_table(make_table(kLh4CharCodes, inst->tables.charLen, kLh4CharTableBits, inst->tables.charTable, inst),
+                        kLh4CharCodes, &inst->tables.charTableCode);
 }

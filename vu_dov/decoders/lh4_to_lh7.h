@@ -43,9 +43,9 @@ template <bool kWidePositions>
 class BlockCodes {
 public:
     explicit BlockCodes(LzhInstance* inst)
-        : inst_(inst), bits_(inst), blockLeft_(inst->blockCodesLeft), charTable_(inst->charTable),
-          charLen_(inst->charLen), posTable_(inst->posTable), posLen_(inst->posLen), posSteps_(inst->posSteps),
-          posCodes_(static_cast<uint32_t>(inst->posCodeCount)), posUsable_(inst->posTableCode == posCodes_)
+        : inst_(inst), bits_(inst), blockLeft_(inst->tables.blockCodesLeft), charTable_(inst->tables.charTable),
+          charLen_(inst->tables.charLen), posTable_(inst->tables.posTable), posLen_(inst->tables.posLen), posSteps_(inst->tables.posSteps),
+          posCodes_(static_cast<uint32_t>(inst->tables.posCodeCount)), posUsable_(inst->tables.posTableCode == posCodes_)
     {
     }
 
@@ -154,7 +154,7 @@ public:
     void store() const
     {
         bits_.store();
-        inst_->blockCodesLeft = blockLeft_;
+        inst_->tables.blockCodesLeft = blockLeft_;
     }
 
 private:
@@ -180,8 +180,8 @@ private:
     bool next_block()
     {
         bool read = read_on_copy(bits_, inst_, read_block_header_lh4);
-        blockLeft_ = inst_->blockCodesLeft;
-        posUsable_ = inst_->posTableCode == posCodes_;
+        blockLeft_ = inst_->tables.blockCodesLeft;
+        posUsable_ = inst_->tables.posTableCode == posCodes_;
         return read;
     }
 

@@ -23,10 +23,10 @@ enum {
 // the values ascending, then descending, 128 zeros and spaces to the end.
 void decode_start_lz5(LzhInstance* inst)
 {
-    uint8_t* w = inst->window;
-    inst->lzFlagByte = 0;
-    inst->lzFlagBits = 0;
-    inst->zeroBytesTaken = 0;
+    uint8_t* w = inst->member.window;
+    inst->larc.lzFlagByte = 0;
+    inst->larc.lzFlagBits = 0;
+    inst->bits.zeroBytesTaken = 0;
     start_packed_input(inst);
     memset(w, 0, kRunsAt);
     for (int k = 0; k < 256; ++k)

@@ -28,9 +28,9 @@ void decode_start_lz5(LzhInstance* inst);
 class Lz5Codes {
 public:
     explicit Lz5Codes(LzhInstance* inst)
-        : inst_(inst), next_(inst->packedNext), end_(inst->packedEnd),
-          flags_(inst->lzFlagByte | 1u << inst->lzFlagBits), matchPos_(inst->lzMatchPos),
-          pastEnd_(inst->zeroBytesTaken != 0)
+        : inst_(inst), next_(inst->bits.packedNext), end_(inst->bits.packedEnd),
+          flags_(inst->larc.lzFlagByte | 1u << inst->larc.lzFlagBits), matchPos_(inst->larc.lzMatchPos),
+          pastEnd_(inst->bits.zeroBytesTaken != 0)
     {
     }
 
@@ -56,13 +56,13 @@ public:
 
     void store() const
     {
-        inst_->zeroBytesTaken = pastEnd_ ? 1 : 0;
-        inst_->packedNext = next_;
-        inst_->packedEnd = end_;
+        inst_->bits.zeroBytesTaken = pastEnd_ ? 1 : 0;
+        inst_->bits.packedNext = next_;
+        inst_->bits.packedEnd = end_;
         const uint32_t left = 31u - static_cast<uint32_t>(__builtin_clz(flags_));
-        inst_->lzFlagByte = flags_ ^ 1u << left;
-        inst_->lzFlagBits = left;
-        inst_->lzMatchPos = matchPos_;
+        inst_->larc.lzFlagByte = flags_ ^ 1u << left;
+        inst_->larc.lzFlagBits = left;
+        inst_->larc.lzMatchPos = matchPos_;
     }
 
 private:
@@ -104,8 +104,8 @@ private:
     bool fetch()
     {
         const uint32_t fetched = fetch_packed_bytes(inst_);
-        next_ = inst_->packedNext;
-        end_ = inst_->packedEnd;
+        next_ = inst_->bits.packedNext;
+        end_ = inst_->bits.packedEnd;
         return fetched != 0;
     }
 

@@ -23,7 +23,7 @@ void decode_start_lzs(LzhInstance* inst);
 // The codes as the decoding loop reads them, the bit reader in locals.
 class LzsCodes {
 public:
-    explicit LzsCodes(LzhInstance* inst) : inst_(inst), bits_(inst), matchPos_(inst->lzMatchPos) {}
+    explicit LzsCodes(LzhInstance* inst) : inst_(inst), bits_(inst), matchPos_(inst->larc.lzMatchPos) {}
 
     // A literal 0-255, or 256 + L after keeping P for position() (the
     // loop's length offset of 254 makes it L + 2 bytes).  A whole code
@@ -64,7 +64,7 @@ public:
     void store() const
     {
         bits_.store();
-        inst_->lzMatchPos = matchPos_;
+        inst_->larc.lzMatchPos = matchPos_;
     }
 
 private:

@@ -49,8 +49,8 @@ bool new_node(uint16_t* node, int32_t* nextNode, LzhInstance* inst)
 {
     if (*nextNode >= kTreeSlots)
         return false;
-    inst->left[*nextNode] = 0;
-    inst->right[*nextNode] = 0;
+    inst->tables.left[*nextNode] = 0;
+    inst->tables.right[*nextNode] = 0;
     *node = static_cast<uint16_t>(*nextNode);
     ++*nextNode;
     return true;
@@ -73,12 +73,12 @@ bool place_long_code(uint16_t code, int len, uint16_t symbol, int16_t tableBits,
     }
     uint16_t mask = static_cast<uint16_t>(0x8000u >> tableBits);
     for (--len; len > tableBits; --len, mask >>= 1) {
-        uint16_t* const slot = (code & mask) != 0 ? &inst->right[node] : &inst->left[node];
+        uint16_t* const slot = (code & mask) != 0 ? &inst->tables.right[node] : &inst->tables.left[node];
         if (*slot == 0 && !new_node(slot, nextNode, inst))
             return false;
         node = *slot;
     }
-    ((code & mask) != 0 ? inst->right : inst->left)[node] = symbol;
+    ((code & mask) != 0 ? inst->tables.right : inst->tables.left)[node] = symbol;
     return true;
 }
 
@@ -86,7 +86,7 @@ bool place_long_code(uint16_t code, int len, uint16_t symbol, int16_t tableBits,
 // `table`, one of the instance's two; 0 when none did.
 uint16_t code_held_in(const uint16_t* table, const LzhInstance* inst)
 {
-    return table == inst->charTable ? inst->charTableCode : inst->posTableCode;
+    return table == inst->tables.charTable ? inst->tables.charTableCode : inst->tables.posTableCode;
 }
 
 // A kept table's symbol entries take the code lengths of the set that
@@ -178,6 +178,6 @@ TableBuild make_single_table(int16_t symbolCount, uint16_t symbol, int16_t table
 
 void reset_table_codes(LzhInstance* inst)
 {
-    inst->charTableCode = 0;
-    inst->posTableCode = 0;
+    inst->tables.charTableCode = 0;
+    inst->tables.posTableCode = 0;
 }

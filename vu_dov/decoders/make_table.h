@@ -57,14 +57,14 @@ enum TableBuild {
 };
 
 // Builds the table for `symbolCount` code lengths, its longer codes' trees
-// in inst->left/right.  A length set that the builder cannot turn into a
+// in inst->tables.left/right.  A length set that the builder cannot turn into a
 // sound table is refused and nothing is written: lengths above 16,
 // over-subscribed sets, and sets whose codes are all longer than
 // `tableBits`.  A set of lengths that are all 0 keeps the table as it was,
 // its symbols now taking the lengths of this set (0 bits), when a build of
 // the current member wrote it (its held code, see record_table, is not 0);
 // otherwise the table is neither read nor written (kTableEmpty).  `table`
-// is inst->charTable or inst->posTable.
+// is inst->tables.charTable or inst->tables.posTable.
 TableBuild make_table(int16_t symbolCount, const uint8_t* lengths, int16_t tableBits, uint16_t* table,
                       LzhInstance* inst);
 
@@ -97,7 +97,7 @@ static inline uint16_t walk_tree(const LzhInstance* inst, uint16_t node, uint16_
                                  uint16_t bits, uint16_t mask)
 {
     do {
-        node = (bits & mask) != 0 ? inst->right[node] : inst->left[node];
+        node = (bits & mask) != 0 ? inst->tables.right[node] : inst->tables.left[node];
         mask >>= 1;
     } while (node >= symbolCount);
     return node;

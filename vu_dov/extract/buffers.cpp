@@ -35,38 +35,38 @@ constexpr uint32_t kDecoderBufferBytes[kDecoderBufferCount] = {
 
 void ReleaseAll(LzhInstance* inst)
 {
-    free(inst->locTable);
-    free(inst->ioBufferHandle);
-    inst->locTable = nullptr;
-    inst->ioBufferHandle = nullptr;
+    free(inst->listing.locTable);
+    free(inst->link.ioBufferHandle);
+    inst->listing.locTable = nullptr;
+    inst->link.ioBufferHandle = nullptr;
     for (int i = 0; i < kDecoderBufferCount; ++i) {
-        free(inst->decoderHandle[i]);
-        inst->decoderHandle[i] = nullptr;
+        free(inst->storage.decoderHandle[i]);
+        inst->storage.decoderHandle[i] = nullptr;
     }
-    free(inst->shortWindowHandle);
-    inst->shortWindowHandle = nullptr;
-    free(inst->largeWindowHandle);
-    inst->largeWindowHandle = nullptr;
-    free(inst->widestWindowHandle);
-    inst->widestWindowHandle = nullptr;
+    free(inst->storage.shortWindowHandle);
+    inst->storage.shortWindowHandle = nullptr;
+    free(inst->storage.largeWindowHandle);
+    inst->storage.largeWindowHandle = nullptr;
+    free(inst->storage.widestWindowHandle);
+    inst->storage.widestWindowHandle = nullptr;
 }
 
 }  // namespace
 
 int32_t AllocBuffers(LzhInstance* inst)
 {
-    inst->rowCount = 0;
-    inst->locFilled = 0;
-    inst->locCapacity = kLocInitialEntries;
+    inst->listing.rowCount = 0;
+    inst->listing.locFilled = 0;
+    inst->listing.locCapacity = kLocInitialEntries;
 
-    inst->locTable = static_cast<uint32_t*>(malloc(kLocInitialEntries * sizeof(uint32_t)));
-    inst->ioBufferHandle = malloc(kIoBufferSize);
+    inst->listing.locTable = static_cast<uint32_t*>(malloc(kLocInitialEntries * sizeof(uint32_t)));
+    inst->link.ioBufferHandle = malloc(kIoBufferSize);
     for (int i = 0; i < kDecoderBufferCount; ++i)
-        inst->decoderHandle[i] = nullptr;
-    inst->shortWindowHandle = nullptr;
-    inst->largeWindowHandle = nullptr;
-    inst->widestWindowHandle = nullptr;
-    if (inst->locTable == nullptr || inst->ioBufferHandle == nullptr) {
+        inst->storage.decoderHandle[i] = nullptr;
+    inst->storage.shortWindowHandle = nullptr;
+    inst->storage.largeWindowHandle = nullptr;
+    inst->storage.widestWindowHandle = nullptr;
+    if (inst->listing.locTable == nullptr || inst->link.ioBufferHandle == nullptr) {
         ReleaseAll(inst);
         return 1;
     }
@@ -74,8 +74,8 @@ int32_t AllocBuffers(LzhInstance* inst)
     // All fourteen are requested even when one fails.
     bool allocated = true;
     for (int i = 0; i < kDecoderBufferCount; ++i) {
-        inst->decoderHandle[i] = malloc(kDecoderBufferBytes[i]);
-        if (inst->decoderHandle[i] == nullptr)
+        inst->storage.decoderHandle[i] = malloc(kDecoderBufferBytes[i]);
+        if (inst->storage.decoderHandle[i] == nullptr)
             allocated = false;
     }
     if (!allocated) {
@@ -87,7 +87,7 @@ int32_t AllocBuffers(LzhInstance* inst)
 
 void LockBuffers(LzhInstance* inst)
 {
-    inst->ioBuffer = static_cast<uint8_t*>(inst->ioBufferHandle);
+    inst->link.ioBuffer = static_cast<uint8_t*>(inst->link.ioBufferHandle);
     LockBuffersDecomp(inst);
 }
 
@@ -101,63 +101,63 @@ uint32_t DecodeBufferBytes(uint32_t dictSize)
 bool LockWindow(LzhInstance* inst, uint32_t dictBits)
 {
     const uint32_t bytes = DecodeBufferBytes(1u << dictBits);
-    void** handle = bytes == kShortDecodeBytes   ? &inst->shortWindowHandle
-                    : bytes == kLargeDecodeBytes ? &inst->largeWindowHandle
-                                                 : &inst->widestWindowHandle;
+    void** handle = bytes == kShortDecodeBytes   ? &inst->storage.shortWindowHandle
+                    : bytes == kLargeDecodeBytes ? &inst->storage.largeWindowHandle
+                                                 : &inst->storage.widestWindowHandle;
     if (*handle == nullptr)
         *handle = malloc(bytes + kDecodeSlackBytes);
     if (*handle == nullptr)
         return false;
-    inst->window = static_cast<uint8_t*>(*handle);
-    inst->windowRoomEnd = inst->window + bytes;
+    inst->member.window = static_cast<uint8_t*>(*handle);
+    inst->member.windowRoomEnd = inst->member.window + bytes;
     return true;
 }
 
 void LockBuffersDecomp(LzhInstance* inst)
 {
-    void** h = inst->decoderHandle;
-    inst->window = static_cast<uint8_t*>(h[kBufWindow]);
-    inst->child = static_cast<int16_t*>(h[kBufChild]);
-    inst->parent = static_cast<int16_t*>(h[kBufParent]);
-    inst->freqClass = static_cast<int16_t*>(h[kBufFreqClass]);
-    inst->classLeader = static_cast<int16_t*>(h[kBufClassLeader]);
-    inst->classStock = static_cast<int16_t*>(h[kBufClassStock]);
-    inst->leafNode = static_cast<int16_t*>(h[kBufLeafNode]);
-    inst->freq = static_cast<uint16_t*>(h[kBufFreq]);
-    inst->left = static_cast<uint16_t*>(h[kBufLeft]);
-    inst->right = static_cast<uint16_t*>(h[kBufRight]);
-    inst->charLen = static_cast<uint8_t*>(h[kBufCharLen]);
-    inst->charTable = static_cast<uint16_t*>(h[kBufCharTable]);
-    inst->posLen = static_cast<uint8_t*>(h[kBufPosLen]);
-    inst->posTable = static_cast<uint16_t*>(h[kBufPosTable]);
-    inst->posSteps = static_cast<PositionStep*>(h[kBufFreq]);
+    void** h = inst->storage.decoderHandle;
+    inst->member.window = static_cast<uint8_t*>(h[kBufWindow]);
+    inst->model.child = static_cast<int16_t*>(h[kBufChild]);
+    inst->model.parent = static_cast<int16_t*>(h[kBufParent]);
+    inst->model.freqClass = static_cast<int16_t*>(h[kBufFreqClass]);
+    inst->model.classLeader = static_cast<int16_t*>(h[kBufClassLeader]);
+    inst->model.classStock = static_cast<int16_t*>(h[kBufClassStock]);
+    inst->model.leafNode = static_cast<int16_t*>(h[kBufLeafNode]);
+    inst->model.freq = static_cast<uint16_t*>(h[kBufFreq]);
+    inst->tables.left = static_cast<uint16_t*>(h[kBufLeft]);
+    inst->tables.right = static_cast<uint16_t*>(h[kBufRight]);
+    inst->tables.charLen = static_cast<uint8_t*>(h[kBufCharLen]);
+    inst->tables.charTable = static_cast<uint16_t*>(h[kBufCharTable]);
+    inst->tables.posLen = static_cast<uint8_t*>(h[kBufPosLen]);
+    inst->tables.posTable = static_cast<uint16_t*>(h[kBufPosTable]);
+    inst->tables.posSteps = static_cast<PositionStep*>(h[kBufFreq]);
 }
 
 void UnLockBuffers(LzhInstance* inst)
 {
-    inst->ioBuffer = nullptr;
+    inst->link.ioBuffer = nullptr;
     UnLockBuffersDecomp(inst);
 }
 
 void UnLockBuffersDecomp(LzhInstance* inst)
 {
-    inst->window = nullptr;
-    inst->windowStart = nullptr;
-    inst->windowRoomEnd = nullptr;
-    inst->child = nullptr;
-    inst->parent = nullptr;
-    inst->freqClass = nullptr;
-    inst->classLeader = nullptr;
-    inst->classStock = nullptr;
-    inst->leafNode = nullptr;
-    inst->freq = nullptr;
-    inst->left = nullptr;
-    inst->right = nullptr;
-    inst->charLen = nullptr;
-    inst->charTable = nullptr;
-    inst->posLen = nullptr;
-    inst->posTable = nullptr;
-    inst->posSteps = nullptr;
+    inst->member.window = nullptr;
+    inst->member.windowStart = nullptr;
+    inst->member.windowRoomEnd = nullptr;
+    inst->model.child = nullptr;
+    inst->model.parent = nullptr;
+    inst->model.freqClass = nullptr;
+    inst->model.classLeader = nullptr;
+    inst->model.classStock = nullptr;
+    inst->model.leafNode = nullptr;
+    inst->model.freq = nullptr;
+    inst->tables.left = nullptr;
+    inst->tables.right = nullptr;
+    inst->tables.charLen = nullptr;
+    inst->tables.charTable = nullptr;
+    inst->tables.posLen = nullptr;
+    inst->tables.posTable = nullptr;
+    inst->tables.posSteps = nullptr;
 }
 
 VW_EXPORT void VwStreamClose(VwStream* /*stream*/, LzhInstance* inst)

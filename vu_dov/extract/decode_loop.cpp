@@ -33,9 +33,9 @@ enum { kSpace = 0x20 };
 bool copy_match_slowly(LzhInstance* inst, uint32_t* pos, uint32_t distance, uint32_t length, uint32_t* written)
 {
     for (uint32_t i = 0; i < length; ++i) {
-        uint8_t* const to = inst->windowStart + *pos;
+        uint8_t* const to = inst->member.windowStart + *pos;
         *to = *(to - distance);
-        if (++*pos == inst->dictSize) {
+        if (++*pos == inst->member.dictSize) {
             if (!flush_window(inst, written))
                 return false;
             *pos = 0;
@@ -48,20 +48,20 @@ bool copy_match_slowly(LzhInstance* inst, uint32_t* pos, uint32_t distance, uint
 // holds no further window, it goes back to the buffer's start.
 bool flush_window(LzhInstance* inst, uint32_t* written)
 {
-    inst->curPos = VwBlockTell(inst->input);
-    if (!WriteOutput(inst, inst->windowStart, inst->dictSize)) {
-        inst->errorFlag = 1;
+    inst->link.curPos = VwBlockTell(inst->link.input);
+    if (!WriteOutput(inst, inst->member.windowStart, inst->member.dictSize)) {
+        inst->link.errorFlag = 1;
         return false;
     }
-    inst->windowPos = 0;
-    if (inst->windowRoomEnd - inst->windowStart < 2 * static_cast<ptrdiff_t>(inst->dictSize)) {
-        memmove(inst->window, inst->windowStart, inst->dictSize);
-        inst->windowStart = inst->window;
+    inst->member.windowPos = 0;
+    if (inst->member.windowRoomEnd - inst->member.windowStart < 2 * static_cast<ptrdiff_t>(inst->member.dictSize)) {
+        memmove(inst->member.window, inst->member.windowStart, inst->member.dictSize);
+        inst->member.windowStart = inst->member.window;
     }
-    inst->windowStart += inst->dictSize;
-    *written += inst->dictSize;
+    inst->member.windowStart += inst->member.dictSize;
+    *written += inst->member.dictSize;
     if (ReportProgress(inst, *written)) {
-        inst->errorFlag = 1;
+        inst->link.errorFlag = 1;
         return false;
     }
     return true;
@@ -71,7 +71,7 @@ void set_dicbit(LzhInstance* inst)
 {
     const uint16_t index = inst->hdr.methodIndex;
     if (index < kMethodCount && kMethodTable[index].windowBits != 0)
-        inst->dictBits = kMethodTable[index].windowBits;
+        inst->member.dictBits = kMethodTable[index].windowBits;
 }
 
 void decode_start(LzhInstance* inst)
@@ -80,7 +80,7 @@ void decode_start(LzhInstance* inst)
     if (index < kMethodCount && kMethodTable[index].start != nullptr)
         kMethodTable[index].start(inst);
     else
-        inst->damaged = 1;
+        inst->member.damaged = 1;
 }
 
 // Decodes the member in hdr from the input's position into `output`.  The
@@ -94,36 +94,36 @@ void decode_start(LzhInstance* inst)
 void decode(LzhInstance* inst)
 {
     set_dicbit(inst);
-    if (!LockWindow(inst, inst->dictBits)) {
-        inst->errorFlag = 1;
+    if (!LockWindow(inst, inst->member.dictBits)) {
+        inst->link.errorFlag = 1;
         return;
     }
-    inst->packedLeft = PackedDataSize(&inst->hdr);
-    inst->dictSize = 1u << inst->dictBits;
-    memset(inst->window, kSpace, inst->dictSize);
-    inst->windowStart = inst->window + inst->dictSize;
-    inst->damaged = 0;
-    inst->readFault = 0;
+    inst->bits.packedLeft = PackedDataSize(&inst->hdr);
+    inst->member.dictSize = 1u << inst->member.dictBits;
+    memset(inst->member.window, kSpace, inst->member.dictSize);
+    inst->member.windowStart = inst->member.window + inst->member.dictSize;
+    inst->member.damaged = 0;
+    inst->bits.readFault = 0;
     reset_table_codes(inst);
     decode_start(inst);
 
-    inst->decodedCount = 0;
-    inst->windowPos = 0;
+    inst->member.decodedCount = 0;
+    inst->member.windowPos = 0;
     uint32_t written = 0;
-    if (inst->damaged == 0) {
+    if (inst->member.damaged == 0) {
         const MethodRecord* method = &kMethodTable[inst->hdr.methodIndex];
         if (!method->windowLoop(inst, method->lengthOffset, &written))
             return;
     }
 
-    if (inst->windowPos != 0) {
-        inst->curPos = VwBlockTell(inst->input);
-        if (!WriteOutput(inst, inst->windowStart, inst->windowPos)) {
-            inst->errorFlag = 1;
+    if (inst->member.windowPos != 0) {
+        inst->link.curPos = VwBlockTell(inst->link.input);
+        if (!WriteOutput(inst, inst->member.windowStart, inst->member.windowPos)) {
+            inst->link.errorFlag = 1;
             return;
         }
     }
     ReportDone(inst);
-    if (inst->damaged != 0)
-        inst->errorFlag = 1;
+    if (inst->member.damaged != 0)
+        inst->link.errorFlag = 1;
 }

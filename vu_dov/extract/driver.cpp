@@ -42,9 +42,9 @@ int32_t FindMethod(const LzhHeader* hdr)
 // record).
 uint32_t ListedHeaderOffset(uint32_t row, const LzhInstance* inst)
 {
-    if (row >= inst->locFilled)
+    if (row >= inst->listing.locFilled)
         return kLocEntryUnknown;
-    return inst->locTable[row];
+    return inst->listing.locTable[row];
 }
 
 }  // namespace
@@ -59,9 +59,9 @@ uint32_t PackedDataSize(const LzhHeader* hdr)
 bool WriteOutput(LzhInstance* inst, const uint8_t* bytes, uint32_t count)
 {
     uint32_t accepted = 0;
-    inst->output->write(inst->output, bytes, count, &accepted);
+    inst->link.output->write(inst->link.output, bytes, count, &accepted);
     // A host that claims more than it was offered took no more.
-    inst->outputCrc = UpdateCrc16(inst->outputCrc, bytes, accepted < count ? accepted : count);
+    inst->member.outputCrc = UpdateCrc16(inst->member.outputCrc, bytes, accepted < count ? accepted : count);
     return accepted == count;
 }
 
@@ -69,52 +69,52 @@ bool ReportProgress(LzhInstance* inst, uint32_t done)
 {
     uint32_t size = inst->hdr.originalSize;
     uint32_t percent = size == 0 ? 100 : static_cast<uint32_t>(static_cast<uint64_t>(done) * 100 / size);
-    return static_cast<int16_t>(inst->progressFn(inst->progressUser, percent)) != 0;
+    return static_cast<int16_t>(inst->link.progressFn(inst->link.progressUser, percent)) != 0;
 }
 
 bool ReportDone(LzhInstance* inst)
 {
-    return static_cast<int16_t>(inst->progressFn(inst->progressUser, 100)) != 0;
+    return static_cast<int16_t>(inst->link.progressFn(inst->link.progressUser, 100)) != 0;
 }
 
 int32_t read_init(uint32_t headerOffset, uint16_t chunkSize, LzhInstance* inst)
 {
     if (chunkSize > kMaxChunkSize)
         return 1;
-    inst->chunkSize = chunkSize;
+    inst->member.chunkSize = chunkSize;
     // An earlier member's end of input says nothing about this one.
-    inst->eofFlag = 0;
-    if (headerOffset == inst->curPos)
+    inst->member.eofFlag = 0;
+    if (headerOffset == inst->link.curPos)
         return 0;
-    if (VwBlockSeek(inst->input, static_cast<int32_t>(headerOffset), kSeekFromStart) != 0) {
-        inst->curPos = kPositionUnknown;
-        inst->errorFlag = 1;
+    if (VwBlockSeek(inst->link.input, static_cast<int32_t>(headerOffset), kSeekFromStart) != 0) {
+        inst->link.curPos = kPositionUnknown;
+        inst->link.errorFlag = 1;
         return 1;
     }
-    inst->curPos = headerOffset;
-    return inst->errorFlag != 0 ? 1 : 0;
+    inst->link.curPos = headerOffset;
+    return inst->link.errorFlag != 0 ? 1 : 0;
 }
 
 int32_t ExtractFile(LzhInstance* inst)
 {
     int32_t header = ReadLzhHeader(&inst->hdr, inst);
-    inst->curPos = VwBlockTell(inst->input);
+    inst->link.curPos = VwBlockTell(inst->link.input);
     if (header != kHeaderRead)
         return 1;
     int32_t method = FindMethod(&inst->hdr);
     if (method == kNoMethod)
         return 1;
     inst->hdr.methodIndex = static_cast<uint16_t>(method);
-    inst->outputCrc = 0;
+    inst->member.outputCrc = 0;
     if (kMethodTable[method].stored)
         CopyStored(inst);
     else
         decode(inst);
-    if (inst->errorFlag != 0)
+    if (inst->link.errorFlag != 0)
         return 1;
     // The bytes came out whole; they are the member's only if they match
     // the CRC-16 its header carries.
-    return inst->hdr.hasDataCrc != 0 && inst->outputCrc != inst->hdr.dataCrc ? 1 : 0;
+    return inst->hdr.hasDataCrc != 0 && inst->member.outputCrc != inst->hdr.dataCrc ? 1 : 0;
 }
 
 VW_EXPORT uint32_t VwDoSpecial(VwStream* input, const VwExtractRequest* request, ProgressFn progress,
@@ -124,12 +124,12 @@ VW_EXPORT uint32_t VwDoSpecial(VwStream* input, const VwExtractRequest* request,
     if (request == nullptr)
         return SoCall1(inst, ZE_RTN_ABORT, 0);
     LockBuffers(inst);
-    inst->progressFn = progress;
-    inst->progressUser = progressUser;
-    inst->errorFlag = 0;
+    inst->link.progressFn = progress;
+    inst->link.progressUser = progressUser;
+    inst->link.errorFlag = 0;
     *result = ZE_EXTRACT_OK;
-    inst->input = input;
-    inst->output = request->output;
+    inst->link.input = input;
+    inst->link.output = request->output;
 
     // A member that is not reached is not extracted, and says so.
     uint32_t headerOffset = ListedHeaderOffset(request->memberIndex, inst);
@@ -139,8 +139,8 @@ VW_EXPORT uint32_t VwDoSpecial(VwStream* input, const VwExtractRequest* request,
         return SoCall1(inst, ZE_RTN_ABORT, 0);
     }
 
-    inst->errorFlag = static_cast<uint16_t>(ExtractFile(inst));
-    *result = inst->errorFlag != 0 ? ZE_EXTRACT_FAILED : ZE_EXTRACT_OK;
+    inst->link.errorFlag = static_cast<uint16_t>(ExtractFile(inst));
+    *result = inst->link.errorFlag != 0 ? ZE_EXTRACT_FAILED : ZE_EXTRACT_OK;
     UnLockBuffers(inst);
     return 0;
 }

@@ -9,28 +9,28 @@ uint16_t read_uncomp(uint16_t count, LzhInstance* inst)
 {
     // Past the member's packed bytes a read delivers nothing, as at the end
     // of the stream.
-    uint16_t offered = inst->packedLeft < count ? static_cast<uint16_t>(inst->packedLeft) : count;
+    uint16_t offered = inst->bits.packedLeft < count ? static_cast<uint16_t>(inst->bits.packedLeft) : count;
     uint16_t delivered = 0;
     if (offered != 0)
-        VwBlockRead(inst->input, inst->ioBuffer, offered, &delivered);
+        VwBlockRead(inst->link.input, inst->link.ioBuffer, offered, &delivered);
     if (delivered == 0)
-        inst->eofFlag = 1;
-    inst->curPos = VwBlockTell(inst->input);
-    if (delivered != count && inst->eofFlag == 0)
-        inst->errorFlag = 1;
+        inst->member.eofFlag = 1;
+    inst->link.curPos = VwBlockTell(inst->link.input);
+    if (delivered != count && inst->member.eofFlag == 0)
+        inst->link.errorFlag = 1;
     // A host that claims more than it was asked for is not believed beyond
     // the buffer it was given.
     if (delivered > offered)
         delivered = offered;
-    inst->packedLeft -= delivered;
+    inst->bits.packedLeft -= delivered;
     return delivered;
 }
 
 void WritePendingOutput(LzhInstance* inst)
 {
-    if (inst->pendingCount != 0 && !WriteOutput(inst, inst->ioBuffer, inst->pendingCount))
-        inst->errorFlag = 1;
-    inst->pendingCount = 0;
+    if (inst->member.pendingCount != 0 && !WriteOutput(inst, inst->link.ioBuffer, inst->member.pendingCount))
+        inst->link.errorFlag = 1;
+    inst->member.pendingCount = 0;
 }
 
 // Copies originalSize bytes in chunks of chunkSize.  Progress is reported
@@ -43,13 +43,13 @@ void CopyStored(LzhInstance* inst)
     const uint32_t size = inst->hdr.originalSize;
     uint32_t remaining = size;
     bool stopped = false;
-    inst->packedLeft = PackedDataSize(&inst->hdr);
+    inst->bits.packedLeft = PackedDataSize(&inst->hdr);
 
-    while (remaining >= inst->chunkSize) {
-        uint16_t n = read_uncomp(inst->chunkSize, inst);
-        inst->pendingCount = n;
+    while (remaining >= inst->member.chunkSize) {
+        uint16_t n = read_uncomp(inst->member.chunkSize, inst);
+        inst->member.pendingCount = n;
         WritePendingOutput(inst);
-        if (inst->errorFlag != 0)
+        if (inst->link.errorFlag != 0)
             return;
         if (n == 0)
             break;
@@ -59,13 +59,13 @@ void CopyStored(LzhInstance* inst)
         }
         remaining -= n;
     }
-    if (!stopped && inst->eofFlag == 0 && remaining != 0 && remaining <= inst->chunkSize) {
+    if (!stopped && inst->member.eofFlag == 0 && remaining != 0 && remaining <= inst->member.chunkSize) {
         uint16_t n = read_uncomp(static_cast<uint16_t>(remaining), inst);
-        inst->pendingCount = n;
+        inst->member.pendingCount = n;
         WritePendingOutput(inst);
         remaining -= n;
     }
     if (stopped || remaining != 0)
-        inst->errorFlag = 1;
+        inst->link.errorFlag = 1;
     ReportDone(inst);
 }

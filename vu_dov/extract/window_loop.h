@@ -234,7 +234,7 @@ LOOP_INLINE uint8_t* decode_fast(Codes& codes, uint8_t* window, uint8_t* out, ui
 }
 
 // Decodes codes until the member's size is reached or its data is refused
-// (inst->damaged then set).  False when a flush ended the member.  A code
+// (inst->member.damaged then set).  False when a flush ended the member.  A code
 // whose bits run past the member's packed data is refused and not
 // written: a literal, or a match with its position.  A match is cut at the member's
 // size: what would run past it is neither counted nor written.
@@ -249,14 +249,14 @@ template <class Codes>
 LOOP_INLINE bool decode_window(LzhInstance* inst, Codes& codes, uint32_t lengthOffset, uint32_t* written)
 {
     const uint32_t size = inst->hdr.originalSize;
-    const uint32_t dictSize = inst->dictSize;
-    uint32_t pos = inst->windowPos;
-    uint32_t done = inst->decodedCount;
+    const uint32_t dictSize = inst->member.dictSize;
+    uint32_t pos = inst->member.windowPos;
+    uint32_t done = inst->member.decodedCount;
     bool flushed = true;
     bool refused = false;
 
     while (done < size && !refused) {
-        uint8_t* const window = inst->windowStart;
+        uint8_t* const window = inst->member.windowStart;
         uint8_t* out = window + pos;
         const uint32_t room = dictSize - pos;
         uint8_t* const stop = out + (size - done < room ? size - done : room);
@@ -309,10 +309,10 @@ LOOP_INLINE bool decode_window(LzhInstance* inst, Codes& codes, uint32_t lengthO
         if (!flushed)
             break;
     }
-    inst->windowPos = pos;
-    inst->decodedCount = done;
+    inst->member.windowPos = pos;
+    inst->member.decodedCount = done;
     if (refused)
-        inst->damaged = 1;
+        inst->member.damaged = 1;
     codes.store();
     return flushed;
 }

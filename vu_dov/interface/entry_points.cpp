@@ -154,21 +154,21 @@ VW_EXPORT void VwLocalDown(uint32_t value, uint32_t* dest)
 
 VW_EXPORT void VwSetUser(uint32_t word1, uint32_t word2, LzhInstance* inst)
 {
-    inst->userWord1 = word1;
-    inst->userWord2 = word2;
+    inst->link.userWord1 = word1;
+    inst->link.userWord2 = word2;
 }
 
 VW_EXPORT void VwGetData(uint8_t* save, LzhInstance* inst)
 {
-    PutU32(save, inst->resumePos);
-    PutU16(save + 4, inst->rowCount);
+    PutU32(save, inst->listing.resumePos);
+    PutU16(save + 4, inst->listing.rowCount);
 }
 
 VW_EXPORT void VwSetData(const uint8_t* save, LzhInstance* inst)
 {
-    inst->resumePos = static_cast<uint32_t>(save[0]) | static_cast<uint32_t>(save[1]) << 8 |
+    inst->listing.resumePos = static_cast<uint32_t>(save[0]) | static_cast<uint32_t>(save[1]) << 8 |
                       static_cast<uint32_t>(save[2]) << 16 | static_cast<uint32_t>(save[3]) << 24;
-    inst->rowCount = static_cast<uint16_t>(save[4] | save[5] << 8);
+    inst->listing.rowCount = static_cast<uint16_t>(save[4] | save[5] << 8);
 }
 
 VW_EXPORT uint32_t VwStreamTell(void) { return 0; }

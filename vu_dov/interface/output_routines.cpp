@@ -43,7 +43,7 @@ typedef uint32_t (*Rtn6)(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint3
 template <typename Fn>
 Fn RoutineOf(LzhInstance* inst, int32_t id)
 {
-    return reinterpret_cast<Fn>(reinterpret_cast<void*>(inst->soRtn[kSlotOrder.slotOfId[id]]));
+    return reinterpret_cast<Fn>(reinterpret_cast<void*>(inst->link.soRtn[kSlotOrder.slotOfId[id]]));
 }
 
 }  // namespace
@@ -57,27 +57,27 @@ int32_t SoSlotOfId(int32_t id)
 
 uint32_t SoCall0(LzhInstance* inst, int32_t id)
 {
-    return RoutineOf<Rtn2>(inst, id)(inst->userWord1, inst->userWord2);
+    return RoutineOf<Rtn2>(inst, id)(inst->link.userWord1, inst->link.userWord2);
 }
 
 uint32_t SoCall1(LzhInstance* inst, int32_t id, uint32_t a)
 {
-    return RoutineOf<Rtn3>(inst, id)(a, inst->userWord1, inst->userWord2);
+    return RoutineOf<Rtn3>(inst, id)(a, inst->link.userWord1, inst->link.userWord2);
 }
 
 uint32_t SoCall2(LzhInstance* inst, int32_t id, uint32_t a, uint32_t b)
 {
-    return RoutineOf<Rtn4>(inst, id)(a, b, inst->userWord1, inst->userWord2);
+    return RoutineOf<Rtn4>(inst, id)(a, b, inst->link.userWord1, inst->link.userWord2);
 }
 
 uint32_t SoCall3(LzhInstance* inst, int32_t id, uint32_t a, uint32_t b, uint32_t c)
 {
-    return RoutineOf<Rtn5>(inst, id)(a, b, c, inst->userWord1, inst->userWord2);
+    return RoutineOf<Rtn5>(inst, id)(a, b, c, inst->link.userWord1, inst->link.userWord2);
 }
 
 uint32_t SoCall4(LzhInstance* inst, int32_t id, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
 {
-    return RoutineOf<Rtn6>(inst, id)(a, b, c, d, inst->userWord1, inst->userWord2);
+    return RoutineOf<Rtn6>(inst, id)(a, b, c, d, inst->link.userWord1, inst->link.userWord2);
 }
 
 VW_EXPORT void VwSetSoRtn(uint32_t id, void* routine, LzhInstance* inst)
@@ -85,12 +85,12 @@ VW_EXPORT void VwSetSoRtn(uint32_t id, void* routine, LzhInstance* inst)
     int32_t slot = SoSlotOfId(static_cast<int16_t>(id));
     if (slot < 0)
         return;
-    inst->soRtn[slot] = reinterpret_cast<SoRtn>(routine != nullptr ? routine : reinterpret_cast<void*>(&SODummy));
+    inst->link.soRtn[slot] = reinterpret_cast<SoRtn>(routine != nullptr ? routine : reinterpret_cast<void*>(&SODummy));
 }
 
 VW_EXPORT void VwLocalUp(uint32_t value, uint32_t* dest, LzhInstance* inst)
 {
     *dest = value;
     for (int slot = 0; slot < kSoRoutineCount; ++slot)
-        inst->soRtn[slot] = reinterpret_cast<SoRtn>(&SODummy);
+        inst->link.soRtn[slot] = reinterpret_cast<SoRtn>(&SODummy);
 }

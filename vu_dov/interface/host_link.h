@@ -1,0 +1,38 @@
+// The host link: what the host handed the filter for one open archive —
+// its streams, its routines and user words — and the I/O buffer that the
+// archive is read through.
+#ifndef VU_DOV_INTERFACE_HOST_LINK_H
+#define VU_DOV_INTERFACE_HOST_LINK_H
+
+#include <stdint.h>
+
+#include "host_stream.h"
+
+// Host progress routine: (progressUser, percent) -> nonzero (16-bit) asks
+// to stop.
+typedef VwProgressFn ProgressFn;
+
+// Any host output routine; cast to its real signature when called.
+typedef uint32_t (*SoRtn)(void);
+
+enum { kSoRoutineCount = ZE_RTN_COUNT };
+
+struct HostLink {
+    ProgressFn progressFn;
+    uint32_t progressUser;
+    uint16_t errorFlag;
+
+    void* ioBufferHandle;
+    uint8_t* ioBuffer;
+    uint32_t curPos;           // cached position of `input`
+    VwStream* output;
+    uint32_t openInfoWord;
+    VwStream* input;
+
+    // Host output routines, in slot order (see output_routines.cpp).
+    SoRtn soRtn[kSoRoutineCount];
+    uint32_t userWord1;
+    uint32_t userWord2;
+};
+
+#endif
