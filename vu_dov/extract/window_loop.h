@@ -141,12 +141,13 @@ concept FastCodes = requires(Codes& codes) {
 
 // The fast path of decode_window: codes within the budget, up to `stop`,
 // the run's bound.  A match that runs past it is left in length and
-// distance, for the byte copy after the run; a refused code sets
+// distance (1 to dictSize, `wrap` being dictSize - 1), for the byte copy
+// after the run; a refused code sets
 // `refused`.  Where the output has reached.  `window` is where index 0 of
 // the window lies.
 template <class Codes>
-LOOP_INLINE uint8_t* decode_fast(Codes& codes, uint8_t* window, uint8_t* out, uint8_t* stop, uint32_t lengthOffset,
-                                 uint32_t* length, uint32_t* distance, bool* refused)
+LOOP_INLINE uint8_t* decode_fast(Codes& codes, uint8_t* window, uint8_t* out, uint8_t* stop, uint32_t wrap,
+                                 uint32_t lengthOffset, uint32_t* length, uint32_t* distance, bool* refused)
 {
     // Each code writes one byte or more, so the output limit also bounds
     // the codes: with `limit` at most the budget ahead of the first byte,
@@ -215,9 +216,10 @@ LOOP_INLINE uint8_t* decode_fast(Codes& codes, uint8_t* window, uint8_t* out, ui
             break;
         }
         const uint32_t matchLength = code - lengthOffset;
+        const uint32_t back = (d & wrap) + 1u;
         if (__builtin_expect(matchLength > static_cast<uint32_t>(stop - out), 0)) {
             *length = matchLength;
-            *distance = d + 1;
+            *distance = back;
             unwritten = 1;
             break;
         }
@@ -225,7 +227,7 @@ LOOP_INLINE uint8_t* decode_fast(Codes& codes, uint8_t* window, uint8_t* out, ui
             codes.fast_refill();
             entry = codes.fast_lookup();
         }
-        copy_match(out, d + 1, matchLength);
+        copy_match(out, back, matchLength);
         out += matchLength;
         matchBytesBeyondOne += matchLength - 1;
     }
@@ -250,6 +252,9 @@ LOOP_INLINE bool decode_window(LzhInstance* inst, Codes& codes, uint32_t lengthO
 {
     const uint32_t size = inst->hdr.originalSize;
     const uint32_t dictSize = inst->member.dictSize;
+    // A position reaches at most a ring back: -lh4-'s code can name up to
+    // 8191 bytes back in its 4096-byte ring, which wraps to the same byte.
+    const uint32_t wrap = dictSize - 1u;
     uint32_t pos = inst->member.windowPos;
     uint32_t done = inst->member.decodedCount;
     bool flushed = true;
@@ -265,7 +270,7 @@ LOOP_INLINE bool decode_window(LzhInstance* inst, Codes& codes, uint32_t lengthO
         uint32_t distance = 0;
         do {
             if constexpr (FastCodes<Codes>) {
-                out = decode_fast(codes, window, out, stop, lengthOffset, &length, &distance, &refused);
+                out = decode_fast(codes, window, out, stop, wrap, lengthOffset, &length, &distance, &refused);
                 if (refused || length != 0 || out == stop)
                     break;
             }
@@ -285,7 +290,7 @@ LOOP_INLINE bool decode_window(LzhInstance* inst, Codes& codes, uint32_t lengthO
                 break;
             }
             length = code - lengthOffset;
-            distance = d + 1;
+            distance = (d & wrap) + 1u;
             if (length <= static_cast<uint32_t>(stop - out)) {
                 copy_match(out, distance, length);
                 out += length;
