@@ -3,6 +3,7 @@
 // window multiple, the host-visible rhythm of reads, writes and progress,
 // and the ways a member fails.
 #include <malloc.h>
+#include <stdlib.h>
 
 #include <algorithm>
 
@@ -199,12 +200,17 @@ TEST(Compressed, NothingIsAllocatedWhileExtracting)
         return mi.uordblks + mi.hblkhd;
     };
     // The first member decoded allocates the instance's decoding buffer
-    // for its window (64 KiB and a little slack), kept until close.
+    // for its window (64 KiB and a little slack), kept until close; seen
+    // where the allocator is the one mallinfo2 tells of (not under ASan).
     {
         const size_t before = inUse();
+        void* volatile probe = malloc(100000);
+        const bool told = inUse() != before;
+        free(probe);
         EXPECT_EQ(s.Extract(0).bytes, data);
         const size_t grown = inUse() - before;
-        EXPECT_TRUE(grown >= 65536 && grown < 65536 + 256) << grown;
+        if (told)
+            EXPECT_TRUE(grown >= 65536 && grown < 65536 + 256) << grown;
     }
     for (uint32_t row : {0u, 1u}) {
         host::MemStream out;
