@@ -104,24 +104,12 @@ public:
         bits_.settle();
     }
 
-    // The character code within the budget: its entry looked up from the
-    // 12 bits at hand (a refill leaves 24, a code taken from them 12 or
-    // more, a longer one taken with tested drops 16 or more), then a code
-    // found in the table (at most 12 bits) taken in one consume, a longer
-    // one by its tree.
-    LOOP_INLINE void fast_refill() { bits_.refill_from_run(); }
-
-    LOOP_INLINE uint32_t fast_lookup() const { return charTable_[bits_.peek(kLh4CharTableBits)]; }
-
-    // A literal of the table taken from the 12 bits at hand after a
-    // literal; kCodeNotReady (nothing consumed) for any other code.
-    LOOP_INLINE uint32_t fast_code_after_literal()
+    // code() within the budget: a refill without a test, then a code found
+    // in the table (at most 12 bits) taken in one consume.
+    LOOP_INLINE uint32_t fast_code()
     {
-        return read_table_hit(bits_, charTable_, kLh4CharTableBits, 256);
-    }
-
-    LOOP_INLINE uint32_t fast_take(uint32_t entry)
-    {
+        bits_.refill_from_run();
+        const uint32_t entry = charTable_[bits_.peek(kLh4CharTableBits)];
         const uint32_t k = table_value(entry);
         if (__builtin_expect(k < kLh4CharCodes, 1)) {
             bits_.consume(table_code_length(entry));
@@ -130,15 +118,23 @@ public:
         return read_table_code(bits_, charTable_, kLh4CharTableBits, kLh4CharCodes, charLen_, inst_);
     }
 
-    // position() within the budget: its step looked up from the 8 bits at
-    // hand after a character code (12 or more), then after the refill at
-    // least 24 bits are there, enough for a code found in the table (at
-    // most 8 bits) and its extra bits (at most 15; a step of more, for
-    // -lhx-, is marked as a node and goes through long_position()).
+    // fast_code() after a literal: a code found in the table took at most
+    // 12 of the 24 bits the refill left, a longer one left 16 or more, so
+    // 12 bits are there for the table; a code longer than the table may
+    // need more.
+    LOOP_INLINE uint32_t fast_code_after_literal()
+    {
+        return read_table_hit(bits_, charTable_, kLh4CharTableBits, kLh4CharCodes);
+    }
+
+    // position() within the budget: after the refill at least 24 bits are
+    // there, enough for a code found in the table (at most 8 bits) and its
+    // extra bits (at most 15; a step of more, for -lhx-, is marked as a
+    // node and goes through long_position()).
     LOOP_INLINE uint32_t fast_position(uint32_t = 0)
     {
-        const PositionStep step = posSteps_[bits_.peek(kLh4PosTableBits)];
         bits_.refill_from_run();
+        const PositionStep step = posSteps_[bits_.peek(kLh4PosTableBits)];
         if (__builtin_expect(step.isNode == 0, 1)) {
             // Position j >= 1 is a 1 bit above its j - 1 extra bits: the
             // top j bits of the stream after the code with a 1 set above

@@ -106,38 +106,18 @@ bool copy_match_slowly(LzhInstance* inst, uint32_t* pos, uint32_t distance, uint
 //         those bits may not hold the code;
 //     void fast_taken(uint32_t codes)
 //         the codes the fast path read.
-// Instead of fast_code(), a codes type whose next code can be looked up
-// before the bits of the one ahead of it are topped up offers
-//     void fast_refill()
-//         tops the bits up, within the budget;
-//     uint32_t fast_lookup()
-//         what the next code's first bits select (its table entry), from
-//         the bits at hand: after fast_refill() or after a code taken;
-//     uint32_t fast_take(uint32_t entry)
-//         the code fast_lookup() gave `entry` for, consumed.
-// The loop then looks the next code up as soon as a code is taken, and
-// tops up after it (and before a match's copy), so that no refill lies
-// between two codes' lookups.
 template <class Codes>
 concept ReadsAfterLiteral = requires(Codes& codes) {
     { codes.fast_code_after_literal() } -> std::same_as<uint32_t>;
 };
 
 template <class Codes>
-concept LooksAhead = requires(Codes& codes) {
-    codes.fast_refill();
-    { codes.fast_lookup() } -> std::same_as<uint32_t>;
-    { codes.fast_take(0u) } -> std::same_as<uint32_t>;
-};
-
-template <class Codes>
 concept FastCodes = requires(Codes& codes) {
     { codes.fast_budget() } -> std::same_as<uint32_t>;
+    { codes.fast_code() } -> std::same_as<uint32_t>;
     { codes.fast_position(0u) } -> std::same_as<uint32_t>;
     codes.fast_taken(0u);
-} && (LooksAhead<Codes> || requires(Codes& codes) {
-    { codes.fast_code() } -> std::same_as<uint32_t>;
-});
+};
 
 // The fast path of decode_window: codes within the budget, up to `stop`,
 // the run's bound.  A match that runs past it is left in length and
@@ -159,54 +139,25 @@ LOOP_INLINE uint8_t* decode_fast(Codes& codes, uint8_t* window, uint8_t* out, ui
     const uint8_t* const limit = out + (budget < room ? budget : room);
     uint32_t matchBytesBeyondOne = 0;
     uint32_t unwritten = 0;   // a match left for the byte copy was read too
-    uint32_t entry = 0;       // the next code's, looked up ahead
-    if constexpr (LooksAhead<Codes>) {
-        if (out < limit) {
-            codes.fast_refill();
-            entry = codes.fast_lookup();
-        }
-    }
     while (out < limit) {
-        uint32_t code;
-        if constexpr (LooksAhead<Codes>) {
-            // Literals mostly come in runs: a literal's code leaves the
-            // bits for the next code's lookup, which is then taken at once
-            // if it is a literal found in the table; the refill and the
-            // lookup ahead follow.
-            code = codes.fast_take(entry);
-            if (code <= 0xFF) {
-                *out++ = static_cast<uint8_t>(code);
+        uint32_t code = codes.fast_code();
+        if (code <= 0xFF) {
+            *out++ = static_cast<uint8_t>(code);
+            if constexpr (!ReadsAfterLiteral<Codes>) {
+                continue;
+            } else {
+                // Literals mostly come in runs: the next code is read from
+                // the bits the literal left, and only then is a refill
+                // needed.
                 if (out == limit)
                     break;
                 code = codes.fast_code_after_literal();
-                if (code <= 0xFF)
+                if (code <= 0xFF) {
                     *out++ = static_cast<uint8_t>(code);
-                if (code <= 0xFF || code == kCodeNotReady) {
-                    codes.fast_refill();
-                    entry = codes.fast_lookup();
                     continue;
                 }
-            }
-        } else {
-            code = codes.fast_code();
-            if (code <= 0xFF) {
-                *out++ = static_cast<uint8_t>(code);
-                if constexpr (!ReadsAfterLiteral<Codes>) {
+                if (code == kCodeNotReady)
                     continue;
-                } else {
-                    // Literals mostly come in runs: the next code is read
-                    // from the bits the literal left, and only then is a
-                    // refill needed.
-                    if (out == limit)
-                        break;
-                    code = codes.fast_code_after_literal();
-                    if (code <= 0xFF) {
-                        *out++ = static_cast<uint8_t>(code);
-                        continue;
-                    }
-                    if (code == kCodeNotReady)
-                        continue;
-                }
             }
         }
         const uint32_t d = code == kCodeRefused ? kCodeRefused
@@ -222,10 +173,6 @@ LOOP_INLINE uint8_t* decode_fast(Codes& codes, uint8_t* window, uint8_t* out, ui
             *distance = back;
             unwritten = 1;
             break;
-        }
-        if constexpr (LooksAhead<Codes>) {
-            codes.fast_refill();
-            entry = codes.fast_lookup();
         }
         copy_match(out, back, matchLength);
         out += matchLength;
