@@ -11,7 +11,7 @@
 
 #include <vector>
 
-#include "harness/memory_archive.h"
+#include "instance/memory_archive.h"
 #include "instance/filter.h"
 #include "instance/filter_instance.h"
 #include "zuzad_ero.h"

@@ -18,11 +18,9 @@
 
 #include "common/corpus.h"
 #include "fuzz_drivers.h"
-#include "lib/adaptive_encoder.h"
 #include "lib/archive_writer.h"
-#include "lib/larc_encoder.h"
-#include "lib/lh3_encoder.h"
 #include "lib/lh5_encoder.h"
+#include "lib/pack_methods.h"
 
 namespace {
 
@@ -122,26 +120,13 @@ std::vector<lzhtools::Bytes> SampleInputs()
     return out;
 }
 
-// The project's encoder of each compressed method; -lh4- and -lh5- with
+// The project's encoder of a compressed method; the block methods with
 // blocks of few codes for odd inputs, so that both block paths get seeds.
-lzhtools::Bytes Encode(const char* method, const lzhtools::Bytes& input, size_t variant)
+lzhtools::Bytes Encode(const lzhtools::PackMethod& method, const lzhtools::Bytes& input, size_t variant)
 {
-    std::string m = method;
-    if (m == "-lh1-")
-        return lzhtools::EncodeLh1(input);
-    if (m == "-lh2-")
-        return lzhtools::EncodeLh2(input);
-    if (m == "-lh3-")
-        return lzhtools::EncodeLh3(input);
-    if (m == "-lzs-")
-        return lzhtools::EncodeLzs(input);
-    if (m == "-lz5-")
-        return lzhtools::EncodeLz5(input);
-    lzhtools::Lh5Options options = m == "-lh4-"   ? lzhtools::Lh4Options()
-                                   : m == "-lh6-" ? lzhtools::Lh6Options()
-                                   : m == "-lh7-" ? lzhtools::Lh7Options()
-                                   : m == "-lhx-" ? lzhtools::LhxOptions()
-                                                  : lzhtools::Lh5Options{};
+    if (method.blockOptions == nullptr)
+        return method.encode(input);
+    lzhtools::Lh5Options options = method.blockOptions();
     options.codesPerBlock = variant % 2 ? 16384 : 200;
     return lzhtools::EncodeLh5(input, options);
 }
@@ -153,9 +138,11 @@ void ToolSeeds(const std::string& out)
     std::vector<lzhtools::Bytes> inputs = SampleInputs();
     lzhtools::Archive levels;
     for (size_t i = 0; i < inputs.size(); ++i) {
-        for (const char* method :
-             {"-lh1-", "-lh2-", "-lh3-", "-lh4-", "-lh5-", "-lh6-", "-lh7-", "-lhx-", "-lzs-", "-lz5-"}) {
-            lzhtools::Bytes packed = Encode(method, inputs[i], i);
+        for (const lzhtools::PackMethod& pack : lzhtools::PackMethods()) {
+            if (pack.stored)
+                continue;
+            const char* method = pack.name;
+            lzhtools::Bytes packed = Encode(pack, inputs[i], i);
             std::string name = "tool_" + std::string(method + 1, 3) + "_" + std::to_string(i);
             MemberSeeds(out, name, MethodIndexOf(method), static_cast<uint32_t>(inputs[i].size()),
                         packed.data(), packed.size());

@@ -26,13 +26,10 @@
 #include <string>
 #include <vector>
 
-#include "lib/adaptive_encoder.h"
 #include "lib/archive_writer.h"
 #include "lib/byte_stream.h"
 #include "lib/crc16.h"
-#include "lib/larc_encoder.h"
-#include "lib/lh3_encoder.h"
-#include "lib/lh5_encoder.h"
+#include "lib/pack_methods.h"
 
 namespace {
 
@@ -63,86 +60,8 @@ const char kUsage[] =
     "refused.  Files are read and packed a piece at a time, up to the 4 GiB - 1\n"
     "bytes of a member.\n";
 
-struct Method {
-    const char* option;
-    const char* name;
-    void (*pack)(lzhtools::ByteSource& in, const lzhtools::ByteSink& out);
-};
-
-void Stored(lzhtools::ByteSource& in, const lzhtools::ByteSink& out)
-{
-    std::vector<uint8_t> piece(1u << 20);
-    while (size_t n = in.Read(piece.data(), piece.size()))
-        out(piece.data(), n);
-}
-
-void PackLh5(lzhtools::ByteSource& in, const lzhtools::ByteSink& out)
-{
-    lzhtools::EncodeLh5(in, out);
-}
-
-void PackLh6(lzhtools::ByteSource& in, const lzhtools::ByteSink& out)
-{
-    lzhtools::EncodeLh5(in, out, lzhtools::Lh6Options());
-}
-
-void PackLh7(lzhtools::ByteSource& in, const lzhtools::ByteSink& out)
-{
-    lzhtools::EncodeLh5(in, out, lzhtools::Lh7Options());
-}
-
-void PackLhx(lzhtools::ByteSource& in, const lzhtools::ByteSink& out)
-{
-    lzhtools::EncodeLh5(in, out, lzhtools::LhxOptions());
-}
-
-void PackLh4(lzhtools::ByteSource& in, const lzhtools::ByteSink& out)
-{
-    lzhtools::EncodeLh5(in, out, lzhtools::Lh4Options());
-}
-
-void PackLh3(lzhtools::ByteSource& in, const lzhtools::ByteSink& out)
-{
-    lzhtools::EncodeLh3(in, out);
-}
-
-void PackLh1(lzhtools::ByteSource& in, const lzhtools::ByteSink& out)
-{
-    lzhtools::EncodeLh1(in, out);
-}
-
-void PackLh2(lzhtools::ByteSource& in, const lzhtools::ByteSink& out)
-{
-    lzhtools::EncodeLh2(in, out);
-}
-
-void PackLzs(lzhtools::ByteSource& in, const lzhtools::ByteSink& out)
-{
-    lzhtools::EncodeLzs(in, out);
-}
-
-void PackLz5(lzhtools::ByteSource& in, const lzhtools::ByteSink& out)
-{
-    lzhtools::EncodeLz5(in, out);
-}
-
-const Method kMethods[] = {
-    {"lh0", "-lh0-", Stored},
-    {"lz4", "-lz4-", Stored},
-    {"lh1", "-lh1-", PackLh1},
-    {"lh2", "-lh2-", PackLh2},
-    {"lh3", "-lh3-", PackLh3},
-    {"lh4", "-lh4-", PackLh4},
-    {"lh5", "-lh5-", PackLh5},
-    {"lh6", "-lh6-", PackLh6},
-    {"lh7", "-lh7-", PackLh7},
-    {"lhx", "-lhx-", PackLhx},
-    {"lzs", "-lzs-", PackLzs},
-    {"lz5", "-lz5-", PackLz5},
-};
-
 struct Settings {
-    const Method* method = &kMethods[6];   // -lh5-
+    const lzhtools::PackMethod* method = lzhtools::FindPackMethod("-lh5-");
     uint8_t level = 1;
     uint8_t system = 'M';
     bool hasTime = false;
@@ -454,11 +373,10 @@ void AddInput(const std::string& path, const std::string& name, const Settings& 
         AddInput(dir + "/" + entry, prefix.empty() ? entry : prefix + "/" + entry, s, inputs, false);
 }
 
-const Method* MethodNamed(const std::string& option)
+const lzhtools::PackMethod* MethodNamed(const std::string& option)
 {
-    for (const Method& m : kMethods)
-        if (option == m.option)
-            return &m;
+    if (const lzhtools::PackMethod* m = lzhtools::FindPackMethod("-" + option + "-"))
+        return m;
     Fail("no method '" + option + "' (lh0, lz4, lh1, lh2, lh3, lh4, lh5, lh6, lh7, lhx, lzs, lz5)");
 }
 

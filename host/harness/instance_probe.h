@@ -6,21 +6,21 @@
 #ifndef HOST_HARNESS_INSTANCE_PROBE_H
 #define HOST_HARNESS_INSTANCE_PROBE_H
 
-#include "../../vu_dov/interface/instance.h"
+#include "../../vu_dov/interface/buffers.h"
 
 namespace host {
 
 // True when no working pointer of the record is set.
 inline bool BuffersUnlocked(const VwInstance* inst)
 {
-    const LzhInstance* r = inst;
-    const void* pointers[] = {r->link.ioBuffer, r->member.window, r->model.child, r->model.parent, r->model.freqClass,
-                              r->model.classLeader, r->model.classStock, r->model.leafNode, r->model.freq, r->tables.left,
-                              r->tables.right, r->tables.charLen, r->tables.charTable, r->tables.posLen, r->tables.posTable};
-    for (const void* p : pointers)
-        if (p != nullptr)
-            return false;
-    return true;
+    return ::BuffersUnlocked(inst);
+}
+
+// Why the last member extracted through the record failed; kFaultNone
+// when it came out whole.
+inline MemberFault LastMemberFault(const VwInstance* inst)
+{
+    return static_cast<MemberFault>(inst->member.fault);
 }
 
 }  // namespace host

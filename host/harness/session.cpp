@@ -58,6 +58,7 @@ Extraction Session::Extract(uint32_t row, ProgressScript* progress, StreamFaults
     x.bytes = out.written;
     x.writeSizes = out.writeSizes;
     x.percents = script->percents;
+    x.fault = LastMemberFault(inst);
     return x;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "instance/filter_instance.h"
+#include "instance_probe.h"
 #include "mem_stream.h"
 #include "recorder.h"
 
@@ -34,6 +35,9 @@ struct Extraction {
     std::vector<uint8_t> bytes;
     std::vector<uint32_t> writeSizes;
     std::vector<uint32_t> percents;
+    // Why the member failed, as the record holds it (kFaultNone when it
+    // came out whole): the tests' look behind the result word.
+    MemberFault fault = kFaultNone;
 };
 
 struct Session : FilterInstance {

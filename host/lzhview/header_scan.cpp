@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "vu_dov/catalogue/header_reader.h"
-#include "vu_dov/extract/buffers.h"
+#include "vu_dov/interface/buffers.h"
 
 namespace lzhview {
 namespace {

@@ -1,8 +1,9 @@
 // The host streams lzhview hands the filter: the archive, read from its
 // file in pieces, and an output stream that writes to a file descriptor.
 //
-// The filter reads packed data one byte at a time; those reads are served
-// from the piece in memory, without a system call.  A piece is read with
+// The filter reads headers in small reads and packed data in runs of up
+// to 8 KiB; both are served from the piece in memory, a system call only
+// when a read reaches past it.  A piece is read with
 // pread at the position the filter asks for: small after a seek (a member
 // header), growing while reads follow each other (a member's data), so a
 // listing reads little more than the headers and an extraction reads in
@@ -20,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "harness/memory_archive.h"
+#include "instance/memory_archive.h"
 #include "zuzad_ero.h"
 
 namespace lzhview {

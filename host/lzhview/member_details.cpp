@@ -4,36 +4,26 @@
 #include <string.h>
 
 #include "vu_dov/catalogue/header_reader.h"
-#include "vu_dov/extract/buffers.h"
 
 namespace lzhview {
 namespace {
 
 constexpr uint16_t kModeTypeMask = 0170000, kModeSymlink = 0120000;
 
-// The header reader's instance: the archive stream, the I/O buffer and
-// the position the reader counts from.
+// The header reader's source: the archive stream, an I/O buffer of its
+// own and the position the reader counts from.
 struct ReaderState {
-    LzhInstance* inst = nullptr;
-    uint8_t* ioBuffer = nullptr;
+    HeaderSource source = {};
 
     explicit ReaderState(VwStream* archive)
     {
-        inst = static_cast<LzhInstance*>(calloc(1, sizeof(LzhInstance)));
-        ioBuffer = static_cast<uint8_t*>(calloc(1, kIoBufferSize));
-        if (inst != nullptr) {
-            inst->link.input = archive;
-            inst->link.ioBuffer = ioBuffer;
-        }
+        source.input = archive;
+        source.ioBuffer = static_cast<uint8_t*>(calloc(1, kIoBufferSize));
     }
-    ~ReaderState()
-    {
-        free(ioBuffer);
-        free(inst);
-    }
+    ~ReaderState() { free(source.ioBuffer); }
     ReaderState(const ReaderState&) = delete;
     ReaderState& operator=(const ReaderState&) = delete;
-    bool ok() const { return inst != nullptr && ioBuffer != nullptr; }
+    bool ok() const { return source.ioBuffer != nullptr; }
 };
 
 // What the header record holds beyond the filter's columns.
@@ -115,14 +105,13 @@ uint32_t WalkHeaders(VwStream* archive, uint32_t from, Visit visit)
     ReaderState reader(archive);
     if (!reader.ok())
         return from;
-    LzhInstance* inst = reader.inst;
     uint32_t wasAt = VwBlockTell(archive);
     LzhHeader hdr;
     uint32_t pos = from;
     for (;;) {
-        inst->link.curPos = pos;
+        reader.source.curPos = pos;
         if (VwBlockSeek(archive, static_cast<int32_t>(pos), kSeekFromStart) != 0 ||
-            ReadLzhHeader(&hdr, inst) != kHeaderRead || hdr.nextPos <= pos)
+            ReadLzhHeader(&hdr, &reader.source) != kHeaderRead || hdr.nextPos <= pos)
             break;
         visit(hdr, pos);
         pos = hdr.nextPos;

@@ -13,12 +13,13 @@
 
 #include <gtest/gtest.h>
 
-#include "../../vu_dov/extract/buffers.h"
+#include "../../vu_dov/interface/buffers.h"
 #include "../../vu_dov/interface/instance.h"
 #include "common/corpus.h"
 #include "common/loaded_filter.h"
 #include "counting_malloc.h"
 #include "instance/filter.h"
+#include "harness/instance_probe.h"
 #include "harness/mem_stream.h"
 #include "lib/archive_writer.h"
 #include "lib/lh5_encoder.h"
@@ -284,6 +285,7 @@ TEST(AllocationDiscipline, LargeWindowOnFirstUseAndItsFailure)
         } else {
             EXPECT_EQ(out.used, 0u);
             EXPECT_EQ(progressCalls, 0);
+            EXPECT_EQ(host::LastMemberFault(inst), kFaultWindowAllocation);
         }
     }
     alloc_hooks::Arm();

@@ -13,7 +13,7 @@
 #include "lib/archive_writer.h"
 #include "lib/crc16.h"
 #include "lib/lh5_encoder.h"
-#include "vu_dov/extract/method_table.h"
+#include "lib/pack_methods.h"
 
 namespace {
 
@@ -22,20 +22,12 @@ const std::string kOutside = "outside";
 // The archive whose member the stream cuts short.
 const std::string kTruncated = "real/truncated.lzh";
 
-// The row of the method table that names `method`.
-int FindMethodRow(const std::string& method)
-{
-    for (int index = 0; index < kMethodCount; ++index)
-        if (method == kMethodTable[index].name)
-            return index;
-    return -1;
-}
-
-// The method itself when the filter's method table names it; any other
-// method groups under kOutside.
+// The method itself when it is one of the methods the filter extracts
+// (each has an encoder among the tools'); any other method groups under
+// kOutside.
 std::string GroupOf(const std::string& method)
 {
-    return FindMethodRow(method) >= 0 && !method.empty() ? method : kOutside;
+    return lzhtools::FindPackMethod(method) != nullptr ? method : kOutside;
 }
 
 class CorpusExtract : public ::testing::TestWithParam<std::string> {};
@@ -128,7 +120,7 @@ TEST(CorpusExtract, OwnEncoderPacksAboutAsWellAsTheCorpus)
         SCOPED_TRACE(l.archive + " " + l.NameBytes());
         std::vector<uint8_t> input = corpus::ReadFile(corpus::Dir() + "/inputs/" + l.NameBytes());
         lzhtools::Lh5Options options;
-        options.dictBits = kMethodTable[FindMethodRow(l.method)].windowBits;
+        options.dictBits = lzhtools::FindPackMethod(l.method)->blockOptions().dictBits;
         std::vector<uint8_t> packed = lzhtools::EncodeLh5(input, options);
         EXPECT_LE(packed.size() * 100, static_cast<size_t>(l.packedSize) * 102)
             << packed.size() << " bytes against " << l.packedSize;

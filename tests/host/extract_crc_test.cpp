@@ -76,6 +76,7 @@ TEST_P(CrcCheck, OnlyTheResultWordTellsAMismatch)
     const CrcCase& c = GetParam();
     host::Extraction x = ExtractOnly(c.member);
     EXPECT_EQ(x.resultWord, c.result);
+    EXPECT_EQ(x.fault, c.result != 0 ? kFaultCrcMismatch : kFaultNone);
     EXPECT_EQ(x.bytes.size(), c.member.original.size());
     if (c.member.method == "-lh0-")
         EXPECT_EQ(x.bytes, c.member.packed) << "the stored bytes, changed or not";
@@ -128,6 +129,7 @@ TEST(CrcCheck, AMemberCutShortStaysAFailure)
     host::Extraction x = s.Extract(0);
     EXPECT_EQ(x.bytes.size(), 9000u);
     EXPECT_EQ(x.resultWord, 1);
+    EXPECT_EQ(x.fault, kFaultCut);
 }
 
 }  // namespace

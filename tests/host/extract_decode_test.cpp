@@ -253,6 +253,7 @@ TEST_F(Failing, AShortWriteEndsTheMemberAtOnce)
         faults.writeAccepts = 1;
         host::Extraction x = s.Extract(0, nullptr, faults);
         EXPECT_EQ(x.resultWord, 1) << "write " << failing;
+        EXPECT_EQ(x.fault, kFaultOutputShort) << "write " << failing;
         EXPECT_EQ(x.writeSizes.size(), static_cast<size_t>(failing + 1));
         EXPECT_EQ(x.percents.size(), static_cast<size_t>(failing)) << "no progress after it";
     }
@@ -266,6 +267,7 @@ TEST_F(Failing, AStopEndsTheMemberAfterItsWindow)
     progress.stopAtCall = 1;
     host::Extraction x = s.Extract(0, &progress);
     EXPECT_EQ(x.resultWord, 1);
+    EXPECT_EQ(x.fault, kFaultStoppedByHost);
     EXPECT_TRUE(x.bytes == std::vector<uint8_t>(data.begin(), data.begin() + 16384));
     EXPECT_EQ(x.percents, std::vector<uint32_t>({40, 81}));
 }
@@ -279,6 +281,7 @@ TEST_F(Failing, PackedBytesCutByTheEndOfTheArchive)
     OpenAndList(s);
     host::Extraction x = s.Extract(0);
     EXPECT_EQ(x.resultWord, 1);
+    EXPECT_EQ(x.fault, kFaultCut);
     EXPECT_LT(x.bytes.size(), data.size()) << "decoding stops where the packed data run out";
     EXPECT_GT(x.bytes.size(), 8192u) << "what the bytes read decode to comes out";
     ExpectRhythm(x, static_cast<uint32_t>(x.bytes.size()), 8192, 20000);
@@ -298,6 +301,7 @@ TEST_F(Failing, DamagedDataEndsTheMemberWithWhatCameBefore)
     OpenAndList(s);
     host::Extraction x = s.Extract(0);
     EXPECT_EQ(x.resultWord, 1);
+    EXPECT_EQ(x.fault, kFaultRefusedTable);
     EXPECT_TRUE(x.bytes == std::vector<uint8_t>(data.begin(), data.begin() + 9000));
     EXPECT_EQ(x.writeSizes, std::vector<uint32_t>({8192, 808}));
     EXPECT_EQ(x.percents, std::vector<uint32_t>({40, 100}));
@@ -377,6 +381,7 @@ TEST_P(OverclaimedSize, EndsWhereThePackedBitsRunOut)
     OpenAndList(s);
     host::Extraction x = s.Extract(0);
     EXPECT_EQ(x.resultWord, 1);
+    EXPECT_EQ(x.fault, kFaultPastPackedData);
     EXPECT_LE(x.bytes.size(), c.mostBytes);
     ASSERT_FALSE(x.percents.empty());
     EXPECT_EQ(x.percents.back(), 100u);

@@ -57,6 +57,7 @@ TEST(DoSpecial, RowsNotListedAreNotExtracted)
         host::ProgressScript progress;
         host::Extraction x = s.Extract(row, &progress);
         EXPECT_EQ(x.resultWord, 1) << "row " << row;
+        EXPECT_EQ(x.fault, kFaultNotListed) << "row " << row;
         EXPECT_EQ(x.returned, kAbortAnswer);
         EXPECT_TRUE(x.bytes.empty());
         EXPECT_TRUE(x.percents.empty());
@@ -84,6 +85,7 @@ TEST(DoSpecial, RowsSkippedByARestoredSaveRecordAreNotExtracted)
     for (uint32_t row : {0u, 1u}) {
         host::Extraction x = s.Extract(row);
         EXPECT_EQ(x.resultWord, 1) << "row " << row;
+        EXPECT_EQ(x.fault, kFaultNotListed) << "row " << row;
         EXPECT_TRUE(x.bytes.empty());
     }
     EXPECT_EQ(AbortCalls(s), 2u);
@@ -100,6 +102,7 @@ TEST(DoSpecial, AFailedSeekIsAFailedPositioning)
     s.archive.faults.failSeekAtCall = s.archive.seeks;
     host::Extraction x = s.Extract(0);
     EXPECT_EQ(x.resultWord, 1);
+    EXPECT_EQ(x.fault, kFaultReadFault);
     EXPECT_EQ(x.returned, kAbortAnswer);
     EXPECT_TRUE(x.bytes.empty());
     EXPECT_EQ(AbortCalls(s), 1u);
@@ -148,6 +151,7 @@ TEST(DoSpecial, AnUnreadableHeaderGivesNoOutputAndNoProgress)
     s.archive.data[layout.headerPos[1] + 3] = 'x';   // no longer "-l"
     host::Extraction x = s.Extract(1);
     EXPECT_EQ(x.resultWord, 1);
+    EXPECT_EQ(x.fault, kFaultHeader);
     EXPECT_TRUE(x.writeSizes.empty());
     EXPECT_TRUE(x.percents.empty());
     EXPECT_EQ(AbortCalls(s), 0u);
@@ -162,6 +166,7 @@ TEST(DoSpecial, MethodsOutsideTheTableAreNotExtracted)
         OpenAndList(s);
         host::Extraction x = s.Extract(0);
         EXPECT_EQ(x.resultWord, 1) << method;
+        EXPECT_EQ(x.fault, kFaultHeader) << method;
         EXPECT_EQ(x.returned, 0u);
         EXPECT_TRUE(x.writeSizes.empty()) << method;
         EXPECT_TRUE(x.percents.empty()) << method;

@@ -88,12 +88,14 @@ TEST(StoredCopy, AShortWriteFailsTheMember)
     faults.writeAccepts = 100;
     host::Extraction x = s.Extract(0, nullptr, faults);
     EXPECT_EQ(x.resultWord, 1);
+    EXPECT_EQ(x.fault, kFaultOutputShort);
     EXPECT_EQ(x.writeSizes, std::vector<uint32_t>({8192}));
     EXPECT_TRUE(x.percents.empty()) << "at once, no progress call";
 
     faults.shortWriteAtCall = 2;   // the write of the rest
     x = s.Extract(0, nullptr, faults);
     EXPECT_EQ(x.resultWord, 1);
+    EXPECT_EQ(x.fault, kFaultOutputShort);
     EXPECT_EQ(x.percents, std::vector<uint32_t>({0, 40, 100}));
 }
 
@@ -113,6 +115,7 @@ TEST(StoredCopy, StaysInsideItsMember)
         OpenAndList(s);
         host::Extraction x = s.Extract(0);
         EXPECT_EQ(x.resultWord, 1);
+        EXPECT_EQ(x.fault, kFaultCut);
         EXPECT_EQ(x.bytes, first.packed);
         EXPECT_EQ(x.writeSizes, c.writes);
         EXPECT_EQ(x.percents, c.percents);
@@ -149,6 +152,7 @@ TEST(StoredCopy, PackedSizeLessItsExtendedHeaders)
         OpenAndList(s);
         host::Extraction x = s.Extract(0);
         EXPECT_EQ(x.resultWord, 1);
+        EXPECT_EQ(x.fault, kFaultCut);
         EXPECT_TRUE(x.bytes.empty());
         EXPECT_EQ(x.percents, std::vector<uint32_t>({100}));
     }

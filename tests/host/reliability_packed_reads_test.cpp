@@ -10,33 +10,23 @@
 #include <gtest/gtest.h>
 
 #include "extract_support.h"
-#include "lib/adaptive_encoder.h"
-#include "lib/larc_encoder.h"
-#include "lib/lh3_encoder.h"
-#include "lib/lh5_encoder.h"
-#include "vu_dov/extract/method_table.h"
+#include "lib/pack_methods.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 using extract_support::Lib;
 
-struct PackedMethod {
-    const char* name;
-    Bytes (*encode)(const Bytes&);
-};
+using lzhtools::PackMethod;
 
-const PackedMethod kMethods[] = {
-    {kMethodTable[kMethodLh1].name, [](const Bytes& b) { return lzhtools::EncodeLh1(b); }},
-    {kMethodTable[kMethodLh2].name, [](const Bytes& b) { return lzhtools::EncodeLh2(b); }},
-    {kMethodTable[kMethodLh3].name, [](const Bytes& b) { return lzhtools::EncodeLh3(b); }},
-    {kMethodTable[kMethodLh4].name, [](const Bytes& b) { return lzhtools::EncodeLh5(b, lzhtools::Lh4Options()); }},
-    {kMethodTable[kMethodLh5].name, [](const Bytes& b) { return lzhtools::EncodeLh5(b); }},
-    {kMethodTable[kMethodLh6].name, [](const Bytes& b) { return lzhtools::EncodeLh5(b, lzhtools::Lh6Options()); }},
-    {kMethodTable[kMethodLh7].name, [](const Bytes& b) { return lzhtools::EncodeLh5(b, lzhtools::Lh7Options()); }},
-    {kMethodTable[kMethodLzs].name, [](const Bytes& b) { return lzhtools::EncodeLzs(b); }},
-    {kMethodTable[kMethodLz5].name, [](const Bytes& b) { return lzhtools::EncodeLz5(b); }},
-};
+// Every compressed method but -lhx-, whose window these cases do not need.
+const std::vector<PackMethod> kMethods = [] {
+    std::vector<PackMethod> list;
+    for (const PackMethod& m : lzhtools::PackMethods())
+        if (!m.stored && std::string(m.name) != "-lhx-")
+            list.push_back(m);
+    return list;
+}();
 
 const Bytes kNext = {7, 7};
 
@@ -47,7 +37,7 @@ struct Member {
     lzhtools::Layout layout;
 };
 
-Member MakeMember(const PackedMethod& m)
+Member MakeMember(const PackMethod& m)
 {
     Member x;
     x.data = extract_support::Binary(90000, 5);
@@ -80,7 +70,7 @@ Outcome ExtractWith(const Bytes& archive, const host::StreamFaults& faults)
 
 TEST(PackedReads, ShortReadsOfOneByteThreeBytesOrHalfGiveTheSameMember)
 {
-    for (const PackedMethod& m : kMethods) {
+    for (const PackMethod& m : kMethods) {
         Member x = MakeMember(m);
         ASSERT_GT(x.packed.size(), 8192u) << m.name;
         const Outcome clean = ExtractWith(x.archive, {});
@@ -111,7 +101,7 @@ TEST(PackedReads, ShortReadsOfOneByteThreeBytesOrHalfGiveTheSameMember)
 // needs a byte that did not come (result 1, progress 100 at the end).
 TEST(PackedReads, AFailedReadCutsTheMemberWhereItFailed)
 {
-    for (const PackedMethod& m : kMethods) {
+    for (const PackMethod& m : kMethods) {
         Member x = MakeMember(m);
         const uint32_t dataPos = x.layout.dataPos[0];
         // Three bytes per read; the first read that starts at or past the
@@ -151,7 +141,7 @@ TEST(PackedReads, AFailedReadCutsTheMemberWhereItFailed)
 // needed by no code, and the member comes out whole (its CRC-16 right).
 TEST(PackedReads, AFailedReadAheadOfTheLastCodeChangesNothing)
 {
-    for (const PackedMethod& m : kMethods) {
+    for (const PackMethod& m : kMethods) {
         const Bytes data = extract_support::Binary(20000, 3);
         lzhtools::Member claims = lzhtools::PackedMember(m.name, "m", m.encode(data), data);
         claims.packedSize = static_cast<uint32_t>(claims.packed.size() + 100);
@@ -172,7 +162,7 @@ TEST(PackedReads, AFailedReadAheadOfTheLastCodeChangesNothing)
 // the stopped one again extract whole, with or without a seek.
 TEST(PackedReads, AfterAStopWithBytesFetchedAheadTheNextRequestsExtractWhole)
 {
-    for (const PackedMethod& m : kMethods) {
+    for (const PackMethod& m : kMethods) {
         Member x = MakeMember(m);
         host::Session s(Lib(), x.archive);
         extract_support::OpenAndList(s);

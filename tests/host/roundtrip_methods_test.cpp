@@ -12,10 +12,8 @@
 #include "common/corpus.h"
 #include "extract_support.h"
 #include "lib/adaptive_encoder.h"
-#include "lib/larc_encoder.h"
 #include "lib/lh3_encoder.h"
-#include "lib/lh5_encoder.h"
-#include "vu_dov/extract/method_table.h"
+#include "lib/pack_methods.h"
 
 namespace {
 
@@ -27,13 +25,14 @@ struct Method {
     std::function<Bytes(const Bytes&)> encode;
 };
 
-const Method kMethods[] = {
-    {kMethodTable[kMethodLh1].name, [](const Bytes& b) { return lzhtools::EncodeLh1(b); }},
-    {kMethodTable[kMethodLh2].name, [](const Bytes& b) { return lzhtools::EncodeLh2(b); }},
-    {kMethodTable[kMethodLh3].name, [](const Bytes& b) { return lzhtools::EncodeLh3(b); }},
-    {kMethodTable[kMethodLzs].name, [](const Bytes& b) { return lzhtools::EncodeLzs(b); }},
-    {kMethodTable[kMethodLz5].name, [](const Bytes& b) { return lzhtools::EncodeLz5(b); }},
-};
+// The compressed methods outside the block family, each with its encoder.
+const std::vector<Method> kMethods = [] {
+    std::vector<Method> list;
+    for (const lzhtools::PackMethod& m : lzhtools::PackMethods())
+        if (!m.stored && m.blockOptions == nullptr)
+            list.push_back({m.name, m.encode});
+    return list;
+}();
 
 struct Kind {
     const char* name;
@@ -99,8 +98,8 @@ TEST(RoundTripPieces, MembersLongerThanTheEncodersPiece)
 {
     const Bytes text = extract_support::Text((1u << 20) + 70000, 7);
     std::vector<Method> methods(std::begin(kMethods), std::end(kMethods));
-    methods.push_back({"-lh4-", [](const Bytes& b) { return lzhtools::EncodeLh5(b, lzhtools::Lh4Options()); }});
-    methods.push_back({"-lh5-", [](const Bytes& b) { return lzhtools::EncodeLh5(b); }});
+    methods.push_back({"-lh4-", lzhtools::FindPackMethod("-lh4-")->encode});
+    methods.push_back({"-lh5-", lzhtools::FindPackMethod("-lh5-")->encode});
     std::vector<lzhtools::Member> members;
     for (const Method& m : methods)
         members.push_back(Packed(m, text, members.size()));
@@ -150,7 +149,7 @@ TEST(RoundTripAdaptive, MembersPastBothRebuildTriggers)
         int posRebuilds;  // at least
     };
     const Bytes data = extract_support::Binary(900000, 9);
-    for (Case c : {Case{kMethodTable[kMethodLh2].name, lzhtools::EncodeLh2, 2}, Case{kMethodTable[kMethodLh1].name, lzhtools::EncodeLh1, 0}}) {
+    for (Case c : {Case{"-lh2-", lzhtools::EncodeLh2, 2}, Case{"-lh1-", lzhtools::EncodeLh1, 0}}) {
         SCOPED_TRACE(c.method);
         lzhtools::AdaptiveStats stats;
         Bytes packed = c.encode(data.data(), data.size(), &stats);

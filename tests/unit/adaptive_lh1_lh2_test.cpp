@@ -292,7 +292,7 @@ TEST(AdaptiveRebuild, HalvingRoundsUpAndTheNewLeafGetsItsFirstCount)
                              {1, PosLeaf(3)},
                              {0, PosLeaf(4)}});
     d.inst.model.posTotal = 0x8000;
-    update_p(4, &d.inst);
+    update_p(4, &d.inst.model);
 
     const uint16_t expected[] = {0x4000, 2, 1, 1, 1};
     for (int h = 0; h < 5; ++h)
@@ -307,7 +307,7 @@ TEST(AdaptiveRebuild, InternalNodeWinsTheTieOfThreeLeaves)
     Lh2 d("");
     // Leaves of counts 4, 2, 1: halved 2, 1, 1.
     LayPositionTree(&d.inst, {{0xFFFF, 630}, {4, PosLeaf(0)}, {3, 632}, {2, PosLeaf(1)}, {1, PosLeaf(2)}});
-    reconst(kPosRoot, kPosRoot + 5, &d.inst);
+    reconst(kPosRoot, kPosRoot + 5, &d.inst.model);
 
     EXPECT_EQ(d.inst.model.child[kPosRoot + 1], kPosRoot + 4) << "an internal node of count 2 first";
     EXPECT_EQ(d.inst.model.freq[kPosRoot + 1], 2);
@@ -372,13 +372,13 @@ TEST(AdaptivePositions, LastLeafAfter8128Bytes)
 {
     Lh2 before("");
     before.inst.member.decodedCount = 8128;
-    grow_pos_tree(&before.inst);
+    grow_pos_tree(before.inst.member.decodedCount, &before.inst.model);
     EXPECT_EQ(before.inst.model.posLastNode, 880);
     EXPECT_EQ(before.inst.model.nextPosCount, 8128u);
 
     Lh2 probe("");
     probe.inst.member.decodedCount = 8129;
-    grow_pos_tree(&probe.inst);
+    grow_pos_tree(probe.inst.member.decodedCount, &probe.inst.model);
     EXPECT_EQ(probe.inst.model.posLastNode, 882);
     EXPECT_EQ(probe.inst.model.nextPosCount, 0xFFFFFFFFu);
     ExpectSound(&probe.inst, kPosRoot, 882);
@@ -485,7 +485,7 @@ int SwapInc(LzhInstance* m, int p)
 void UpdateC(LzhInstance* m, int code)
 {
     if (m->model.freq[kCharRoot] == kDynRebuildAt)
-        reconst(kCharRoot, 2 * m->model.charCodeCount - 1, m);
+        reconst(kCharRoot, 2 * m->model.charCodeCount - 1, &m->model);
     ++m->model.freq[kCharRoot];
     int p = m->model.leafNode[code];
     do
@@ -496,7 +496,7 @@ void UpdateC(LzhInstance* m, int code)
 void UpdateP(LzhInstance* m, int h)
 {
     if (m->model.posTotal == kDynRebuildAt) {
-        reconst(kPosRoot, m->model.posLastNode + 1, m);
+        reconst(kPosRoot, m->model.posLastNode + 1, &m->model);
         m->model.posTotal = m->model.freq[kPosRoot];
         m->model.freq[kPosRoot] = 0xFFFF;
     }
@@ -546,7 +546,7 @@ TEST(AdaptiveUpdate, DecodersReadAndCountAsTheStepwiseRulesDo)
             if (lh2) {
                 d.inst.member.decodedCount = m->member.decodedCount = static_cast<uint32_t>(step) * 3;
                 uint16_t value = ReadPosition<Lh2Codes>(&d.inst);
-                grow_pos_tree(m);
+                grow_pos_tree(m->member.decodedCount, &m->model);
                 int h = stepwise::Walk(m, kPosRoot) - kPosLeafBase;
                 stepwise::UpdateP(m, h);
                 ASSERT_EQ(value, h * 64 + getbits(6, m)) << "position of step " << step;

@@ -146,7 +146,7 @@ TEST(BitReader, AReadThatFailsOrDeliversNothingEndsThePackedData)
         EXPECT_EQ(bits.get(16), 0u);
         EXPECT_TRUE(bits.past_end());
         bits.store();
-        EXPECT_EQ(d.inst.bits.readFault, 1);
+        EXPECT_NE(d.inst.bits.readFault, 0);
         EXPECT_EQ(d.inst.bits.packedLeft, 0u);
         EXPECT_EQ(d.input.reads, 2) << "no read after the failed one";
     }
@@ -159,7 +159,7 @@ TEST(BitReader, AReadThatFailsOrDeliversNothingEndsThePackedData)
         bits.drop(1);
         EXPECT_TRUE(bits.past_end());
         bits.store();
-        EXPECT_EQ(d.inst.bits.readFault, 1);
+        EXPECT_NE(d.inst.bits.readFault, 0);
         EXPECT_EQ(d.input.readSizes, (std::vector<uint32_t>{4, 3})) << "the rest asked once, then no more";
     }
 }

@@ -8,7 +8,7 @@
 #include "harness/mem_stream.h"
 #include "lib/archive_writer.h"
 #include "vu_dov/catalogue/listing.h"
-#include "vu_dov/extract/buffers.h"
+#include "vu_dov/interface/buffers.h"
 #include "vu_dov/interface/exports.h"
 #include "vu_dov/interface/output_routines.h"
 

@@ -8,7 +8,7 @@
 #include "lib/lh5_encoder.h"
 #include "lib/lz77.h"
 #include "vu_dov/extract/method_table.h"
-#include "vu_dov/extract/driver.h"
+#include "vu_dov/extract/member_output.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ TEST(DecodeLoop, SizeZeroDecodesNothingButStartsTheMethod)
     EXPECT_TRUE(d.output.writeSizes.empty());
     EXPECT_EQ(d.percents, std::vector<uint32_t>({100}));
     EXPECT_EQ(d.input.reads, 1) << "the start routine primed the bit reader";
-    EXPECT_EQ(d.inst.link.errorFlag, 0);
+    EXPECT_EQ(d.inst.member.fault, kFaultNone);
 }
 
 struct WindowCase {
@@ -84,7 +84,7 @@ TEST_P(DecodeLoopWindows, WritesWholeWindowsThenTheRest)
     EXPECT_EQ(d.Decode(c.method, lzhtools::EncodeLh5(data, options), c.size), data);
     EXPECT_EQ(d.output.writeSizes, c.writes);
     EXPECT_EQ(d.percents, c.percents);
-    EXPECT_EQ(d.inst.link.errorFlag, 0);
+    EXPECT_EQ(d.inst.member.fault, kFaultNone);
     EXPECT_EQ(d.inst.member.decodedCount, c.size);
 }
 
@@ -195,7 +195,7 @@ TEST(DecodeLoop, ALastMatchPastTheSizeIsCutThere)
     EXPECT_EQ(d.inst.member.decodedCount, 8193u);
     EXPECT_EQ(d.output.writeSizes, std::vector<uint32_t>({8192, 1}));
     EXPECT_EQ(d.percents, std::vector<uint32_t>({99, 100}));
-    EXPECT_EQ(d.inst.link.errorFlag, 0);
+    EXPECT_EQ(d.inst.member.fault, kFaultNone);
 }
 
 TEST(DecodeLoop, AStopAtAWindowEndsTheMemberThere)
@@ -207,7 +207,7 @@ TEST(DecodeLoop, AStopAtAWindowEndsTheMemberThere)
         d.stopAtCall = 0;
         EXPECT_EQ(d.Decode(kMethodLh5, packed, 20000), std::vector<uint8_t>(data.begin(), data.begin() + 8192));
         EXPECT_EQ(d.percents, std::vector<uint32_t>({40})) << "no final 100";
-        EXPECT_EQ(d.inst.link.errorFlag, 1);
+        EXPECT_NE(d.inst.member.fault, kFaultNone);
     }
     {
         // Stopped at the last full window of an exact multiple: every byte
@@ -217,7 +217,7 @@ TEST(DecodeLoop, AStopAtAWindowEndsTheMemberThere)
         d.stopAtCall = 1;
         EXPECT_EQ(d.Decode(kMethodLh5, lzhtools::EncodeLh5(exact), 16384), exact);
         EXPECT_EQ(d.percents, std::vector<uint32_t>({50, 100}));
-        EXPECT_EQ(d.inst.link.errorFlag, 1);
+        EXPECT_NE(d.inst.member.fault, kFaultNone);
     }
 }
 
@@ -232,7 +232,7 @@ TEST(DecodeLoop, AShortWriteEndsTheMemberAtOnce)
         d.Decode(kMethodLh5, packed, 20000);
         EXPECT_EQ(d.output.writes, failing + 1) << "write " << failing;
         EXPECT_EQ(d.percents.size(), static_cast<size_t>(failing)) << "no progress after it, not even 100";
-        EXPECT_EQ(d.inst.link.errorFlag, 1);
+        EXPECT_NE(d.inst.member.fault, kFaultNone);
     }
 }
 
@@ -258,9 +258,9 @@ TEST(DecodeLoop, APackedByteThatDoesNotComeEndsThePackedData)
         EXPECT_GT(out.size(), 2000u);
         EXPECT_LT(out.size(), 3000u);
         EXPECT_TRUE(std::equal(out.begin(), out.end(), data.begin()));
-        EXPECT_EQ(d.inst.member.damaged, 1);
-        EXPECT_EQ(d.inst.bits.readFault, 1);
-        EXPECT_EQ(d.inst.link.errorFlag, 1);
+        EXPECT_EQ(d.inst.member.fault, failedRead ? kFaultReadFault : kFaultCut);
+        EXPECT_NE(d.inst.bits.readFault, 0);
+        EXPECT_NE(d.inst.member.fault, kFaultNone);
         EXPECT_EQ(d.percents, std::vector<uint32_t>({100}));
     }
     for (bool failedRead : {true, false}) {
@@ -275,8 +275,8 @@ TEST(DecodeLoop, APackedByteThatDoesNotComeEndsThePackedData)
             d.input.faults.endAt = static_cast<uint32_t>(packed.size());
         decode(&d.inst);
         EXPECT_TRUE(d.output.written == data);
-        EXPECT_EQ(d.inst.bits.readFault, 1);
-        EXPECT_EQ(d.inst.link.errorFlag, 0);
+        EXPECT_NE(d.inst.bits.readFault, 0);
+        EXPECT_EQ(d.inst.member.fault, kFaultNone);
     }
 }
 

@@ -13,8 +13,9 @@
 #include "harness/mem_stream.h"
 #include "vu_dov/decoders/bit_reader.h"
 #include "vu_dov/decoders/code_readers.h"
-#include "vu_dov/extract/buffers.h"
-#include "vu_dov/extract/decode.h"
+#include "vu_dov/interface/buffers.h"
+#include "vu_dov/extract/decode_loop.h"
+#include "vu_dov/extract/window_writes.h"
 #include "vu_dov/interface/exports.h"
 #include "vu_dov/interface/instance.h"
 
@@ -54,6 +55,7 @@ struct Decoder {
         inst.hdr.packedSize = static_cast<uint32_t>(packed.size());
         inst.hdr.originalSize = originalSize;
         inst.link.errorFlag = 0;
+        inst.member.fault = kFaultNone;
     }
 
     // Runs the decoding loop on the member; the bytes written.
@@ -77,7 +79,8 @@ struct Decoder {
         input.readSizes.clear();
         inst.bits.packedLeft = budget < 0 ? static_cast<uint32_t>(packed.size()) : static_cast<uint32_t>(budget);
         inst.bits.readFault = 0;
-        inst.member.damaged = 0;
+        inst.member.fault = kFaultNone;
+        inst.tables.tableRefused = 0;
     }
 
     // Feeds `packed` and starts the bit reader on it.
@@ -98,7 +101,7 @@ struct Decoder {
 
 // One code read outside the loop with a method's codes type, seeing
 // windowPos and decodedCount as the record holds them.  A refused code
-// marks the member damaged, as the loop does, and reads as 0.
+// records the member's fault, as the loop does, and reads as 0.
 template <class Codes>
 uint32_t ReadCode(LzhInstance* inst)
 {
@@ -106,7 +109,7 @@ uint32_t ReadCode(LzhInstance* inst)
     uint32_t code = codes.code(inst->member.windowPos, inst->member.decodedCount);
     codes.store();
     if (code == kCodeRefused) {
-        inst->member.damaged = 1;
+        record_refusal(inst, codes.past_end());
         return 0;
     }
     return code;
@@ -120,7 +123,7 @@ uint32_t ReadPosition(LzhInstance* inst)
     uint32_t d = codes.position(inst->member.windowPos, inst->member.decodedCount);
     codes.store();
     if (d == kCodeRefused) {
-        inst->member.damaged = 1;
+        record_refusal(inst, codes.past_end());
         return 0;
     }
     return d;

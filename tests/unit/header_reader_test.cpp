@@ -16,7 +16,7 @@
 #include "harness/mem_stream.h"
 #include "vu_dov/catalogue/header_reader.h"
 #include "vu_dov/catalogue/open.h"
-#include "vu_dov/extract/buffers.h"
+#include "vu_dov/interface/buffers.h"
 #include "vu_dov/interface/exports.h"
 
 namespace {
@@ -49,7 +49,7 @@ protected:
         stream.data = bytes;
         stream.pos = at;
         inst.link.curPos = at;
-        return ReadLzhHeader(&inst.hdr, &inst);
+        return ReadLinkedHeader(&inst.hdr, &inst.link);
     }
 
     // Writes one member (then the end marker) and reads its header.
@@ -59,6 +59,12 @@ protected:
     }
 
     std::string Name() const { return inst.hdr.name; }
+
+    int32_t BadHeader() const
+    {
+        const HeaderSource source = {inst.link.input, inst.link.ioBuffer, inst.link.curPos};
+        return bad_header(&source);
+    }
 };
 
 const Bytes kHello = lzhtools::ToBytes("hello");
@@ -132,14 +138,14 @@ TEST_F(Reader, PlausibilityTest)
         Member m = StoredMember("a", kHello, 1);
         m.method = method;
         EXPECT_EQ(ReadMember(m), kHeaderRead) << method;
-        EXPECT_EQ(bad_header(&inst), 0) << method;
+        EXPECT_EQ(BadHeader(), 0) << method;
     }
     for (const char* method : {"xlh5-", "-Lh5-", "-lh5x", "lh5--", "--lh5"}) {
         Member m = StoredMember("a", kHello, 1);
         m.method = method;
         inst.link.errorFlag = 0;
         EXPECT_EQ(ReadMember(m), kHeaderBad) << method;
-        EXPECT_EQ(bad_header(&inst), 1) << method;
+        EXPECT_EQ(BadHeader(), 1) << method;
         EXPECT_EQ(inst.link.errorFlag, 1);
     }
     for (uint8_t level : {4, 0x80, 0xFF}) {
@@ -628,7 +634,7 @@ TEST_F(Reader, CorpusMembersStartWhereTheManifestSays)
         for (int guard = 0; guard < 100 && row < lines.size() && lines[row].IsRow(); ++guard) {
             stream.pos = pos;
             inst.link.curPos = pos;
-            ASSERT_EQ(ReadLzhHeader(&inst.hdr, &inst), kHeaderRead);
+            ASSERT_EQ(ReadLinkedHeader(&inst.hdr, &inst.link), kHeaderRead);
             ASSERT_GT(inst.hdr.nextPos, pos);
             pos = inst.hdr.nextPos;
             size_t length = strlen(inst.hdr.name);

@@ -39,6 +39,18 @@ TEST(BlockRead, DeliveredCountIsCutToSixteenBits)
     EXPECT_EQ(got, 1);
 }
 
+// A claim beyond the count asked for is the count: no caller looks past
+// the buffer it gave.
+TEST(BlockRead, AClaimBeyondTheRequestIsTheRequest)
+{
+    host::MemStream m({9, 8, 7});
+    m.faults.deliveredBias = 5;  // the host reports 7 for 2
+    uint8_t buf[8];
+    uint16_t got = 0;
+    EXPECT_EQ(VwBlockRead(m.stream(), buf, 2, &got), 0);
+    EXPECT_EQ(got, 2);
+}
+
 TEST(BlockSeekTell, TranslateStatus)
 {
     host::MemStream m(std::vector<uint8_t>(100));

@@ -62,7 +62,7 @@ TEST(Lz5, FirstMatchReadsTheInitialWindow)
         testing_decoder::Decoder d;
         std::vector<uint8_t> out = d.Decode(kMethodLz5, Join({{0x00}, Lz5Match(c.p, c.length)}), c.length);
         EXPECT_EQ(out, c.bytes) << "P = " << c.p;
-        EXPECT_EQ(d.inst.link.errorFlag, 0) << "P = " << c.p;
+        EXPECT_EQ(d.inst.member.fault, kFaultNone) << "P = " << c.p;
     }
 }
 
@@ -89,7 +89,7 @@ TEST(Lz5, FlagBytesGroupEightCodes)
     testing_decoder::Decoder d;
     std::vector<uint8_t> out = d.Decode(kMethodLz5, packedBytes, 8 + 24 + 1);
     EXPECT_EQ(std::string(out.begin(), out.end()), "abcdefgh" + std::string(24, 'A') + "z");
-    EXPECT_EQ(d.inst.link.errorFlag, 0);
+    EXPECT_EQ(d.inst.member.fault, kFaultNone);
     EXPECT_EQ(d.inst.bits.packedLeft, 0u) << "every packed byte read, none more";
 }
 
@@ -114,9 +114,9 @@ TEST(Lz5, ReadsOnlyTheMembersPackedBytes)
     decode(&d.inst);
     const std::vector<uint8_t>& out = d.output.written;
     EXPECT_EQ(out, (std::vector<uint8_t>{'a', 'b'}));
-    EXPECT_EQ(d.inst.member.damaged, 1);
+    EXPECT_EQ(d.inst.member.fault, kFaultPastPackedData);
     EXPECT_EQ(d.inst.bits.readFault, 0);
-    EXPECT_EQ(d.inst.link.errorFlag, 1);
+    EXPECT_NE(d.inst.member.fault, kFaultNone);
     EXPECT_EQ(d.percents.back(), 100u);
     EXPECT_EQ(d.input.pos, 3u);
 }
@@ -132,8 +132,8 @@ TEST(Lz5, APackedByteTheHostDoesNotDeliverEndsThePackedData)
     std::vector<uint8_t> out = failing.Decode(kMethodLz5, {0xFF, 'a', 'b', 'c'}, 3);
     EXPECT_EQ(out, (std::vector<uint8_t>{'a'}));
     EXPECT_EQ(failing.input.reads, 3);
-    EXPECT_EQ(failing.inst.member.damaged, 1);
-    EXPECT_EQ(failing.inst.link.errorFlag, 1);
+    EXPECT_EQ(failing.inst.member.fault, kFaultReadFault);
+    EXPECT_NE(failing.inst.member.fault, kFaultNone);
     EXPECT_EQ(failing.percents, std::vector<uint32_t>({100}));
 
     // Nothing delivered: not even the flag byte, so no code is written.
@@ -141,7 +141,7 @@ TEST(Lz5, APackedByteTheHostDoesNotDeliverEndsThePackedData)
     empty.input.faults.maxDelivered = 0;
     out = empty.Decode(kMethodLz5, {0xFF, 'a', 'b', 'c'}, 2);
     EXPECT_TRUE(out.empty());
-    EXPECT_EQ(empty.inst.link.errorFlag, 1);
+    EXPECT_NE(empty.inst.member.fault, kFaultNone);
 
     // The read of the byte after the last code fails: the member is whole.
     testing_decoder::Decoder ahead;
@@ -149,8 +149,8 @@ TEST(Lz5, APackedByteTheHostDoesNotDeliverEndsThePackedData)
     ahead.input.faults.failReadAtCall = 3;
     out = ahead.Decode(kMethodLz5, {0xFF, 'a', 'b', 'c'}, 2);
     EXPECT_EQ(out, (std::vector<uint8_t>{'a', 'b'}));
-    EXPECT_EQ(ahead.inst.bits.readFault, 1);
-    EXPECT_EQ(ahead.inst.link.errorFlag, 0);
+    EXPECT_NE(ahead.inst.bits.readFault, 0);
+    EXPECT_EQ(ahead.inst.member.fault, kFaultNone);
 }
 
 TEST(Lz5, CodesAcrossTheEndOfAFetchedRun)
@@ -191,7 +191,7 @@ TEST(Lz5, CodesAcrossTheEndOfAFetchedRun)
         testing_decoder::Decoder d;
         std::vector<uint8_t> out = d.Decode(kMethodLz5, packedBytes, static_cast<uint32_t>(expected.size()));
         EXPECT_EQ(out, expected) << k << " groups of literals first";
-        EXPECT_EQ(d.inst.link.errorFlag, 0) << k << " groups of literals first";
+        EXPECT_EQ(d.inst.member.fault, kFaultNone) << k << " groups of literals first";
     }
 }
 
@@ -212,7 +212,7 @@ TEST(Lzs, MatchesIntoThePrefillGiveSpaces)
     testing_decoder::Decoder d;
     std::vector<uint8_t> out = d.Decode(kMethodLzs, Bits(LzsLiteral('q') + LzsMatch(2032, 5) + LzsLiteral('r')), 7);
     EXPECT_EQ(std::string(out.begin(), out.end()), "q     r");
-    EXPECT_EQ(d.inst.link.errorFlag, 0);
+    EXPECT_EQ(d.inst.member.fault, kFaultNone);
 }
 
 TEST(Lzs, SmallestAndLargestMatch)
@@ -222,7 +222,7 @@ TEST(Lzs, SmallestAndLargestMatch)
         testing_decoder::Decoder d;
         std::vector<uint8_t> out = d.Decode(kMethodLzs, Bits(LzsLiteral('x') + LzsMatch(2031, length)), 1 + length);
         EXPECT_EQ(std::string(out.begin(), out.end()), std::string(1 + length, 'x'));
-        EXPECT_EQ(d.inst.link.errorFlag, 0);
+        EXPECT_EQ(d.inst.member.fault, kFaultNone);
     }
 }
 

@@ -80,7 +80,7 @@ TEST(Lh3Blocks, SingleCodeFormsTakeNoBits)
     testing_decoder::Decoder d;
     std::vector<uint8_t> out = d.Decode(kMethodLh3, Bits(bits), 288);
     EXPECT_EQ(Text(out), std::string(288, 'a'));
-    EXPECT_EQ(d.inst.link.errorFlag, 0);
+    EXPECT_EQ(d.inst.member.fault, kFaultNone);
 }
 
 TEST(Lh3Blocks, SinglePositionCodeKeepsTheCharacterCode)
@@ -95,7 +95,7 @@ TEST(Lh3Blocks, SinglePositionCodeKeepsTheCharacterCode)
         testing_decoder::Decoder d;
         std::vector<uint8_t> out = d.Decode(kMethodLh3, Bits(bits), 5);
         EXPECT_EQ(Text(out), c.expected) << "position code " << c.code;
-        EXPECT_EQ(d.inst.link.errorFlag, 0);
+        EXPECT_EQ(d.inst.member.fault, kFaultNone);
     }
 }
 
@@ -119,7 +119,7 @@ TEST(Lh3Blocks, FixedPositionLengthsWithNineBitCodes)
         ASSERT_EQ(ReadCode<Lh3Codes>(&d.inst), 256);
         EXPECT_EQ(ReadPosition<Lh3Codes>(&d.inst), c.value) << c.bits;
         EXPECT_EQ(getbits(16, &d.inst), kTrailerValue) << c.bits << ": bits consumed";
-        EXPECT_EQ(d.inst.member.damaged, 0);
+        EXPECT_EQ(d.inst.member.fault, kFaultNone);
     }
 }
 
@@ -180,7 +180,7 @@ TEST(Lh3Blocks, BlockSizeZeroHolds65536Codes)
     std::vector<uint8_t> out = d.Decode(kMethodLh3, Bits(bits), 65537);
     ASSERT_EQ(out.size(), 65537u);
     EXPECT_EQ(Text(out), std::string(65536, 'c') + "d");
-    EXPECT_EQ(d.inst.link.errorFlag, 0);
+    EXPECT_EQ(d.inst.member.fault, kFaultNone);
 }
 
 TEST(Lh3Blocks, LengthsThatNameNoCodeKeepThePreviousTable)
@@ -192,7 +192,7 @@ TEST(Lh3Blocks, LengthsThatNameNoCodeKeepThePreviousTable)
     testing_decoder::Decoder d;
     std::vector<uint8_t> out = d.Decode(kMethodLh3, Bits(bits), 4);
     EXPECT_EQ(Text(out), "abbb");
-    EXPECT_EQ(d.inst.link.errorFlag, 0);
+    EXPECT_EQ(d.inst.member.fault, kFaultNone);
 }
 
 TEST(Lh3Blocks, AMemberStartsWithABlockHeaderAfterAStopInsideABlock)
@@ -201,38 +201,39 @@ TEST(Lh3Blocks, AMemberStartsWithABlockHeaderAfterAStopInsideABlock)
     d.stopAtCall = 0;
     std::vector<uint8_t> stopped = d.Decode(kMethodLh3, Bits(Block(0, SingleChar('e'), kFixedPositions)), 20000);
     EXPECT_EQ(stopped.size(), 8192u);
-    EXPECT_EQ(d.inst.link.errorFlag, 1);
+    EXPECT_NE(d.inst.member.fault, kFaultNone);
 
     d.stopAtCall = -1;
     std::vector<uint8_t> next = d.Decode(kMethodLh3, Bits(Block(2, SingleChar('f'), kFixedPositions)), 2);
     EXPECT_EQ(Text(next), "ff");
-    EXPECT_EQ(d.inst.link.errorFlag, 0);
+    EXPECT_EQ(d.inst.member.fault, kFaultNone);
 }
 
 struct DamagedCase {
     const char* what;
     std::string bits;
     const char* before;  // the bytes decoded before the damage
+    MemberFault fault;
 };
 
 TEST(Lh3Blocks, DamagedHeadersEndTheMember)
 {
     std::string good = Block(1, SingleChar('a'), kFixedPositions);
     const DamagedCase cases[] = {
-        {"single character code 286", good + Block(1, SingleChar(286), kFixedPositions), "a"},
-        {"single character code 511", Block(1, SingleChar(511), kFixedPositions), ""},
-        {"no character code in the first block", Block(1, CharLengths({}), kFixedPositions), ""},
+        {"single character code 286", good + Block(1, SingleChar(286), kFixedPositions), "a", kFaultRefusedTable},
+        {"single character code 511", Block(1, SingleChar(511), kFixedPositions), "", kFaultRefusedTable},
+        {"no character code in the first block", Block(1, CharLengths({}), kFixedPositions), "", kFaultRefusedTable},
         {"over-subscribed character lengths",
-         good + Block(1, CharLengths({{'a', 1}, {'b', 1}, {'c', 1}}), kFixedPositions), "a"},
+         good + Block(1, CharLengths({{'a', 1}, {'b', 1}, {'c', 1}}), kFixedPositions), "a", kFaultRefusedTable},
         {"no position code in the first block, then a match", Block(3, kLiteralOrMatch, PosLengths({})) + "0 0 1",
-         "bb"},
-        {"over-subscribed position lengths", Block(1, kLiteralOrMatch, PosLengths({{0, 1}, {1, 1}, {5, 1}})), ""},
+         "bb", kFaultRefusedCode},
+        {"over-subscribed position lengths", Block(1, kLiteralOrMatch, PosLengths({{0, 1}, {1, 1}, {5, 1}})), "", kFaultRefusedTable},
     };
     for (const DamagedCase& c : cases) {
         testing_decoder::Decoder d;
         std::vector<uint8_t> out = d.Decode(kMethodLh3, Bits(c.bits + Repeat("1", 64)), 100);
-        EXPECT_EQ(d.inst.member.damaged, 1) << c.what;
-        EXPECT_EQ(d.inst.link.errorFlag, 1) << c.what;
+        EXPECT_EQ(d.inst.member.fault, c.fault) << c.what;
+        EXPECT_NE(d.inst.member.fault, kFaultNone) << c.what;
         EXPECT_EQ(Text(out), c.before) << c.what;
     }
 }
@@ -242,7 +243,7 @@ TEST(Lh3Blocks, LiteralsNeedNoPositionCode)
     testing_decoder::Decoder d;
     std::vector<uint8_t> out = d.Decode(kMethodLh3, Bits(Block(3, kLiteralOrMatch, PosLengths({})) + "000"), 3);
     EXPECT_EQ(Text(out), "bbb");
-    EXPECT_EQ(d.inst.link.errorFlag, 0);
+    EXPECT_EQ(d.inst.member.fault, kFaultNone);
 }
 
 }  // namespace

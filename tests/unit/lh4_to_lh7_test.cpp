@@ -123,12 +123,12 @@ TEST(Lh4To7Blocks, AllSingleSymbolHeaderIsFiftyTwoBitsAndCodesTakeNoBits)
         EXPECT_EQ(ReadCode<Lh4To7Codes>(&d.inst), 65);
     EXPECT_EQ(d.inst.bits.bitBuf, kMarker) << "the header took 52 bits, the codes none";
     EXPECT_EQ(d.inst.tables.blockCodesLeft, 0);
-    EXPECT_EQ(d.inst.member.damaged, 0);
+    EXPECT_EQ(d.inst.member.fault, kFaultNone);
 
     Decoder loop;
     BitWriter whole = w;
     EXPECT_EQ(loop.Decode(kMethodLh5, whole.Finish(), 3), std::vector<uint8_t>({65, 65, 65}));
-    EXPECT_EQ(loop.inst.link.errorFlag, 0);
+    EXPECT_EQ(loop.inst.member.fault, kFaultNone);
 }
 
 TEST(Lh4To7Blocks, BlockSizeZeroHoldsSixtyFiveThousandFiveHundredThirtySixCodes)
@@ -262,7 +262,7 @@ TEST(Lh4To7Blocks, PositionSymbolsOneAndThirteen)
     EXPECT_EQ(ReadCode<Lh4To7Codes>(&d.inst), 257);
     EXPECT_EQ(ReadPosition<Lh4To7Codes>(&d.inst), 8191);
     EXPECT_EQ(d.inst.bits.bitBuf, kMarker);
-    EXPECT_EQ(d.inst.member.damaged, 0);
+    EXPECT_EQ(d.inst.member.fault, kFaultNone);
 }
 
 // Two matches, codes 256 and 257, at positions `first` and `second`.
@@ -307,7 +307,7 @@ TEST(Lh4To7Blocks, WideWindowsHaveDictBitsPlusOnePositionSymbolsBehindAFiveBitCo
         else
             ExpectMatchesAt<Lh4To7Codes>(d, 1, (1u << dictBits) - 1);
         EXPECT_EQ(d.inst.bits.bitBuf, kMarker);
-        EXPECT_EQ(d.inst.member.damaged, 0);
+        EXPECT_EQ(d.inst.member.fault, kFaultNone);
     }
 }
 
@@ -337,7 +337,7 @@ TEST(Lh4To7Blocks, LongCodesWalkTheTreeInEveryCode)
     EXPECT_EQ(ReadCode<Lh4To7Codes>(&d.inst), 300);
     EXPECT_EQ(ReadPosition<Lh4To7Codes>(&d.inst), 8191);
     EXPECT_EQ(d.inst.bits.bitBuf, kMarker);
-    EXPECT_EQ(d.inst.member.damaged, 0);
+    EXPECT_EQ(d.inst.member.fault, kFaultNone);
 }
 
 // A damaged stream: it ends the member with result 1, the bytes decoded
@@ -374,8 +374,8 @@ TEST_P(Lh4To7BlocksRefuses, EndsTheMemberAsDamaged)
     Decoder d;
     std::vector<uint8_t> out = d.Decode(kMethodLh5, w.Finish(), 100);
     EXPECT_EQ(std::string(out.begin(), out.end()), "xyz");
-    EXPECT_EQ(d.inst.member.damaged, 1);
-    EXPECT_EQ(d.inst.link.errorFlag, 1);
+    EXPECT_EQ(d.inst.member.fault, kFaultRefusedTable);
+    EXPECT_NE(d.inst.member.fault, kFaultNone);
     EXPECT_EQ(d.percents, std::vector<uint32_t>({100}));
 }
 
@@ -469,8 +469,8 @@ TEST(Lh4To7Blocks, FirstBlockWithNoCharacterCodeIsRefusedWhateverTheTableHolds)
         PutLengthSymbol(w, 0);
     SingleSymbol(w, 4, 0);
     EXPECT_TRUE(d.Decode(kMethodLh5, w.Finish(), 5).empty());
-    EXPECT_EQ(d.inst.member.damaged, 1);
-    EXPECT_EQ(d.inst.link.errorFlag, 1);
+    EXPECT_EQ(d.inst.member.fault, kFaultRefusedTable);
+    EXPECT_NE(d.inst.member.fault, kFaultNone);
     EXPECT_EQ(d.percents, std::vector<uint32_t>({100}));
 }
 
@@ -492,11 +492,11 @@ TEST(Lh4To7Blocks, PositionsFromAKeptCodeLengthTableAreRefused)
 {
     Decoder d;
     EXPECT_EQ(d.Decode(kMethodLh5, KeptLengthCodeBlock(false), 2), std::vector<uint8_t>({'a', 'a'}));
-    EXPECT_EQ(d.inst.link.errorFlag, 0) << "no position decoded, nothing refused";
+    EXPECT_EQ(d.inst.member.fault, kFaultNone) << "no position decoded, nothing refused";
 
     EXPECT_EQ(d.Decode(kMethodLh5, KeptLengthCodeBlock(true), 4), std::vector<uint8_t>({'a'}));
-    EXPECT_EQ(d.inst.member.damaged, 1);
-    EXPECT_EQ(d.inst.link.errorFlag, 1);
+    EXPECT_EQ(d.inst.member.fault, kFaultRefusedCode);
+    EXPECT_NE(d.inst.member.fault, kFaultNone);
 }
 
 TEST(Lh4To7Blocks, AKeptPositionTableOfTheSameMemberIsUsed)
@@ -519,8 +519,8 @@ TEST(Lh4To7Blocks, AKeptPositionTableOfTheSameMemberIsUsed)
     Decoder d;
     std::vector<uint8_t> out = d.Decode(kMethodLh5, w.Finish(), 8);
     EXPECT_EQ(std::string(out.begin(), out.end()), "abababab");
-    EXPECT_EQ(d.inst.member.damaged, 0);
-    EXPECT_EQ(d.inst.link.errorFlag, 0);
+    EXPECT_EQ(d.inst.member.fault, kFaultNone);
+    EXPECT_EQ(d.inst.member.fault, kFaultNone);
 }
 
 }  // namespace
@@ -551,8 +551,8 @@ TEST(Lh4To7Blocks, AWalkEndingAtAnUnreachedSlotIsRefused)
     Decoder d;
     std::vector<uint8_t> out = d.Decode(kMethodLh5, packed, 2);
     EXPECT_TRUE(out.empty());
-    EXPECT_EQ(d.inst.member.damaged, 1);
-    EXPECT_EQ(d.inst.link.errorFlag, 1);
+    EXPECT_EQ(d.inst.member.fault, kFaultRefusedCode);
+    EXPECT_NE(d.inst.member.fault, kFaultNone);
     EXPECT_LE(d.input.pos, packed.size()) << "no read past the member";
 }
 

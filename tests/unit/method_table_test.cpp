@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "vu_dov/catalogue/lzh_init.h"
+#include "vu_dov/decoders/lzh_init.h"
 #include "vu_dov/extract/method_table.h"
 
 namespace {

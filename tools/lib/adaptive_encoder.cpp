@@ -10,53 +10,55 @@
 #include "lz77.h"
 #include "vu_dov/decoders/adaptive_lh1_lh2.h"
 #include "vu_dov/decoders/lh1_lh3_positions.h"
-#include "vu_dov/extract/buffers.h"
-#include "vu_dov/interface/exports.h"
+#include "vu_dov/interface/buffers.h"
 
 namespace lzhtools {
 namespace {
 
 constexpr uint32_t kEscapeCode = 285;
 
-// The decoder's trees in an instance record of their own.
+// The decoder's adaptive model over arrays of its own.
 class TreeModel {
 public:
     TreeModel(int32_t charCodes, int16_t maxMatch, uint16_t dictBits, bool positionTree, AdaptiveStats& stats)
         : stats_(stats)
     {
-        if (AllocBuffers(inst_) != 0)
-            abort();
-        LockBuffersDecomp(inst_);
-        inst_->model.charCodeCount = charCodes;
-        inst_->model.maxMatch = maxMatch;
-        inst_->member.dictBits = dictBits;
-        start_c_dyn(inst_);
+        model_.child = child_.data();
+        model_.parent = parent_.data();
+        model_.freqClass = freqClass_.data();
+        model_.classLeader = classLeader_.data();
+        model_.classStock = classStock_.data();
+        model_.leafNode = leafNode_.data();
+        model_.freq = freq_.data();
+        model_.charPrefix = charPrefix_.data();
+        model_.posPrefix = posPrefix_.data();
+        model_.charCodeCount = charCodes;
+        model_.maxMatch = maxMatch;
+        start_c_dyn(&model_);
         if (positionTree)
-            start_p_dyn(inst_);
+            start_p_dyn(&model_, dictBits);
     }
-    ~TreeModel() { VwStreamClose(nullptr, inst_); }
     TreeModel(const TreeModel&) = delete;
     TreeModel& operator=(const TreeModel&) = delete;
 
     // The bit string of a character/length code, then its update.
     void PutChar(BitWriter& out, uint32_t code)
     {
-        PutPath(out, inst_->model.leafNode[code], kCharRoot);
-        if (inst_->model.freq[kCharRoot] == kDynRebuildAt)
+        PutPath(out, model_.leafNode[code], kCharRoot);
+        if (model_.freq[kCharRoot] == kDynRebuildAt)
             ++stats_.charRebuilds;
-        update_c(static_cast<int32_t>(code), inst_);
+        update_c(static_cast<int32_t>(code), &model_);
     }
 
     // The bit string of position code h for a match that follows
     // `decoded` bytes: the tree first grows as the decoder's does.
     void PutPositionCode(BitWriter& out, uint32_t decoded, uint32_t h)
     {
-        uint16_t totalBefore = inst_->model.posTotal;
-        inst_->member.decodedCount = decoded;
-        grow_pos_tree(inst_);
-        PutPath(out, inst_->model.leafNode[kPosLeafBase + h], kPosRoot);
-        update_p(static_cast<int32_t>(h), inst_);
-        if (inst_->model.posTotal <= totalBefore)
+        uint16_t totalBefore = model_.posTotal;
+        grow_pos_tree(decoded, &model_);
+        PutPath(out, model_.leafNode[kPosLeafBase + h], kPosRoot);
+        update_p(static_cast<int32_t>(h), &model_);
+        if (model_.posTotal <= totalBefore)
             ++stats_.posRebuilds;
     }
 
@@ -66,14 +68,22 @@ private:
     void PutPath(BitWriter& out, int32_t node, int32_t root)
     {
         path_.clear();
-        for (; node != root; node = inst_->model.parent[node])
-            path_.push_back(node == inst_->model.child[inst_->model.parent[node]] - 1 ? 1 : 0);
+        for (; node != root; node = model_.parent[node])
+            path_.push_back(node == model_.child[model_.parent[node]] - 1 ? 1 : 0);
         for (auto bit = path_.rbegin(); bit != path_.rend(); ++bit)
             out.Put(*bit, 1);
     }
 
-    std::unique_ptr<LzhInstance> record_{new LzhInstance()};
-    LzhInstance* inst_ = record_.get();
+    std::vector<int16_t> child_ = std::vector<int16_t>(kTreeNodes);
+    std::vector<int16_t> parent_ = std::vector<int16_t>(kTreeNodes);
+    std::vector<int16_t> freqClass_ = std::vector<int16_t>(kTreeNodes);
+    std::vector<int16_t> classLeader_ = std::vector<int16_t>(kTreeNodes);
+    std::vector<int16_t> classStock_ = std::vector<int16_t>(kTreeNodes);
+    std::vector<int16_t> leafNode_ = std::vector<int16_t>(kLeafSlots);
+    std::vector<uint16_t> freq_ = std::vector<uint16_t>(kTreeNodes);
+    std::vector<uint16_t> charPrefix_ = std::vector<uint16_t>(kCharTableEntries);
+    std::vector<uint16_t> posPrefix_ = std::vector<uint16_t>(kPosTableEntries);
+    AdaptiveModel model_ = {};
     AdaptiveStats& stats_;
     std::vector<uint8_t> path_;
 };

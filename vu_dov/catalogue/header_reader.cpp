@@ -33,7 +33,6 @@
 
 #include <string.h>
 
-#include "../extract/buffers.h"
 #include "crc16.h"
 #include "dos_time.h"
 #include "name_text.h"
@@ -112,32 +111,26 @@ void SetDataCrc(LzhHeader* hdr, uint16_t crc)
     hdr->hasDataCrc = 1;
 }
 
-int32_t FormatError(LzhInstance* inst)
-{
-    inst->link.errorFlag = 1;
-    return kHeaderBad;
-}
-
 // Reads `count` bytes into `to`; true when the read succeeded and exactly
 // that many arrived.
-bool ReadWhole(LzhInstance* inst, uint8_t* to, uint16_t count)
+bool ReadWhole(const HeaderSource* src, uint8_t* to, uint16_t count)
 {
     if (count == 0)
         return true;
     uint16_t delivered = 0;
-    return VwBlockRead(inst->link.input, to, count, &delivered) == 0 && delivered == count;
+    return VwBlockRead(src->input, to, count, &delivered) == 0 && delivered == count;
 }
 
 // ReadWhole into the I/O buffer at `offset`.
-bool ReadExactly(LzhInstance* inst, uint16_t offset, uint16_t count)
+bool ReadExactly(const HeaderSource* src, uint16_t offset, uint16_t count)
 {
-    return ReadWhole(inst, inst->link.ioBuffer + offset, count);
+    return ReadWhole(src, src->ioBuffer + offset, count);
 }
 
-void SkipInput(LzhInstance* inst, int32_t bytes)
+void SkipInput(const HeaderSource* src, int32_t bytes)
 {
     if (bytes != 0)
-        VwBlockSeek(inst->link.input, bytes, kSeekFromCurrent);
+        VwBlockSeek(src->input, bytes, kSeekFromCurrent);
 }
 
 // Appends `length` bytes of text (up to a NUL) to `name`, keeping it at
@@ -199,13 +192,13 @@ void KeepUnixField(LzhHeader* hdr, uint8_t type, const uint8_t* data, uint32_t l
 // then its next-size field is read.  One shorter than a type byte and a
 // size field ends the chain.  False when a read failed or came short: the
 // header is cut there.
-bool ReadOneExtHeader(LzhHeader* hdr, LzhInstance* inst, uint32_t size, uint32_t sizeBytes, uint32_t* nextSize)
+bool ReadOneExtHeader(LzhHeader* hdr, const HeaderSource* src, uint32_t size, uint32_t sizeBytes, uint32_t* nextSize)
 {
     uint8_t ext[1 + kNameChars];
     memset(ext, 0, sizeof ext);
     *nextSize = 0;
     if (size <= kExtBufferBytes) {
-        if (!ReadWhole(inst, ext, static_cast<uint16_t>(size)))
+        if (!ReadWhole(src, ext, static_cast<uint16_t>(size)))
             return false;
         if (size < 1 + sizeBytes)
             return true;
@@ -216,19 +209,19 @@ bool ReadOneExtHeader(LzhHeader* hdr, LzhInstance* inst, uint32_t size, uint32_t
         *nextSize = sizeBytes == 2 ? get_word(ext, nextAt) : get_dword(ext, nextAt);
         return true;
     }
-    if (!ReadWhole(inst, ext, 1))
+    if (!ReadWhole(src, ext, 1))
         return false;
     uint32_t dataBytes = size - 1 - sizeBytes;
     uint32_t kept = 0;
     if (ext[0] == kExtFileName || ext[0] == kExtDirName) {
         kept = dataBytes < kNameChars ? dataBytes : static_cast<uint32_t>(kNameChars);
-        if (!ReadWhole(inst, ext + 1, static_cast<uint16_t>(kept)))
+        if (!ReadWhole(src, ext + 1, static_cast<uint16_t>(kept)))
             return false;
         ActOnExtHeader(hdr, ext[0], ext + 1, kept);
     }
-    SkipInput(inst, static_cast<int32_t>(dataBytes - kept));
+    SkipInput(src, static_cast<int32_t>(dataBytes - kept));
     uint8_t sizeField[4] = {0, 0, 0, 0};
-    if (!ReadWhole(inst, sizeField, static_cast<uint16_t>(sizeBytes)))
+    if (!ReadWhole(src, sizeField, static_cast<uint16_t>(sizeBytes)))
         return false;
     *nextSize = sizeBytes == 2 ? get_word(sizeField, 0) : get_dword(sizeField, 0);
     return true;
@@ -280,9 +273,9 @@ void ReadUnixArea(LzhHeader* hdr, const uint8_t* area)
 // followed by an area of that system's own, which is skipped (OS-9
 // archivers write D = 44, OS-9/68k ones D = 38).  Any other D is a format
 // error.
-int32_t ReadNameAndTail(LzhHeader* hdr, LzhInstance* inst)
+int32_t ReadNameAndTail(LzhHeader* hdr, const HeaderSource* src)
 {
-    const uint8_t* buf = inst->link.ioBuffer;
+    const uint8_t* buf = src->ioBuffer;
     uint8_t nameLength = buf[21];
     memcpy(hdr->name, buf + 22, nameLength);
     hdr->name[nameLength] = 0;
@@ -312,7 +305,7 @@ int32_t ReadNameAndTail(LzhHeader* hdr, LzhInstance* inst)
         break;
     default:
         if (hdr->level != 0 || tail < kTailCrcSystem)
-            return FormatError(inst);
+            return kHeaderBad;
         SetDataCrc(hdr, crc);
         SetOsFromByte(hdr, buf[24 + nameLength]);
         break;
@@ -323,16 +316,16 @@ int32_t ReadNameAndTail(LzhHeader* hdr, LzhInstance* inst)
 // The rest of a level-0/1 header, whose byte 0 counts the bytes after
 // offset 1; `common` bytes of offsets 2-21 have arrived.  Results as for
 // ReadLzhHeader.
-int32_t ReadLevel01(LzhHeader* hdr, LzhInstance* inst, uint32_t start, uint16_t common)
+int32_t ReadLevel01(LzhHeader* hdr, const HeaderSource* src, uint32_t start, uint16_t common)
 {
-    uint8_t* buf = inst->link.ioBuffer;
+    uint8_t* buf = src->ioBuffer;
     uint16_t bodyBytes = buf[0];
     if (bodyBytes == 0)
         return kHeaderEndOfArchive;
     if (bodyBytes >= kCommonBytes - kSizeBytes) {
         if (common != kCommonBytes - kSizeBytes)
             return kHeaderEndOfArchive;
-        if (!ReadExactly(inst, kCommonBytes, bodyBytes - (kCommonBytes - kSizeBytes)))
+        if (!ReadExactly(src, kCommonBytes, bodyBytes - (kCommonBytes - kSizeBytes)))
             return kHeaderEndOfArchive;
     } else {
         // The header ended before offset 21: what was read past it is not
@@ -341,17 +334,17 @@ int32_t ReadLevel01(LzhHeader* hdr, LzhInstance* inst, uint32_t start, uint16_t 
             return kHeaderEndOfArchive;
         memset(buf + kSizeBytes + bodyBytes, 0, kCommonBytes - kSizeBytes - bodyBytes);
     }
-    if (bad_header(inst) != 0)
-        return FormatError(inst);
+    if (bad_header(src) != 0)
+        return kHeaderBad;
     ReadCommonFields(hdr, buf);
-    int32_t result = ReadNameAndTail(hdr, inst);
+    int32_t result = ReadNameAndTail(hdr, src);
     if (result != kHeaderRead)
         return result;
 
     hdr->dataPos = start + kSizeBytes + bodyBytes;
     hdr->nextPos = start + hdr->headerSize + hdr->packedSize + kSizeBytes;
     if (hdr->extSize != 0)
-        return ReadLzhExtHeader(hdr, inst);
+        return ReadLzhExtHeader(hdr, src);
     return kHeaderRead;
 }
 
@@ -374,29 +367,29 @@ void ReadLevel2Fields(LzhHeader* hdr, const uint8_t* buf)
 // header's end and the end of its extended-header chain (some archivers
 // pad the header after the chain, some write a size short of it), and the
 // next header follows the packed data.
-int32_t ReadLevel2(LzhHeader* hdr, LzhInstance* inst, uint32_t start)
+int32_t ReadLevel2(LzhHeader* hdr, const HeaderSource* src, uint32_t start)
 {
-    uint8_t* buf = inst->link.ioBuffer;
+    uint8_t* buf = src->ioBuffer;
     uint16_t size = get_word(buf, 0);
     if (size > kIoBufferSize || size < kCommonBytes)
-        return FormatError(inst);
+        return kHeaderBad;
     // The fixed part up to the first extended-header size is read even
     // when the size field is short of it.
     uint16_t fixedBytes = size > kLevel2FixedBytes ? size : static_cast<uint16_t>(kLevel2FixedBytes);
-    if (!ReadExactly(inst, kCommonBytes, fixedBytes - kCommonBytes))
+    if (!ReadExactly(src, kCommonBytes, fixedBytes - kCommonBytes))
         return kHeaderEndOfArchive;
 
     ReadLevel2Fields(hdr, buf);
     hdr->extSize = get_word(buf, 24);
 
     // Back to the first extended header, then through the chain.
-    SkipInput(inst, kLevel2FixedBytes - fixedBytes);
+    SkipInput(src, kLevel2FixedBytes - fixedBytes);
     hdr->dataPos = start + kLevel2FixedBytes;
-    if (hdr->extSize != 0 && ReadLzhExtHeader(hdr, inst) != kHeaderRead)
+    if (hdr->extSize != 0 && ReadLzhExtHeader(hdr, src) != kHeaderRead)
         return kHeaderEndOfArchive;
     uint32_t headerEnd = start + size;
     if (static_cast<int32_t>(headerEnd - hdr->dataPos) > 0) {
-        SkipInput(inst, static_cast<int32_t>(headerEnd - hdr->dataPos));
+        SkipInput(src, static_cast<int32_t>(headerEnd - hdr->dataPos));
         hdr->dataPos = headerEnd;
     }
     hdr->nextPos = hdr->dataPos + hdr->packedSize;
@@ -409,32 +402,32 @@ int32_t ReadLevel2(LzhHeader* hdr, LzhInstance* inst, uint32_t start)
 // format error; an extended header of fewer than 5 bytes ends the chain.
 // As at level 2 the packed data start at the later of the header's end
 // and the chain's end, and the next header follows them.
-int32_t ReadLevel3(LzhHeader* hdr, LzhInstance* inst, uint32_t start)
+int32_t ReadLevel3(LzhHeader* hdr, const HeaderSource* src, uint32_t start)
 {
-    uint8_t* buf = inst->link.ioBuffer;
+    uint8_t* buf = src->ioBuffer;
     if (get_word(buf, 0) != kLevel3SizeWidth)
-        return FormatError(inst);
-    if (!ReadExactly(inst, kCommonBytes, kLevel3FixedBytes - kCommonBytes))
+        return kHeaderBad;
+    if (!ReadExactly(src, kCommonBytes, kLevel3FixedBytes - kCommonBytes))
         return kHeaderEndOfArchive;
     const uint32_t size = get_dword(buf, 24);
     if (size < kLevel3FixedBytes || size > kLevel3MaxBytes)
-        return FormatError(inst);
+        return kHeaderBad;
 
     ReadLevel2Fields(hdr, buf);
     uint32_t chainBytes = kLevel3FixedBytes;
     uint32_t ext = get_dword(buf, 28);
     while (ext >= 1 + kLevel3SizeWidth) {
         if (ext > kLevel3MaxBytes - chainBytes)
-            return FormatError(inst);
+            return kHeaderBad;
         uint32_t next = 0;
-        if (!ReadOneExtHeader(hdr, inst, ext, kLevel3SizeWidth, &next))
+        if (!ReadOneExtHeader(hdr, src, ext, kLevel3SizeWidth, &next))
             return kHeaderEndOfArchive;
         chainBytes += ext;
         ext = next;
     }
     hdr->dataPos = start + chainBytes;
     if (size > chainBytes) {
-        SkipInput(inst, static_cast<int32_t>(size - chainBytes));
+        SkipInput(src, static_cast<int32_t>(size - chainBytes));
         hdr->dataPos = start + size;
     }
     hdr->nextPos = hdr->dataPos + hdr->packedSize;
@@ -442,11 +435,6 @@ int32_t ReadLevel3(LzhHeader* hdr, LzhInstance* inst, uint32_t start)
 }
 
 }  // namespace
-
-uint8_t get_byte(const uint8_t* buffer, uint16_t offset)
-{
-    return buffer[offset];
-}
 
 uint16_t get_word(const uint8_t* buffer, uint16_t offset)
 {
@@ -523,9 +511,9 @@ bool HeaderChecksOut(const uint8_t* header, uint32_t length)
     return crcAt != 0 && HeaderCrcIsRight(header, length, crcAt);
 }
 
-int32_t bad_header(LzhInstance* inst)
+int32_t bad_header(const HeaderSource* src)
 {
-    return LooksLikeHeader(inst->link.ioBuffer) ? 0 : 1;
+    return LooksLikeHeader(src->ioBuffer) ? 0 : 1;
 }
 
 // Reads the chain that starts with an extended header of hdr->extSize
@@ -543,14 +531,14 @@ int32_t bad_header(LzhInstance* inst)
 //
 // A read that fails or comes short cuts the header, as the end of the
 // stream cuts one in its fixed part: kHeaderEndOfArchive.
-int32_t ReadLzhExtHeader(LzhHeader* hdr, LzhInstance* inst)
+int32_t ReadLzhExtHeader(LzhHeader* hdr, const HeaderSource* src)
 {
     const uint32_t room = hdr->level == 2 ? UINT32_MAX : hdr->packedSize;
     uint32_t chainBytes = 0;
     uint16_t size = static_cast<uint16_t>(hdr->extSize);
     while (size != 0 && size <= room - chainBytes) {
         uint32_t next = 0;
-        if (!ReadOneExtHeader(hdr, inst, size, 2, &next))
+        if (!ReadOneExtHeader(hdr, src, size, 2, &next))
             return kHeaderEndOfArchive;
         hdr->dataPos += size;
         chainBytes += size;
@@ -565,17 +553,17 @@ int32_t ReadLzhExtHeader(LzhHeader* hdr, LzhInstance* inst)
 
 // Reads one header from the current position of `input`, which curPos
 // holds, into `hdr`.  0: read, and the input stands at the member's first
-// packed byte; 1: format error (errorFlag set); 2: end of the archive (a
+// packed byte; 1: format error (the caller sets errorFlag); 2: end of the archive (a
 // zero byte, or a stream that ends inside the header).
-int32_t ReadLzhHeader(LzhHeader* hdr, LzhInstance* inst)
+int32_t ReadLzhHeader(LzhHeader* hdr, const HeaderSource* src)
 {
-    uint8_t* buf = inst->link.ioBuffer;
+    uint8_t* buf = src->ioBuffer;
     memset(hdr, 0, sizeof *hdr);
     memset(buf, 0, kIoBufferSize);
-    uint32_t start = inst->link.curPos;
+    uint32_t start = src->curPos;
 
     uint16_t delivered = 0;
-    VwBlockRead(inst->link.input, buf, kSizeBytes, &delivered);
+    VwBlockRead(src->input, buf, kSizeBytes, &delivered);
     if (delivered < kSizeBytes)
         return kHeaderEndOfArchive;
     // A zero byte ends the archive, unless it is the low byte of the size
@@ -583,17 +571,17 @@ int32_t ReadLzhHeader(LzhHeader* hdr, LzhInstance* inst)
     if (buf[0] == 0 && buf[1] == 0)
         return kHeaderEndOfArchive;
     uint16_t common = 0;
-    VwBlockRead(inst->link.input, buf + kSizeBytes, kCommonBytes - kSizeBytes, &common);
+    VwBlockRead(src->input, buf + kSizeBytes, kCommonBytes - kSizeBytes, &common);
 
     // Byte 20 tells the level (it reads as 0 when it did not arrive).
     int32_t result;
     const bool whole = common == kCommonBytes - kSizeBytes;
     if (LooksLikeHeader(buf) && buf[20] == 2)
-        result = whole ? ReadLevel2(hdr, inst, start) : kHeaderEndOfArchive;
+        result = whole ? ReadLevel2(hdr, src, start) : kHeaderEndOfArchive;
     else if (MethodLooksRight(buf) && buf[20] == 3)
-        result = whole ? ReadLevel3(hdr, inst, start) : kHeaderEndOfArchive;
+        result = whole ? ReadLevel3(hdr, src, start) : kHeaderEndOfArchive;
     else
-        result = ReadLevel01(hdr, inst, start, common);
+        result = ReadLevel01(hdr, src, start, common);
     if (result != kHeaderRead)
         return result;
 
@@ -602,4 +590,13 @@ int32_t ReadLzhHeader(LzhHeader* hdr, LzhInstance* inst)
             *c = '\\';
     }
     return kHeaderRead;
+}
+
+int32_t ReadLinkedHeader(LzhHeader* hdr, HostLink* link)
+{
+    const HeaderSource src = {link->input, link->ioBuffer, link->curPos};
+    int32_t result = ReadLzhHeader(hdr, &src);
+    if (result == kHeaderBad)
+        link->errorFlag = 1;
+    return result;
 }

@@ -4,11 +4,22 @@
 
 #include <stdint.h>
 
-#include "../interface/instance.h"
+#include "../interface/host_link.h"
+#include "lzh_header.h"
+
+// What the header reader reads from: the archive stream standing at
+// curPos, and the I/O buffer (kIoBufferSize bytes) that takes the header.
+// The instance record's host link supplies all three; lzhview builds one
+// of its own.
+struct HeaderSource {
+    VwStream* input;
+    uint8_t* ioBuffer;
+    uint32_t curPos;
+};
 
 enum HeaderResult {
     kHeaderRead = 0,
-    kHeaderBad = 1,          // format error; errorFlag is set
+    kHeaderBad = 1,          // format error; the caller sets errorFlag
     kHeaderEndOfArchive = 2,
 };
 
@@ -18,11 +29,15 @@ enum HeaderResult {
 // kHeaderRead the input stands at the member's first packed byte, and
 // hdr->dataPos / hdr->nextPos hold where the packed data starts and where
 // the next header is looked for.
-int32_t ReadLzhHeader(LzhHeader* hdr, LzhInstance* inst);
+int32_t ReadLzhHeader(LzhHeader* hdr, const HeaderSource* src);
+
+// ReadLzhHeader from the host link's archive stream, position and I/O
+// buffer; a format error sets the link's errorFlag.
+int32_t ReadLinkedHeader(LzhHeader* hdr, HostLink* link);
 
 // A verdict, not a header: 0 if the bytes in the I/O buffer look like a
 // header, 1 otherwise.
-int32_t bad_header(LzhInstance* inst);
+int32_t bad_header(const HeaderSource* src);
 
 // "-" and "l" at offsets 2 and 3, "-" at offset 6 of the 7 bytes at
 // `bytes`: the method field of a header.
@@ -36,10 +51,9 @@ bool LooksLikeHeader(const uint8_t* bytes);
 // Reads the chain of extended headers that starts with hdr->extSize into
 // `hdr`: kHeaderRead, or kHeaderEndOfArchive when a read inside it failed
 // or came short (the header is cut).
-int32_t ReadLzhExtHeader(LzhHeader* hdr, LzhInstance* inst);
+int32_t ReadLzhExtHeader(LzhHeader* hdr, const HeaderSource* src);
 
-// The little-endian 8-, 16- and 32-bit values at `offset` of `buffer`.
-uint8_t get_byte(const uint8_t* buffer, uint16_t offset);
+// The little-endian 16- and 32-bit values at `offset` of `buffer`.
 uint16_t get_word(const uint8_t* buffer, uint16_t offset);
 uint32_t get_dword(const uint8_t* buffer, uint16_t offset);
 

@@ -8,7 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "../extract/buffers.h"
+#include "../interface/buffers.h"
 #include "../interface/exports.h"
 #include "../interface/output_routines.h"
 #include "dos_time.h"
@@ -117,7 +117,7 @@ VW_EXPORT int32_t VwStreamRead(VwStream* stream, LzhInstance* inst)
     VwBlockSeek(stream, static_cast<int32_t>(inst->link.curPos), kSeekFromStart);
     for (;;) {
         inst->listing.headerPos = inst->link.curPos;
-        int32_t result = ReadLzhHeader(&inst->hdr, inst);
+        int32_t result = ReadLinkedHeader(&inst->hdr, &inst->link);
         if (result == kHeaderEndOfArchive) {
             UnLockBuffers(inst);
             SoCall2(inst, ZE_RTN_BREAK, ZE_BREAK_END_OF_SECTION, 0);

@@ -5,7 +5,7 @@
 #include <string.h>
 
 #include "../../vir_uru/overlay_id.h"
-#include "../extract/buffers.h"
+#include "../interface/buffers.h"
 #include "../interface/exports.h"
 #include "header_reader.h"
 #include "open.h"
@@ -57,9 +57,6 @@ bool WindowHolds(LzhInstance* inst, SearchWindow* w, uint32_t at, uint32_t count
         uint16_t asked = static_cast<uint16_t>(kIoBufferSize - w->filled);
         uint16_t got = 0;
         VwBlockRead(inst->link.input, buf + w->filled, asked, &got);
-        // A host that reports more than it was asked for delivered no more.
-        if (got > asked)
-            got = asked;
         if (got == 0)
             w->ended = true;
         w->filled += got;
@@ -119,9 +116,6 @@ int32_t GetSfxSize(LzhInstance* inst)
     memset(buf, 0, kIoBufferSize);
     uint16_t got = 0;
     VwBlockRead(inst->link.input, buf, kSfxSearchBytes, &got);
-    // A host that reports more than it was asked for delivered no more.
-    if (got > kSfxSearchBytes)
-        got = kSfxSearchBytes;
     if (got < kHeaderProbeBytes)
         return 0;
     for (uint16_t k = 0; k < got - kHeaderProbeBytes; ++k) {

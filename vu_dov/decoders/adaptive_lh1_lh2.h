@@ -75,33 +75,34 @@ void decode_start_dyn(LzhInstance* inst);
 
 // Character tree of charCodeCount codes in heap order; resets the class-id
 // stock and the class ids of all 884 nodes (so both trees start clean).
-void start_c_dyn(LzhInstance* inst);
-// Position tree: the single leaf of position code 0.
-void start_p_dyn(LzhInstance* inst);
+void start_c_dyn(AdaptiveModel* model);
+// Position tree: the single leaf of position code 0, growing to the
+// positions of a window of 2^dictBits bytes.
+void start_p_dyn(AdaptiveModel* model, uint16_t dictBits);
 
 // Adds the leaf of position code h (1 ... 127) and gives it its first count.
-void make_new_node(uint32_t h, LzhInstance* inst);
+void make_new_node(uint32_t h, AdaptiveModel* model);
 // Adds the leaf of the next position code, nextPosCount / 64, and moves
 // nextPosCount on (to 0xFFFFFFFF after the last one).
-void add_pos_leaf(LzhInstance* inst);
+void add_pos_leaf(AdaptiveModel* model);
 
 // Adds 1 to node p, keeping order and classes; the node where the update
 // continues (p's parent after a possible exchange).
-int32_t swap_inc(int32_t p, LzhInstance* inst);
+int32_t swap_inc(int32_t p, AdaptiveModel* model);
 // Halves the counts of the tree over nodes start ... end - 1 and rebuilds it.
-void reconst(int32_t start, int32_t end, LzhInstance* inst);
+void reconst(int32_t start, int32_t end, AdaptiveModel* model);
 
 // The first-bits table of the tree at `root`.
-static inline uint16_t* prefix_table(int32_t root, LzhInstance* inst)
+static inline uint16_t* prefix_table(int32_t root, AdaptiveModel* model)
 {
-    return root == kCharRoot ? inst->tables.charTable : inst->tables.posTable;
+    return root == kCharRoot ? model->charPrefix : model->posPrefix;
 }
 
 // The near-root marks of the node slots, kDynNodes bytes after the
 // character tree's table.
-static inline uint8_t* near_root_marks(LzhInstance* inst)
+static inline uint8_t* near_root_marks(AdaptiveModel* model)
 {
-    return reinterpret_cast<uint8_t*>(inst->tables.charTable + (1u << kPrefixBits));
+    return reinterpret_cast<uint8_t*>(model->charPrefix + (1u << kPrefixBits));
 }
 
 // Node numbers held in the arrays are never negative, so the walks below
@@ -117,49 +118,49 @@ static inline const uint16_t* node_numbers(const int16_t* array)
 // class of its own and keeps it: it only counts, and the update goes on at
 // its parent.  Every other node goes through swap_inc.  (The slot after a
 // tree's last node holds 0xFFFF, see start_c_dyn.)
-static inline __attribute__((always_inline)) void count_up(int32_t p, int32_t root, LzhInstance* inst)
+static inline __attribute__((always_inline)) void count_up(int32_t p, int32_t root, AdaptiveModel* model)
 {
-    uint16_t* const freq = inst->model.freq;
-    const uint16_t* const parent = node_numbers(inst->model.parent);
+    uint16_t* const freq = model->freq;
+    const uint16_t* const parent = node_numbers(model->parent);
     while (p != root) {
         uint32_t f = freq[p];
         if (__builtin_expect(freq[p - 1] > f + 1 && freq[p + 1] != f, 1)) {
             freq[p] = static_cast<uint16_t>(f + 1);
             p = parent[p];
         } else {
-            p = swap_inc(p, inst);
+            p = swap_inc(p, model);
         }
     }
 }
 
 // Counts one more use of a character/length code (0 ... n - 1).
-static inline __attribute__((always_inline)) void update_c(int32_t code, LzhInstance* inst)
+static inline __attribute__((always_inline)) void update_c(int32_t code, AdaptiveModel* model)
 {
-    if (inst->model.freq[kCharRoot] == kDynRebuildAt)
-        reconst(kCharRoot, 2 * inst->model.charCodeCount - 1, inst);
-    ++inst->model.freq[kCharRoot];
-    count_up(node_numbers(inst->model.leafNode)[code], kCharRoot, inst);
+    if (model->freq[kCharRoot] == kDynRebuildAt)
+        reconst(kCharRoot, 2 * model->charCodeCount - 1, model);
+    ++model->freq[kCharRoot];
+    count_up(node_numbers(model->leafNode)[code], kCharRoot, model);
 }
 
 // Counts one more use of a position code (0 ... 127).  While the tree is
 // its single leaf nothing is counted but the total.
-static inline __attribute__((always_inline)) void update_p(int32_t h, LzhInstance* inst)
+static inline __attribute__((always_inline)) void update_p(int32_t h, AdaptiveModel* model)
 {
-    if (inst->model.posTotal == kDynRebuildAt) {
-        reconst(kPosRoot, inst->model.posLastNode + 1, inst);
-        inst->model.posTotal = inst->model.freq[kPosRoot];
-        inst->model.freq[kPosRoot] = 0xFFFF;
+    if (model->posTotal == kDynRebuildAt) {
+        reconst(kPosRoot, model->posLastNode + 1, model);
+        model->posTotal = model->freq[kPosRoot];
+        model->freq[kPosRoot] = 0xFFFF;
     }
-    count_up(node_numbers(inst->model.leafNode)[kPosLeafBase + h], kPosRoot, inst);
-    ++inst->model.posTotal;
+    count_up(node_numbers(model->leafNode)[kPosLeafBase + h], kPosRoot, model);
+    ++model->posTotal;
 }
 
-// Adds the position leaves that decodedCount has passed since the last
-// position: one for each multiple of 64 below it, up to posLimit.
-static inline __attribute__((always_inline)) void grow_pos_tree(LzhInstance* inst)
+// Adds the position leaves that decodedCount bytes have passed since the
+// last position: one for each multiple of 64 below it, up to posLimit.
+static inline __attribute__((always_inline)) void grow_pos_tree(uint32_t decodedCount, AdaptiveModel* model)
 {
-    while (inst->member.decodedCount > inst->model.nextPosCount)
-        add_pos_leaf(inst);
+    while (decodedCount > model->nextPosCount)
+        add_pos_leaf(model);
 }
 
 // Walks from the root to a leaf, one bit per node (1 takes c - 1, 0 takes
@@ -198,13 +199,13 @@ static inline __attribute__((always_inline)) int32_t walk_adaptive_tree(BitStrea
 // A character/length code: the walk of the character tree, its update,
 // then the 8 plain bits after the escape (the escape's leaf is counted
 // first).
-static inline __attribute__((always_inline)) uint32_t read_dyn_code(BitStream& bits, LzhInstance* inst)
+static inline __attribute__((always_inline)) uint32_t read_dyn_code(BitStream& bits, AdaptiveModel* model)
 {
     uint32_t pending;
-    int32_t code = walk_adaptive_tree(bits, inst->model.child, prefix_table(kCharRoot, inst), pending);
+    int32_t code = walk_adaptive_tree(bits, model->child, prefix_table(kCharRoot, model), pending);
     bits.drop(pending);
-    update_c(code, inst);
-    if (static_cast<uint32_t>(code) == inst->model.escapeCode)
+    update_c(code, model);
+    if (static_cast<uint32_t>(code) == model->escapeCode)
         code += bits.get(8);
     return static_cast<uint16_t>(code);
 }
@@ -212,10 +213,10 @@ static inline __attribute__((always_inline)) uint32_t read_dyn_code(BitStream& b
 // A position code of the position tree, its update, and the 6 plain bits
 // after it: h * 64 + bits.  The plain bits nearly always lie within the 16
 // bits ahead with the code's last ones, and go in the same drop.
-static inline __attribute__((always_inline)) uint32_t read_dyn_position(BitStream& bits, LzhInstance* inst)
+static inline __attribute__((always_inline)) uint32_t read_dyn_position(BitStream& bits, AdaptiveModel* model)
 {
     uint32_t pending;
-    int32_t h = walk_adaptive_tree(bits, inst->model.child, prefix_table(kPosRoot, inst), pending) - kPosLeafBase;
+    int32_t h = walk_adaptive_tree(bits, model->child, prefix_table(kPosRoot, model), pending) - kPosLeafBase;
     uint32_t low;
     if (__builtin_expect(pending <= 16 - kPositionLowBits, 1)) {
         low = (bits.peek16() << pending & 0xFFFFu) >> (16 - kPositionLowBits);
@@ -224,7 +225,7 @@ static inline __attribute__((always_inline)) uint32_t read_dyn_position(BitStrea
         bits.drop(pending);
         low = bits.get(kPositionLowBits);
     }
-    update_p(h, inst);
+    update_p(h, model);
     return static_cast<uint16_t>(static_cast<uint32_t>(h) * 64 + low);
 }
 
@@ -234,15 +235,14 @@ static inline __attribute__((always_inline)) uint32_t read_dyn_position(BitStrea
 // h * 64 + bits.
 class Lh2Codes {
 public:
-    explicit Lh2Codes(LzhInstance* inst) : inst_(inst), bits_(inst) {}
+    explicit Lh2Codes(LzhInstance* inst) : model_(&inst->model), bits_(inst) {}
 
-    LOOP_INLINE uint32_t code(uint32_t = 0, uint32_t = 0) { return read_dyn_code(bits_, inst_); }
+    LOOP_INLINE uint32_t code(uint32_t = 0, uint32_t = 0) { return read_dyn_code(bits_, model_); }
 
     LOOP_INLINE uint32_t position(uint32_t, uint32_t decodedCount)
     {
-        inst_->member.decodedCount = decodedCount;
-        grow_pos_tree(inst_);
-        return read_dyn_position(bits_, inst_);
+        grow_pos_tree(decodedCount, model_);
+        return read_dyn_position(bits_, model_);
     }
 
     LOOP_INLINE bool past_end() const { return bits_.past_end(); }
@@ -250,7 +250,7 @@ public:
     void store() const { bits_.store(); }
 
 private:
-    LzhInstance* const inst_;
+    AdaptiveModel* const model_;
     BitStream bits_;
 };
 
@@ -260,7 +260,7 @@ class Lh1Codes {
 public:
     explicit Lh1Codes(LzhInstance* inst) : inst_(inst), bits_(inst), positions_(inst) {}
 
-    LOOP_INLINE uint32_t code(uint32_t = 0, uint32_t = 0) { return read_dyn_code(bits_, inst_); }
+    LOOP_INLINE uint32_t code(uint32_t = 0, uint32_t = 0) { return read_dyn_code(bits_, &inst_->model); }
     LOOP_INLINE uint32_t position(uint32_t = 0, uint32_t = 0) { return positions_.read(bits_, inst_); }
     LOOP_INLINE bool past_end() const { return bits_.past_end(); }
 

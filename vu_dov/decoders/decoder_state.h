@@ -8,6 +8,8 @@
 
 #include <stdint.h>
 
+enum { kPackedReadFailed = 1, kPackedInputEnded = 2 };
+
 // The bit reader and the packed input it draws on.
 struct BitReader {
     uint32_t packedLeft;       // packed bytes the member still has in the stream
@@ -23,9 +25,9 @@ struct BitReader {
     // bytes (-lz5-: 1 once a byte past them was needed).  Consumed bits
     // reach into them once there are more than bitCount / 8.
     uint32_t zeroBytesTaken;
-    // Set when a packed-byte read failed or delivered nothing: the packed
-    // data end there, and a code that needs a byte past them is not
-    // written.
+    // Set when a packed-byte read failed (kPackedReadFailed) or delivered
+    // nothing (kPackedInputEnded): the packed data end there, and a code
+    // that needs a byte past them is not written.
     uint16_t readFault;
 };
 
@@ -52,6 +54,10 @@ struct CodeTables {
     // the code it holds.
     uint16_t charTableCode;
     uint16_t posTableCode;
+    // Set when a block header of the current member was refused (its code
+    // lengths break the format's limits); the member stops there.  (A
+    // match in a block whose position code was refused is a refused code.)
+    uint8_t tableRefused;
 
     uint16_t* left;
     uint16_t* right;
@@ -82,6 +88,10 @@ struct AdaptiveModel {
     int16_t* classStock;
     int16_t* leafNode;
     uint16_t* freq;
+    // The first-bits tables of the character and position trees (in the
+    // buffers of charTable and posTable, which the block codes use).
+    uint16_t* charPrefix;
+    uint16_t* posPrefix;
 };
 
 // The flag byte and pending match of -lzs- and -lz5-.

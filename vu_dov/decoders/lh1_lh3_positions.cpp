@@ -1,6 +1,6 @@
 #include "lh1_lh3_positions.h"
 
-#include "../catalogue/lzh_init.h"
+#include "lzh_init.h"
 
 // A fixed table's entry 0 is the length of code 0; the entries after it
 // are the codes at which the length grows by one (then 0).

@@ -10,7 +10,7 @@
 #include "../interface/instance.h"
 #include "bit_reader.h"
 #include "code_readers.h"
-#include "make_table.h"
+#include "table_readers.h"
 
 enum {
     kFixedPositionsLh1 = 0,   // fixed tables of LzhInit

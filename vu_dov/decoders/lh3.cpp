@@ -21,23 +21,6 @@
 // code read from a table that no block of this member has built.
 #include "lh3.h"
 
-#include <string.h>
-
-namespace {
-
-// The one-code form of a block: no lengths, every table entry the code,
-// which then takes no bits.  False when the code lies outside the
-// alphabet.
-bool single_code(uint16_t code, uint16_t codeCount, uint8_t* lengths, uint8_t tableBits, uint16_t* table,
-                 uint16_t* heldCode)
-{
-    memset(lengths, 0, codeCount);
-    return record_table(make_single_table(static_cast<int16_t>(codeCount), code, tableBits, table),
-                        static_cast<int16_t>(codeCount), heldCode);
-}
-
-}  // namespace
-
 // Its codes start right after it, so a character table that no block of
 // this member built refuses the member here; positions are checked when
 // one is read.
@@ -68,8 +51,8 @@ bool read_tree_c(BitStream& bits, LzhInstance* inst)
     for (uint16_t i = 0; i < kLh3CharCodes; ++i) {
         inst->tables.charLen[i] = bits.get(1) ? static_cast<uint8_t>(bits.get(4) + 1) : 0;
         if (i == 2 && inst->tables.charLen[0] == 1 && inst->tables.charLen[1] == 1 && inst->tables.charLen[2] == 1)
-            return single_code(static_cast<uint16_t>(bits.get(9)), kLh3CharCodes, inst->tables.charLen, kLh3CharTableBits,
-                               inst->tables.charTable, &inst->tables.charTableCode);
+            return single_symbol_code(static_cast<uint16_t>(bits.get(9)), kLh3CharCodes, inst->tables.charLen,
+                                      kLh3CharTableBits, inst->tables.charTable, &inst->tables.charTableCode);
     }
     return record_table(make_table(kLh3CharCodes, inst->tables.charLen, kLh3CharTableBits, inst->tables.charTable, inst),
                         kLh3CharCodes, &inst->tables.charTableCode);
@@ -82,8 +65,8 @@ bool read_tree_p(BitStream& bits, LzhInstance* inst)
     for (uint16_t i = 0; i < kLh3PosCodes; ++i) {
         inst->tables.posLen[i] = static_cast<uint8_t>(bits.get(4));
         if (i == 2 && inst->tables.posLen[0] == 1 && inst->tables.posLen[1] == 1 && inst->tables.posLen[2] == 1)
-            return single_code(static_cast<uint16_t>(bits.get(7)), kLh3PosCodes, inst->tables.posLen, kPositionTableBits,
-                               inst->tables.posTable, &inst->tables.posTableCode);
+            return single_symbol_code(static_cast<uint16_t>(bits.get(7)), kLh3PosCodes, inst->tables.posLen,
+                                      kPositionTableBits, inst->tables.posTable, &inst->tables.posTableCode);
     }
     return true;
 }

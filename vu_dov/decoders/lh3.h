@@ -9,13 +9,15 @@
 #include "bit_reader.h"
 #include "code_readers.h"
 #include "lh1_lh3_positions.h"
-#include "make_table.h"
+#include "block_fast_path.h"
+#include "table_readers.h"
 
 enum {
     kLh3CharCodes = 286,
     kLh3PosCodes = 128,
     kLh3CharTableBits = 12,
     kLh3LongLengthCode = 285,   // followed by 8 plain bits
+    kLh3MaxCodeBits = 46,       // a code with its plain bits and position
 };
 
 // Start of an -lh3- member: the reader primed, no block read yet.
@@ -67,17 +69,10 @@ public:
     // posTable does not hold this block's position code.
     LOOP_INLINE uint32_t fast_budget() const
     {
-        if (!positions_.usable())
-            return 0;
-        const uint32_t inRun = bits_.codes_within_run(46);
-        return inRun < blockLeft_ ? inRun : blockLeft_;
+        return block_fast_budget<kLh3MaxCodeBits>(bits_, positions_.usable(), blockLeft_);
     }
 
-    LOOP_INLINE void fast_taken(uint32_t codes)
-    {
-        blockLeft_ = static_cast<uint16_t>(blockLeft_ - codes);
-        bits_.settle();
-    }
+    LOOP_INLINE void fast_taken(uint32_t codes) { block_fast_taken(bits_, blockLeft_, codes); }
 
     // code() within the budget: a refill without a test, then a code found
     // in the table (at most 12 bits) taken in one consume; 8 bits are left
@@ -117,7 +112,7 @@ public:
 private:
     bool next_block()
     {
-        bool read = read_on_copy(bits_, inst_, read_block_header_lh3);
+        bool read = note_block_header(read_on_copy(bits_, inst_, read_block_header_lh3), bits_, inst_);
         blockLeft_ = inst_->tables.lblocksize;
         positions_.recheck(inst_);
         return read;

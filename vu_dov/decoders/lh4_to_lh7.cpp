@@ -38,6 +38,14 @@
 
 #include <string.h>
 
+#include "../interface/buffers.h"
+
+static_assert(2 * kLh4CharCodes - 1 == static_cast<int>(kChildSlots), "left and right hold the nodes of the widest code");
+static_assert(kLh4CharCodes == static_cast<int>(kCharLenEntries), "charLen holds a length per character/length code");
+static_assert(1 << kLh4CharTableBits == static_cast<int>(kCharTableEntries) &&
+                  1 << kLh4PosTableBits == static_cast<int>(kPosTableEntries),
+              "the lookup tables have an entry per index of their bits");
+
 namespace {
 
 enum {
@@ -113,12 +121,10 @@ void build_position_steps(LzhInstance* inst)
     }
 }
 
-}  // namespace
-
 // Every block holds at least one character/length code, decoded right
 // after this header, so a character table that no build of this member
 // made refuses it here.
-bool read_block_header_lh4(BitStream& bits, LzhInstance* inst)
+bool read_block_parts_lh4(BitStream& bits, LzhInstance* inst)
 {
     inst->tables.blockCodesLeft = static_cast<uint16_t>(bits.get(16));
     const uint8_t posCountBits = inst->tables.posCodeCount > kLh5PosCodes ? kWidePosCountBits : kLh5PosCountBits;
@@ -127,6 +133,13 @@ bool read_block_header_lh4(BitStream& bits, LzhInstance* inst)
         return false;
     build_position_steps(inst);
     return inst->tables.charTableCode == kLh4CharCodes;
+}
+
+}  // namespace
+
+bool read_block_header_lh4(BitStream& bits, LzhInstance* inst)
+{
+    return note_block_header(read_block_parts_lh4(bits, inst), bits, inst);
 }
 
 void decode_start_st1(LzhInstance* inst)
@@ -146,9 +159,8 @@ bool read_pt_len(BitStream& bits, int16_t symbolCount, uint8_t countBits, int16_
     uint16_t n = static_cast<uint16_t>(bits.get(countBits));
     if (n == 0) {
         uint16_t symbol = static_cast<uint16_t>(bits.get(countBits));
-        memset(inst->tables.posLen, 0, static_cast<size_t>(symbolCount));
-        return record_table(make_single_table(symbolCount, symbol, kLh4PosTableBits, inst->tables.posTable), symbolCount,
-                            &inst->tables.posTableCode);
+        return single_symbol_code(symbol, symbolCount, inst->tables.posLen, kLh4PosTableBits, inst->tables.posTable,
+                                  &inst->tables.posTableCode);
     }
     int16_t i = 0;
     while (i < n) {
@@ -175,9 +187,8 @@ bool read_c_len(BitStream& bits, LzhInstance* inst)
     uint16_t n = static_cast<uint16_t>(bits.get(kCharCountBits));
     if (n == 0) {
         uint16_t symbol = static_cast<uint16_t>(bits.get(kCharCountBits));
-        memset(inst->tables.charLen, 0, kLh4CharCodes);
-        return record_table(make_single_table(kLh4CharCodes, symbol, kLh4CharTableBits, inst->tables.charTable),
-                            kLh4CharCodes, &inst->tables.charTableCode);
+        return single_symbol_code(symbol, kLh4CharCodes, inst->tables.charLen, kLh4CharTableBits, inst->tables.charTable,
+                                  &inst->tables.charTableCode);
     }
     if (n > kLh4CharCodes || inst->tables.posTableCode != kLengthCodes)
         return false;

@@ -8,9 +8,12 @@
 #include "../interface/instance.h"
 #include "bit_reader.h"
 #include "code_readers.h"
-#include "make_table.h"
+#include "block_fast_path.h"
+#include "table_readers.h"
 
 enum {
+    kLh4MaxCodeBits = 47,   // a code with its position and extra bits, -lh4- to -lh7-
+    kLhxMaxCodeBits = 50,   // -lhx-: 18 extra bits
     kLh4CharCodes = 510,
     kLh4CharTableBits = 12,
     kLh4PosTableBits = 8,
@@ -92,17 +95,10 @@ public:
     // hold this block's position code: position() refuses such a match.
     LOOP_INLINE uint32_t fast_budget() const
     {
-        if (!posUsable_)
-            return 0;
-        const uint32_t inRun = bits_.codes_within_run(kWidePositions ? 50 : 47);
-        return inRun < blockLeft_ ? inRun : blockLeft_;
+        return block_fast_budget<kWidePositions ? kLhxMaxCodeBits : kLh4MaxCodeBits>(bits_, posUsable_, blockLeft_);
     }
 
-    LOOP_INLINE void fast_taken(uint32_t codes)
-    {
-        blockLeft_ = static_cast<uint16_t>(blockLeft_ - codes);
-        bits_.settle();
-    }
+    LOOP_INLINE void fast_taken(uint32_t codes) { block_fast_taken(bits_, blockLeft_, codes); }
 
     // code() within the budget: a refill without a test, then a code found
     // in the table (at most 12 bits) taken in one consume.

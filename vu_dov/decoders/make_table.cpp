@@ -9,11 +9,15 @@
 // the symbol.  Node numbers start at N and are handed out in order.
 #include "make_table.h"
 
+#include <string.h>
+
+#include "../interface/buffers.h"
+
 namespace {
 
 enum {
     kMaxCodeBits = 16,
-    kTreeSlots = 1019,   // entries of left and right: 2 x 510 - 1
+    kTreeSlots = kChildSlots,   // entries of left and right
 };
 
 // Counts the symbols of each length into count[1..16].  False when a
@@ -180,4 +184,11 @@ void reset_table_codes(LzhInstance* inst)
 {
     inst->tables.charTableCode = 0;
     inst->tables.posTableCode = 0;
+}
+
+bool single_symbol_code(uint16_t symbol, int16_t symbolCount, uint8_t* lengths, int16_t tableBits, uint16_t* table,
+                        uint16_t* heldCode)
+{
+    memset(lengths, 0, static_cast<size_t>(symbolCount));
+    return record_table(make_single_table(symbolCount, symbol, tableBits, table), symbolCount, heldCode);
 }

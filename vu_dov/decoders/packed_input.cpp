@@ -1,5 +1,9 @@
 #include "packed_input.h"
 
+#include "../interface/host_link.h"
+
+static_assert(kIoBufferSize >= kPackedRunBytes, "a run of packed bytes fits in the I/O buffer");
+
 void start_packed_input(LzhInstance* inst)
 {
     inst->bits.packedNext = inst->link.ioBuffer;
@@ -14,17 +18,15 @@ uint32_t fetch_packed_bytes(LzhInstance* inst)
     uint32_t got = 0;
     while (got < want) {
         uint16_t delivered = 0;
-        if (VwBlockRead(inst->link.input, buffer + got, static_cast<uint16_t>(want - got), &delivered) != 0 ||
-            delivered == 0) {
+        const bool failed = VwBlockRead(inst->link.input, buffer + got, static_cast<uint16_t>(want - got), &delivered) != 0;
+        if (failed || delivered == 0) {
             // The packed data end here: a code that needs what did not
             // come is past them, like one that runs past the packed size.
-            inst->bits.readFault = 1;
+            inst->bits.readFault = failed ? kPackedReadFailed : kPackedInputEnded;
             inst->bits.packedLeft = 0;
             break;
         }
-        // A host that claims more than it was asked for delivered what
-        // was asked.
-        got += delivered < want - got ? delivered : want - got;
+        got += delivered;
     }
     inst->bits.packedNext = buffer;
     inst->bits.packedEnd = buffer + got;

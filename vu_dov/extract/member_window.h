@@ -4,6 +4,23 @@
 
 #include <stdint.h>
 
+// Why a member did not come out whole: the first fault of its extraction.
+// The result word and errorFlag follow from it.
+enum MemberFault : uint8_t {
+    kFaultNone = 0,
+    kFaultCut,               // the packed data end before the member's size
+    kFaultPastPackedData,    // a code needs bits past the member's packed size
+    kFaultRefusedTable,      // a block's code table breaks its format's limits
+    kFaultRefusedCode,       // a code that its table or alphabet does not hold
+    kFaultReadFault,         // a read of the archive failed
+    kFaultWindowAllocation,  // the member's window could not be had
+    kFaultCrcMismatch,       // the bytes came out, but not the CRC-16 of the header
+    kFaultStoppedByHost,     // the progress routine asked to stop
+    kFaultOutputShort,       // the output took fewer bytes than offered
+    kFaultHeader,            // the header could not be read again, or names no method
+    kFaultNotListed,         // no listed row of that number
+};
+
 struct MemberWindow {
     // The decoding buffer: the window's history (dictSize bytes, at first
     // the ring as the method starts it), then room for output, then slack.
@@ -16,9 +33,9 @@ struct MemberWindow {
     uint32_t dictSize;         // up to 524288 (-lhx-)
     uint32_t windowPos;        // below dictSize between codes
     uint32_t decodedCount;
-    // Set when the packed data break the limits of their format; decoding
-    // of the member stops.
-    uint16_t damaged;
+    // The first fault of the current member (MemberFault); decoding stops
+    // at it.
+    uint8_t fault;
 
     uint16_t pendingCount;     // stored copy: bytes waiting for the output
     uint16_t chunkSize;
@@ -26,5 +43,12 @@ struct MemberWindow {
     // CRC-16 of the bytes the output has accepted for the current member.
     uint16_t outputCrc;
 };
+
+// Records `fault` as the member's unless an earlier one was recorded.
+inline void record_fault(MemberWindow* member, MemberFault fault)
+{
+    if (member->fault == kFaultNone)
+        member->fault = fault;
+}
 
 #endif

@@ -2,7 +2,7 @@
 // built over the codes type its decoder file exports.
 #include "method_table.h"
 
-#include "../catalogue/lzh_init.h"
+#include "../decoders/lzh_init.h"
 #include "../decoders/adaptive_lh1_lh2.h"
 #include "../decoders/lh3.h"
 #include "../decoders/lh4_to_lh7.h"

@@ -32,7 +32,7 @@ enum MethodIndex {
 typedef void (*MethodStart)(LzhInstance* inst);
 
 // A method's window loop: decodes the member's codes until its size is
-// reached or its data are refused (damaged set); false when a window
+// reached or its data are refused (the fault recorded); false when a window
 // write or a progress answer ended the member.
 typedef bool (*MethodWindowLoop)(LzhInstance* inst, uint32_t lengthOffset, uint32_t* written);
 

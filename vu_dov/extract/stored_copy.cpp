@@ -1,9 +1,10 @@
 // The stored copy of -lh0- and -lz4-: the member's packed bytes are its
 // content, copied in chunks through the I/O buffer.  The copy reads no
 // byte past the member's packed data.
-#include "driver.h"
+#include "stored_copy.h"
 
-#include "buffers.h"
+#include "../interface/buffers.h"
+#include "member_output.h"
 
 uint16_t read_uncomp(uint16_t count, LzhInstance* inst)
 {
@@ -11,17 +12,14 @@ uint16_t read_uncomp(uint16_t count, LzhInstance* inst)
     // of the stream.
     uint16_t offered = inst->bits.packedLeft < count ? static_cast<uint16_t>(inst->bits.packedLeft) : count;
     uint16_t delivered = 0;
-    if (offered != 0)
-        VwBlockRead(inst->link.input, inst->link.ioBuffer, offered, &delivered);
+    const bool failed = offered != 0 && VwBlockRead(inst->link.input, inst->link.ioBuffer, offered, &delivered) != 0;
+    if (delivered != count && failed)
+        record_fault(&inst->member, kFaultReadFault);
     if (delivered == 0)
         inst->member.eofFlag = 1;
     inst->link.curPos = VwBlockTell(inst->link.input);
     if (delivered != count && inst->member.eofFlag == 0)
-        inst->link.errorFlag = 1;
-    // A host that claims more than it was asked for is not believed beyond
-    // the buffer it was given.
-    if (delivered > offered)
-        delivered = offered;
+        record_fault(&inst->member, kFaultCut);
     inst->bits.packedLeft -= delivered;
     return delivered;
 }
@@ -29,7 +27,7 @@ uint16_t read_uncomp(uint16_t count, LzhInstance* inst)
 void WritePendingOutput(LzhInstance* inst)
 {
     if (inst->member.pendingCount != 0 && !WriteOutput(inst, inst->link.ioBuffer, inst->member.pendingCount))
-        inst->link.errorFlag = 1;
+        record_fault(&inst->member, kFaultOutputShort);
     inst->member.pendingCount = 0;
 }
 
@@ -49,7 +47,9 @@ void CopyStored(LzhInstance* inst)
         uint16_t n = read_uncomp(inst->member.chunkSize, inst);
         inst->member.pendingCount = n;
         WritePendingOutput(inst);
-        if (inst->link.errorFlag != 0)
+        // A read that failed with nothing delivered ends the loop below,
+        // as the end of the input does.
+        if (inst->member.fault != kFaultNone && inst->member.eofFlag == 0)
             return;
         if (n == 0)
             break;
@@ -65,7 +65,9 @@ void CopyStored(LzhInstance* inst)
         WritePendingOutput(inst);
         remaining -= n;
     }
-    if (stopped || remaining != 0)
-        inst->link.errorFlag = 1;
+    if (stopped)
+        record_fault(&inst->member, kFaultStoppedByHost);
+    else if (remaining != 0)
+        record_fault(&inst->member, kFaultCut);
     ReportDone(inst);
 }

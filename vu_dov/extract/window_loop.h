@@ -11,13 +11,8 @@
 #include <concepts>
 
 #include "../decoders/code_readers.h"
+#include "window_writes.h"
 #include "../interface/instance.h"
-
-// Writes the current window (dictSize bytes from windowStart) and reports
-// the percent written so far; resets windowPos and moves windowStart to the
-// next window.  False when the member ends here: the output took fewer
-// bytes, or the host asked to stop; both leave errorFlag set.
-bool flush_window(LzhInstance* inst, uint32_t* written);
 
 // How far copy_match may write past the end of a match: the decoding
 // buffer's slack holds it beyond the room.
@@ -86,10 +81,6 @@ LOOP_INLINE void copy_match(uint8_t* to, uint32_t distance, uint32_t length)
         copy_forward(to + 8, to + 8 - kRepeatStride[distance], length - 8);
 }
 
-// Copies a match byte by byte from windowPos on, flushing each window as
-// it fills: for a match that runs past the end of a window or of the
-// member.  False when a flush ended the member.
-bool copy_match_slowly(LzhInstance* inst, uint32_t* pos, uint32_t distance, uint32_t length, uint32_t* written);
 
 // A codes type may also offer a fast path, for the stretches where the
 // end tests cannot fire:
@@ -183,7 +174,7 @@ LOOP_INLINE uint8_t* decode_fast(Codes& codes, uint8_t* window, uint8_t* out, ui
 }
 
 // Decodes codes until the member's size is reached or its data is refused
-// (inst->member.damaged then set).  False when a flush ended the member.  A code
+// (the member's fault then recorded).  False when a flush ended the member.  A code
 // whose bits run past the member's packed data is refused and not
 // written: a literal, or a match with its position.  A match is cut at the member's
 // size: what would run past it is neither counted nor written.
@@ -264,7 +255,7 @@ LOOP_INLINE bool decode_window(LzhInstance* inst, Codes& codes, uint32_t lengthO
     inst->member.windowPos = pos;
     inst->member.decodedCount = done;
     if (refused)
-        inst->member.damaged = 1;
+        record_refusal(inst, codes.past_end());
     codes.store();
     return flushed;
 }

@@ -17,6 +17,10 @@ typedef uint32_t (*SoRtn)(void);
 
 enum { kSoRoutineCount = ZE_RTN_COUNT };
 
+// Bytes of the I/O buffer: a header, a run of packed bytes or a chunk of a
+// stored copy.
+enum { kIoBufferSize = 8192 };
+
 struct HostLink {
     ProgressFn progressFn;
     uint32_t progressUser;

@@ -6,7 +6,9 @@ int32_t VwBlockRead(VwStream* stream, void* buffer, uint16_t count, uint16_t* de
 {
     uint32_t got = 0;
     int32_t status = stream->read(stream, buffer, count, &got);
-    *delivered = static_cast<uint16_t>(got);
+    const uint16_t low = static_cast<uint16_t>(got);
+    // A host that claims more than it was asked for delivered no more.
+    *delivered = low < count ? low : count;
     return status != 0 ? -1 : 0;
 }
 

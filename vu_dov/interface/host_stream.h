@@ -19,7 +19,9 @@ static_assert(offsetof(VwStream, close) == 0 && offsetof(VwStream, read) == 4 &&
 enum { kSeekFromStart = 0, kSeekFromCurrent = 1 };
 
 // Reads up to `count` bytes; the low 16 bits of the host's delivered count
-// land in *delivered whatever the status.  0, or -1 when the host failed.
+// land in *delivered whatever the status, and a host that claims more than
+// it was asked for is taken to have delivered `count`.  0, or -1 when the
+// host failed.
 int32_t VwBlockRead(VwStream* stream, void* buffer, uint16_t count, uint16_t* delivered);
 
 // 0, or -1 when the host failed.

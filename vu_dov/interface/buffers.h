@@ -9,7 +9,6 @@
 #include "../interface/instance.h"
 
 enum {
-    kIoBufferSize = 8192,
     kLocInitialEntries = 64,
     kLocMaxEntries = 32768,
 };
@@ -27,6 +26,37 @@ enum {
     kPosLenEntries = 128,
     kPosTableEntries = 256,
 };
+
+// Every working pointer into the decoder buffers: its place in the record,
+// its element type and the buffer it points into.  Locking, unlocking and
+// the check that a record is unlocked all go by this one list.
+#define VW_DECODER_WORKING_POINTERS(X)            \
+    X(member.window, uint8_t, kBufWindow)         \
+    X(model.child, int16_t, kBufChild)            \
+    X(model.parent, int16_t, kBufParent)          \
+    X(model.freqClass, int16_t, kBufFreqClass)    \
+    X(model.classLeader, int16_t, kBufClassLeader) \
+    X(model.classStock, int16_t, kBufClassStock)  \
+    X(model.leafNode, int16_t, kBufLeafNode)      \
+    X(model.freq, uint16_t, kBufFreq)             \
+    X(model.charPrefix, uint16_t, kBufCharTable)  \
+    X(model.posPrefix, uint16_t, kBufPosTable)    \
+    X(tables.left, uint16_t, kBufLeft)            \
+    X(tables.right, uint16_t, kBufRight)          \
+    X(tables.charLen, uint8_t, kBufCharLen)       \
+    X(tables.charTable, uint16_t, kBufCharTable)  \
+    X(tables.posLen, uint8_t, kBufPosLen)         \
+    X(tables.posTable, uint16_t, kBufPosTable)    \
+    X(tables.posSteps, PositionStep, kBufFreq)
+
+// True when neither the I/O buffer nor any decoder buffer is reachable
+// through the record's working pointers.
+inline bool BuffersUnlocked(const LzhInstance* inst)
+{
+#define VW_POINTER_IS_NULL(field, type, buffer) &&inst->field == nullptr
+    return inst->link.ioBuffer == nullptr VW_DECODER_WORKING_POINTERS(VW_POINTER_IS_NULL);
+#undef VW_POINTER_IS_NULL
+}
 
 // The decoding buffers, by the windows they serve: a window's history and
 // room for output fill the buffer's first bytes, slack for the matches'

@@ -1,10 +1,10 @@
 // An archive held in memory, served to the filter as a host stream: reads
-// copy from memory (a one-byte read, which the filter makes for every
-// packed byte, is a single byte move), seeks and tells move a position,
-// writes are refused.  lzhview and the benchmark serve archives this way;
-// the tests use MemStream, which adds scripted faults.
-#ifndef HOST_HARNESS_MEMORY_ARCHIVE_H
-#define HOST_HARNESS_MEMORY_ARCHIVE_H
+// copy from memory, seeks and tells move a position, writes are refused.
+// The benchmark serves archives this way, and lzhview's archive stream
+// builds on its position, seek and tell; the tests use MemStream, which
+// adds scripted faults.
+#ifndef HOST_INSTANCE_MEMORY_ARCHIVE_H
+#define HOST_INSTANCE_MEMORY_ARCHIVE_H
 
 #include <stdint.h>
 

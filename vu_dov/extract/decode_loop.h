@@ -1,19 +1,19 @@
 // The decoding of one compressed member through its method's window loop.
-#ifndef VU_DOV_EXTRACT_DECODE_H
-#define VU_DOV_EXTRACT_DECODE_H
+#ifndef VU_DOV_EXTRACT_DECODE_LOOP_H
+#define VU_DOV_EXTRACT_DECODE_LOOP_H
 
 #include <stdint.h>
 
 #include "../interface/instance.h"
 
 // Decodes the member in hdr (a compressed method) from the input's
-// position into `output`; the outcome is errorFlag.
+// position into `output`; the outcome is the member's fault.
 void decode(LzhInstance* inst);
 
 // dictBits from the method table; an index without a window leaves it.
 void set_dicbit(LzhInstance* inst);
-// Runs the method's start routine; an index without one marks the member
-// damaged.
+// Runs the method's start routine; an index without one records the
+// member's fault.
 void decode_start(LzhInstance* inst);
 
 #endif

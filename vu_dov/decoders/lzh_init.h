@@ -1,8 +1,8 @@
 // LzhInit: the method names and the two fixed position-length tables, one
 // exported record of 178 bytes with no gaps.  Its content never changes,
 // so it is initialised statically and only ever read.
-#ifndef VU_DOV_CATALOGUE_LZH_INIT_H
-#define VU_DOV_CATALOGUE_LZH_INIT_H
+#ifndef VU_DOV_DECODERS_LZH_INIT_H
+#define VU_DOV_DECODERS_LZH_INIT_H
 
 #include <stdint.h>
 

@@ -3,15 +3,9 @@
 
 #include <stdlib.h>
 
-#include "../decoders/adaptive_lh1_lh2.h"
-#include "../decoders/packed_input.h"
-#include "../interface/exports.h"
+#include "exports.h"
 
-static_assert(kIoBufferSize >= kPackedRunBytes, "a run of packed bytes fits in the I/O buffer");
 static_assert(kTreeNodes * 2 >= kPosTableEntries * sizeof(PositionStep), "the position steps fit in freq's buffer");
-static_assert((1 << kPrefixBits) * 2 + kDynNodes <= kCharTableEntries * 2,
-              "the adaptive trees' first-bits table and node marks fit in charTable");
-static_assert(static_cast<int>(kDynNodes) == static_cast<int>(kTreeNodes), "the adaptive trees fill the node buffers");
 
 namespace {
 
@@ -116,21 +110,9 @@ bool LockWindow(LzhInstance* inst, uint32_t dictBits)
 void LockBuffersDecomp(LzhInstance* inst)
 {
     void** h = inst->storage.decoderHandle;
-    inst->member.window = static_cast<uint8_t*>(h[kBufWindow]);
-    inst->model.child = static_cast<int16_t*>(h[kBufChild]);
-    inst->model.parent = static_cast<int16_t*>(h[kBufParent]);
-    inst->model.freqClass = static_cast<int16_t*>(h[kBufFreqClass]);
-    inst->model.classLeader = static_cast<int16_t*>(h[kBufClassLeader]);
-    inst->model.classStock = static_cast<int16_t*>(h[kBufClassStock]);
-    inst->model.leafNode = static_cast<int16_t*>(h[kBufLeafNode]);
-    inst->model.freq = static_cast<uint16_t*>(h[kBufFreq]);
-    inst->tables.left = static_cast<uint16_t*>(h[kBufLeft]);
-    inst->tables.right = static_cast<uint16_t*>(h[kBufRight]);
-    inst->tables.charLen = static_cast<uint8_t*>(h[kBufCharLen]);
-    inst->tables.charTable = static_cast<uint16_t*>(h[kBufCharTable]);
-    inst->tables.posLen = static_cast<uint8_t*>(h[kBufPosLen]);
-    inst->tables.posTable = static_cast<uint16_t*>(h[kBufPosTable]);
-    inst->tables.posSteps = static_cast<PositionStep*>(h[kBufFreq]);
+#define VW_LOCK_POINTER(field, type, buffer) inst->field = static_cast<type*>(h[buffer]);
+    VW_DECODER_WORKING_POINTERS(VW_LOCK_POINTER)
+#undef VW_LOCK_POINTER
 }
 
 void UnLockBuffers(LzhInstance* inst)
@@ -141,23 +123,11 @@ void UnLockBuffers(LzhInstance* inst)
 
 void UnLockBuffersDecomp(LzhInstance* inst)
 {
-    inst->member.window = nullptr;
+#define VW_UNLOCK_POINTER(field, type, buffer) inst->field = nullptr;
+    VW_DECODER_WORKING_POINTERS(VW_UNLOCK_POINTER)
+#undef VW_UNLOCK_POINTER
     inst->member.windowStart = nullptr;
     inst->member.windowRoomEnd = nullptr;
-    inst->model.child = nullptr;
-    inst->model.parent = nullptr;
-    inst->model.freqClass = nullptr;
-    inst->model.classLeader = nullptr;
-    inst->model.classStock = nullptr;
-    inst->model.leafNode = nullptr;
-    inst->model.freq = nullptr;
-    inst->tables.left = nullptr;
-    inst->tables.right = nullptr;
-    inst->tables.charLen = nullptr;
-    inst->tables.charTable = nullptr;
-    inst->tables.posLen = nullptr;
-    inst->tables.posTable = nullptr;
-    inst->tables.posSteps = nullptr;
 }
 
 VW_EXPORT void VwStreamClose(VwStream* /*stream*/, LzhInstance* inst)

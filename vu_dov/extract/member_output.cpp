@@ -1,0 +1,33 @@
+// What every member's extraction shares: its packed size, the writes to
+// the host's output with the running CRC-16, and the progress calls.
+#include "member_output.h"
+
+#include "../catalogue/crc16.h"
+
+uint32_t PackedDataSize(const LzhHeader* hdr)
+{
+    if (hdr->level >= 2)
+        return hdr->packedSize;
+    return hdr->extSize <= hdr->packedSize ? hdr->packedSize - hdr->extSize : 0;
+}
+
+bool WriteOutput(LzhInstance* inst, const uint8_t* bytes, uint32_t count)
+{
+    uint32_t accepted = 0;
+    inst->link.output->write(inst->link.output, bytes, count, &accepted);
+    // A host that claims more than it was offered took no more.
+    inst->member.outputCrc = UpdateCrc16(inst->member.outputCrc, bytes, accepted < count ? accepted : count);
+    return accepted == count;
+}
+
+bool ReportProgress(LzhInstance* inst, uint32_t done)
+{
+    uint32_t size = inst->hdr.originalSize;
+    uint32_t percent = size == 0 ? 100 : static_cast<uint32_t>(static_cast<uint64_t>(done) * 100 / size);
+    return static_cast<int16_t>(inst->link.progressFn(inst->link.progressUser, percent)) != 0;
+}
+
+bool ReportDone(LzhInstance* inst)
+{
+    return static_cast<int16_t>(inst->link.progressFn(inst->link.progressUser, 100)) != 0;
+}
