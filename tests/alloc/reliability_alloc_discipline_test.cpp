@@ -1,7 +1,7 @@
 // Nothing is allocated while listing or extracting, apart from the growth
-// of the location table and the 64 KiB (512 KiB) window that an instance
-// allocates when it first extracts a -lh6- or -lh7- (-lhx-) member: every
-// VwStreamRead and
+// of the location table and the decoding buffer that an instance allocates
+// when it first decodes a member of windows up to 8 KiB, of -lh6- or -lh7-,
+// or of -lhx- (one buffer for each of the three): every VwStreamRead and
 // VwDoSpecial call runs with the counting malloc armed.  The host side of
 // these calls (output routines, streams, progress) allocates nothing
 // itself.
@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../../vu_dov/interface/buffers.h"
 #include "../../vu_dov/interface/instance.h"
 #include "common/corpus.h"
 #include "common/loaded_filter.h"
@@ -52,8 +53,10 @@ int32_t CountProgress(uint32_t, uint32_t)
     return 0;
 }
 
-constexpr size_t kLargeWindow = 65536;
-constexpr size_t kWidestWindow = 524288;
+// The decoding buffers with their slack.
+constexpr size_t kShortWindow = kShortDecodeBytes + kDecodeSlackBytes;
+constexpr size_t kLargeWindow = kLargeDecodeBytes + kDecodeSlackBytes;
+constexpr size_t kWidestWindow = kWidestDecodeBytes + kDecodeSlackBytes;
 
 // An output stream into a buffer reserved beforehand.
 struct FixedOut {
@@ -140,7 +143,7 @@ void ListAndExtract(const std::vector<uint8_t>& archive, const std::string& what
     f.getData(save, inst);
     uint16_t rows = static_cast<uint16_t>(save[4] | save[5] << 8);
     FixedOut out(1 << 20);
-    bool largeWindow = false, widestWindow = false;
+    bool shortWindow = false, largeWindow = false, widestWindow = false;
     for (uint32_t row = 0; row < rows; ++row) {
         out.used = 0;
         VwExtractRequest request{};
@@ -150,7 +153,9 @@ void ListAndExtract(const std::vector<uint8_t>& archive, const std::string& what
         alloc_hooks::Arm();
         f.doSpecial(in.stream(), &request, &NoStop, 0, &word, 0, inst);
         alloc_hooks::Disarm();
-        if (!largeWindow && alloc_hooks::allocations == 1 && alloc_hooks::sizes[0] == kLargeWindow) {
+        if (!shortWindow && alloc_hooks::allocations == 1 && alloc_hooks::sizes[0] == kShortWindow) {
+            shortWindow = true;   // the first member of a window up to 8 KiB (damaged or not): kept until close
+        } else if (!largeWindow && alloc_hooks::allocations == 1 && alloc_hooks::sizes[0] == kLargeWindow) {
             largeWindow = true;   // the first -lh6-/-lh7- member: kept until close
             EXPECT_EQ(word, 0) << what << ": extraction of row " << row;
         } else if (!widestWindow && alloc_hooks::allocations == 1 && alloc_hooks::sizes[0] == kWidestWindow) {
@@ -218,9 +223,9 @@ TEST(AllocationDiscipline, CorpusArchives)
             ListAndExtract(corpus::Archive(archive), archive);
 }
 
-// The 64 KiB window of -lh6-/-lh7- and the 512 KiB one of -lhx-: each
-// allocated once per instance, at its first such member, and released at
-// close.  When that allocation fails, that member's result is 1 with
+// The decoding buffers of windows up to 8 KiB, of -lh6-/-lh7- and of
+// -lhx-: each allocated once per instance, at its first such member, and
+// released at close.  When that allocation fails, that member's result is 1 with
 // nothing written and no progress call, and every other member, and the
 // same member later, still comes out.
 TEST(AllocationDiscipline, LargeWindowOnFirstUseAndItsFailure)
@@ -252,8 +257,9 @@ TEST(AllocationDiscipline, LargeWindowOnFirstUseAndItsFailure)
     };
     const Step steps[] = {
         {0, 0, 1, 1},    // the window cannot be had
-        {1, -1, 0, 0},   // -lh5- needs none
-        {3, 0, 1, 1},    // nor can the widest
+        {1, 0, 1, 1},    // nor the one of -lh5-
+        {3, 0, 1, 1},    // nor the widest
+        {1, -1, 0, 1},   // -lh5- has its own
         {0, -1, 0, 1},   // now it is allocated
         {2, -1, 0, 0},   // and serves -lh6- too
         {3, -1, 0, 1},   // -lhx- has its own
@@ -285,7 +291,7 @@ TEST(AllocationDiscipline, LargeWindowOnFirstUseAndItsFailure)
     alloc_hooks::Arm();
     f.streamClose(in.stream(), inst);
     alloc_hooks::Disarm();
-    EXPECT_EQ(alloc_hooks::frees, 16 + 2) << "close releases the sixteen buffers of the open and the windows";
+    EXPECT_EQ(alloc_hooks::frees, 16 + 3) << "close releases the sixteen buffers of the open and the windows'";
     f.freeProc(inst);
 }
 

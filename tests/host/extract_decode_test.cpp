@@ -3,6 +3,7 @@
 // window multiple, the host-visible rhythm of reads, writes and progress,
 // and the ways a member fails.
 #include <malloc.h>
+#include <stdlib.h>
 
 #include <algorithm>
 
@@ -194,6 +195,23 @@ TEST(Compressed, NothingIsAllocatedWhileExtracting)
     host::Session s(Lib(), Archive({lzhtools::PackedMember("-lh5-", "m", lzhtools::EncodeLh5(data), data),
                                     lzhtools::StoredMember("s", extract_support::Random(20000))}));
     OpenAndList(s);
+    auto inUse = [] {
+        struct mallinfo2 mi = mallinfo2();
+        return mi.uordblks + mi.hblkhd;
+    };
+    // The first member decoded allocates the instance's decoding buffer
+    // for its window (64 KiB and a little slack), kept until close; seen
+    // where the allocator is the one mallinfo2 tells of (not under ASan).
+    {
+        const size_t before = inUse();
+        void* volatile probe = malloc(100000);
+        const bool told = inUse() != before;
+        free(probe);
+        EXPECT_EQ(s.Extract(0).bytes, data);
+        const size_t grown = inUse() - before;
+        if (told)
+            EXPECT_TRUE(grown >= 65536 && grown < 65536 + 256) << grown;
+    }
     for (uint32_t row : {0u, 1u}) {
         host::MemStream out;
         out.written.reserve(60000);
@@ -201,10 +219,6 @@ TEST(Compressed, NothingIsAllocatedWhileExtracting)
         host::ProgressScript progress;
         progress.percents.reserve(20);
         size_t baseline = 0, highest = 0;
-        auto inUse = [] {
-            struct mallinfo2 mi = mallinfo2();
-            return mi.uordblks + mi.hblkhd;
-        };
         progress.answer = [&](int, uint32_t) {
             highest = std::max(highest, inUse());
             return 0;

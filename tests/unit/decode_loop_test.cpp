@@ -157,6 +157,31 @@ TEST(DecodeLoop, MatchesBeforeTheFirstByteReadTheSpaces)
               std::vector<uint8_t>({' ', ' ', ' ', ' ', ' ', 'x', ' ', ' ', ' ', ' '}));
 }
 
+// -lh4-'s position code names up to 8191 bytes back in its 4096-byte
+// ring: such a position wraps round the ring to the byte as many bytes
+// back less 4096, in a match copied in place and in one that runs past
+// the end of a window (copied byte by byte).
+TEST(DecodeLoop, Lh4PositionsBeyondItsRingWrapRoundIt)
+{
+    for (uint32_t distance : {4097u, 4196u, 6000u, 8192u}) {
+        std::vector<LzToken> tokens;
+        for (uint8_t b : sample::Random(5000, distance))
+            tokens.push_back(Lit(b));
+        tokens.push_back(Match(40, distance));         // in place
+        for (uint8_t b : sample::Random(8192 - 5040 - 20, distance + 1))
+            tokens.push_back(Lit(b));
+        tokens.push_back(Match(60, distance));         // past the end of the second window
+        tokens.push_back(Lit('z'));
+        std::vector<uint8_t> expected = lzhtools::LzExpand(tokens, 4096);
+        Decoder d;
+        EXPECT_EQ(d.Decode(kMethodLh4, lzhtools::EncodeLh5Tokens(tokens, lzhtools::Lh4Options()),
+                           static_cast<uint32_t>(expected.size())),
+                  expected)
+            << "distance " << distance;
+        EXPECT_EQ(d.inst.link.errorFlag, 0) << "distance " << distance;
+    }
+}
+
 TEST(DecodeLoop, ALastMatchPastTheSizeIsCutThere)
 {
     std::vector<LzToken> tokens;

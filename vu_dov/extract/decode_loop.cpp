@@ -3,11 +3,18 @@
 // the window holds at the end.
 //
 // Every method is LZ77 over a ring of dictSize bytes that starts filled
-// with spaces and doubles as the output buffer.  A code 0-255 is a
-// literal byte; a code from 256 up is a match of length code - 253 (code -
-// 254 for -lzs-) whose bytes start d + 1 bytes behind the write position,
-// d being the position that follows the code.  The ring is written out
-// each time it fills, and once more for the rest at the end.
+// with spaces.  A code 0-255 is a literal byte; a code from 256 up is a
+// match of length code - 253 (code - 254 for -lzs-) whose bytes start d +
+// 1 bytes behind the write position, d being the position that follows
+// the code.  The output goes out a ring's worth (a window) at a time, and
+// once more for the rest at the end.
+//
+// The ring is not kept as a ring: the decoding buffer holds the ring's
+// start (its history) and then the windows decoded after it, one after
+// the other, so that every match reads the dictSize bytes before the
+// write position without a wrap, and may write a few bytes past its end
+// into room not yet decoded.  When the room is used up, the last window
+// goes back to the buffer's start as the history of the next.
 #include <string.h>
 
 #include "../decoders/make_table.h"
@@ -56,6 +63,7 @@ void decode(LzhInstance* inst)
     inst->bits.packedLeft = PackedDataSize(&inst->hdr);
     inst->member.dictSize = 1u << inst->member.dictBits;
     memset(inst->member.window, kSpace, inst->member.dictSize);
+    inst->member.windowStart = inst->member.window + inst->member.dictSize;
     inst->bits.readFault = 0;
     inst->tables.tableRefused = 0;
     reset_table_codes(inst);
@@ -72,7 +80,7 @@ void decode(LzhInstance* inst)
 
     if (inst->member.windowPos != 0) {
         inst->link.curPos = VwBlockTell(inst->link.input);
-        if (!WriteOutput(inst, inst->member.window, inst->member.windowPos)) {
+        if (!WriteOutput(inst, inst->member.windowStart, inst->member.windowPos)) {
             record_fault(&inst->member, kFaultOutputShort);
             return;
         }

@@ -22,7 +22,13 @@ enum MemberFault : uint8_t {
 };
 
 struct MemberWindow {
-    uint8_t* window;           // the 8192-byte window, or a larger one
+    // The decoding buffer: the window's history (dictSize bytes, at first
+    // the ring as the method starts it), then room for output, then slack.
+    uint8_t* window;
+    // Where index 0 of the current window lies in it (windowPos counts
+    // from there), and the end of the room.
+    uint8_t* windowStart;
+    uint8_t* windowRoomEnd;
     uint16_t dictBits;
     uint32_t dictSize;         // up to 524288 (-lhx-)
     uint32_t windowPos;        // below dictSize between codes

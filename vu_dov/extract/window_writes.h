@@ -1,6 +1,6 @@
 // What the window loop does outside its inlined codes: the writes of the
-// ring, the byte-by-byte match copy that may flush it, and the fault of a
-// refusal.
+// windows, the byte-by-byte match copy that may flush one, and the fault
+// of a refusal.
 #ifndef VU_DOV_EXTRACT_WINDOW_WRITES_H
 #define VU_DOV_EXTRACT_WINDOW_WRITES_H
 
@@ -8,14 +8,16 @@
 
 #include "../interface/instance.h"
 
-// Writes the full ring and reports the percent written so far; resets
-// windowPos.  False when the member ends here: the output took fewer bytes,
-// or the host asked to stop; both record the member's fault.
+// Writes the current window (dictSize bytes from windowStart) and reports
+// the percent written so far; resets windowPos and moves windowStart to the
+// next window.  False when the member ends here: the output took fewer
+// bytes, or the host asked to stop; both record the member's fault.
 bool flush_window(LzhInstance* inst, uint32_t* written);
 
-// Copies a match byte by byte through the ring, wrapping both ends and
-// flushing when the ring fills.  False when a flush ended the member.
-bool copy_match_wrapping(LzhInstance* inst, uint32_t* pos, uint32_t source, uint32_t length, uint32_t* written);
+// Copies a match byte by byte from windowPos on, flushing each window as
+// it fills: for a match that runs past the end of a window or of the
+// member.  False when a flush ended the member.
+bool copy_match_slowly(LzhInstance* inst, uint32_t* pos, uint32_t distance, uint32_t length, uint32_t* written);
 
 // Records why the codes were refused: bits past the packed data (or past
 // a failed read), a refused block table, or else a refused code.

@@ -37,6 +37,8 @@ void ReleaseAll(LzhInstance* inst)
         free(inst->storage.decoderHandle[i]);
         inst->storage.decoderHandle[i] = nullptr;
     }
+    free(inst->storage.shortWindowHandle);
+    inst->storage.shortWindowHandle = nullptr;
     free(inst->storage.largeWindowHandle);
     inst->storage.largeWindowHandle = nullptr;
     free(inst->storage.widestWindowHandle);
@@ -55,6 +57,7 @@ int32_t AllocBuffers(LzhInstance* inst)
     inst->link.ioBufferHandle = malloc(kIoBufferSize);
     for (int i = 0; i < kDecoderBufferCount; ++i)
         inst->storage.decoderHandle[i] = nullptr;
+    inst->storage.shortWindowHandle = nullptr;
     inst->storage.largeWindowHandle = nullptr;
     inst->storage.widestWindowHandle = nullptr;
     if (inst->listing.locTable == nullptr || inst->link.ioBufferHandle == nullptr) {
@@ -82,19 +85,25 @@ void LockBuffers(LzhInstance* inst)
     LockBuffersDecomp(inst);
 }
 
+uint32_t DecodeBufferBytes(uint32_t dictSize)
+{
+    if (dictSize <= kWindowBytes)
+        return kShortDecodeBytes;
+    return dictSize <= kLargeWindowBytes ? kLargeDecodeBytes : kWidestDecodeBytes;
+}
+
 bool LockWindow(LzhInstance* inst, uint32_t dictBits)
 {
-    if ((1u << dictBits) <= kWindowBytes) {
-        inst->member.window = static_cast<uint8_t*>(inst->storage.decoderHandle[kBufWindow]);
-        return true;
-    }
-    const bool large = (1u << dictBits) <= kLargeWindowBytes;
-    void** handle = large ? &inst->storage.largeWindowHandle : &inst->storage.widestWindowHandle;
+    const uint32_t bytes = DecodeBufferBytes(1u << dictBits);
+    void** handle = bytes == kShortDecodeBytes   ? &inst->storage.shortWindowHandle
+                    : bytes == kLargeDecodeBytes ? &inst->storage.largeWindowHandle
+                                                 : &inst->storage.widestWindowHandle;
     if (*handle == nullptr)
-        *handle = malloc(large ? kLargeWindowBytes : kWidestWindowBytes);
+        *handle = malloc(bytes + kDecodeSlackBytes);
     if (*handle == nullptr)
         return false;
     inst->member.window = static_cast<uint8_t*>(*handle);
+    inst->member.windowRoomEnd = inst->member.window + bytes;
     return true;
 }
 
@@ -117,6 +126,8 @@ void UnLockBuffersDecomp(LzhInstance* inst)
 #define VW_UNLOCK_POINTER(field, type, buffer) inst->field = nullptr;
     VW_DECODER_WORKING_POINTERS(VW_UNLOCK_POINTER)
 #undef VW_UNLOCK_POINTER
+    inst->member.windowStart = nullptr;
+    inst->member.windowRoomEnd = nullptr;
 }
 
 VW_EXPORT void VwStreamClose(VwStream* /*stream*/, LzhInstance* inst)

@@ -58,14 +58,29 @@ inline bool BuffersUnlocked(const LzhInstance* inst)
 #undef VW_POINTER_IS_NULL
 }
 
+// The decoding buffers, by the windows they serve: a window's history and
+// room for output fill the buffer's first bytes, slack for the matches'
+// overrun follows.  Each size is a power of two of at least twice the
+// window, so that the room holds whole windows.
+enum : uint32_t {
+    kDecodeSlackBytes = 32,
+    kShortDecodeBytes = 65536,     // windows up to 8192 bytes
+    kLargeDecodeBytes = 131072,    // -lh6-, -lh7-
+    kWidestDecodeBytes = 1048576,  // -lhx-
+};
+
+// The bytes of the decoding buffer that serves a window of dictSize bytes,
+// its slack not counted.
+uint32_t DecodeBufferBytes(uint32_t dictSize);
+
 // 0, or 1 when memory is exhausted; on failure nothing stays allocated and
 // every handle is null.
 int32_t AllocBuffers(LzhInstance* inst);
 
 void LockBuffers(LzhInstance* inst);
-// Points `window` at a buffer of 2^dictBits bytes: the 8192-byte window, or
-// beyond it the 64 KiB one, or beyond that the 512 KiB one, each of the
-// larger two allocated the first time an instance needs it.  False when
+// Points `window` at the decoding buffer for a window of 2^dictBits bytes
+// (see DecodeBufferBytes), and windowRoomEnd at the end of its room,
+// allocating the buffer the first time an instance needs it.  False when
 // that allocation fails; nothing else changes then.
 bool LockWindow(LzhInstance* inst, uint32_t dictBits);
 void LockBuffersDecomp(LzhInstance* inst);

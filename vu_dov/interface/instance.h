@@ -42,9 +42,11 @@ enum DecoderBuffer {
 // into them live in the parts that use them.
 struct RecordStorage {
     void* decoderHandle[kDecoderBufferCount];
-    // The 64 KiB window of -lh6- and -lh7-, and the 512 KiB one of -lhx-:
-    // each allocated when the instance first extracts such a member,
-    // released at close; null until then.
+    // The decoding buffers of the windows up to 8 KiB, of -lh6- and
+    // -lh7-, and of -lhx- (see LockWindow): each allocated when the
+    // instance first decodes such a member, released at close; null until
+    // then.
+    void* shortWindowHandle;
     void* largeWindowHandle;
     void* widestWindowHandle;
 };
