@@ -11,26 +11,8 @@
 namespace lzhview {
 namespace {
 
-constexpr uint32_t kLevel3SizeWidth = 4;
-constexpr uint32_t kLevel3Fixed = 32;           // through the first extended header's size
-constexpr uint32_t kLevel3Largest = 1u << 20;   // a larger header size is no level-3 header
 constexpr uint32_t kMostExtHeaders = 4096;      // a chain longer than this is not followed
 constexpr uint32_t kNamePiece = 4096;           // name data read this much at a time
-
-uint32_t Dword(const uint8_t* b)
-{
-    return static_cast<uint32_t>(b[0] | b[1] << 8 | b[2] << 16) | static_cast<uint32_t>(b[3]) << 24;
-}
-
-uint32_t Word(const uint8_t* b)
-{
-    return static_cast<uint32_t>(b[0] | b[1] << 8);
-}
-
-bool HasMethodField(const uint8_t* b)
-{
-    return b[2] == '-' && b[3] == 'l' && b[6] == '-';
-}
 
 bool IsSeparatorByte(uint8_t b)
 {
@@ -79,7 +61,7 @@ uint32_t ChainNameBytes(ArchiveStream& a, uint32_t at, uint32_t size, uint32_t w
         if (size > a.size - at || a.ReadAt(at + size - width, next, width) != width)
             break;
         at += size;
-        size = width == 2 ? Word(next) : Dword(next);
+        size = width == 2 ? get_word(next, 0) : get_dword(next, 0);
     }
     return total;
 }
@@ -88,11 +70,11 @@ uint32_t ChainNameBytes(ArchiveStream& a, uint32_t at, uint32_t size, uint32_t w
 // archive) begin a header that proves itself (see the header file).
 bool Proves(const uint8_t* b, uint32_t buffered, uint32_t left)
 {
-    if (buffered < 28 || !HasMethodField(b))
+    if (buffered < 28 || !MethodLooksRight(b))
         return false;
     if (b[20] == 3) {
-        uint32_t size = Dword(b + 24);
-        return Word(b) == kLevel3SizeWidth && size >= kLevel3Fixed && size <= kLevel3Largest && size <= left;
+        uint32_t size = get_dword(b, 24);
+        return get_word(b, 0) == kLevel3SizeWidth && size >= kLevel3FixedBytes && size <= kLevel3MaxBytes && size <= left;
     }
     if (b[20] > 2)
         return false;
@@ -105,11 +87,11 @@ bool Proves(const uint8_t* b, uint32_t buffered, uint32_t left)
 // inside it, which starts at offset 26 with the size at 24.
 bool HasHeaderCrcExt(const uint8_t* header, uint32_t length)
 {
-    uint32_t at = 26, size = Word(header + 24);
+    uint32_t at = 26, size = get_word(header, 24);
     while (size >= 3 && at + size <= length) {
         if (header[at] == 0x00 && size >= 5)
             return true;
-        uint32_t next = Word(header + at + size - 2);
+        uint32_t next = get_word(header, static_cast<uint16_t>(at + size - 2));
         at += size;
         size = next;
     }
@@ -122,7 +104,7 @@ bool HeaderDisproved(ArchiveStream& a, uint32_t headerPos)
 {
     std::vector<uint8_t> b(kIoBufferSize);
     uint32_t got = a.ReadAt(headerPos, b.data(), kIoBufferSize);
-    if (got < 22 || !HasMethodField(b.data()) || b[20] > 2)
+    if (got < 22 || !MethodLooksRight(b.data()) || b[20] > 2)
         return false;
     uint32_t length = HeaderLength(b.data());
     if (length == 0 || length > got)
@@ -134,7 +116,7 @@ uint32_t FullNameLength(ArchiveStream& a, uint32_t headerPos)
 {
     uint8_t b[2 + 255] = {};
     uint32_t got = a.ReadAt(headerPos, b, sizeof b);
-    if (got < 22 || !HasMethodField(b))
+    if (got < 22 || !MethodLooksRight(b))
         return 0;
     switch (b[20]) {
     case 0:
@@ -146,10 +128,10 @@ uint32_t FullNameLength(ArchiveStream& a, uint32_t headerPos)
         uint32_t name = nul != nullptr ? static_cast<uint32_t>(static_cast<const uint8_t*>(nul) - (b + 22)) : nameBytes;
         if (body - nameBytes != 25)
             return name;
-        return name + ChainNameBytes(a, headerPos + 2 + body, Word(b + 25 + nameBytes), 2);
+        return name + ChainNameBytes(a, headerPos + 2 + body, get_word(b, static_cast<uint16_t>(25 + nameBytes)), 2);
     }
-    case 2: return got < 26 ? 0 : ChainNameBytes(a, headerPos + 26, Word(b + 24), 2);
-    case 3: return got < kLevel3Fixed ? 0 : ChainNameBytes(a, headerPos + kLevel3Fixed, Dword(b + 28), 4);
+    case 2: return got < 26 ? 0 : ChainNameBytes(a, headerPos + 26, get_word(b, 24), 2);
+    case 3: return got < kLevel3FixedBytes ? 0 : ChainNameBytes(a, headerPos + kLevel3FixedBytes, get_dword(b, 28), kLevel3SizeWidth);
     default: return 0;
     }
 }

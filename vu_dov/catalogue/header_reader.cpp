@@ -45,9 +45,6 @@ enum {
     kLevel2FixedBytes = 26,      // level 2 through the size of the first extended header
     kExtBufferBytes = 100,       // largest extended header read whole
     kNameChars = 256,
-    kLevel3SizeWidth = 4,        // bytes 0-1 of a level-3 header
-    kLevel3FixedBytes = 32,      // level 3 through the size of the first extended header
-    kLevel3MaxBytes = 1u << 20,  // a level-3 header with its chain
 };
 
 // Tail lengths D of a level-0/1 header (bytes after the name, plus 20).

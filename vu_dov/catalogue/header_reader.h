@@ -17,6 +17,15 @@ struct HeaderSource {
     uint32_t curPos;
 };
 
+// The shape of a level-3 header: the value of bytes 0-1 (the width of
+// its size fields), its fixed part through the size of the first extended
+// header, and the largest size of the header with its chain.
+enum {
+    kLevel3SizeWidth = 4,
+    kLevel3FixedBytes = 32,
+    kLevel3MaxBytes = 1u << 20,
+};
+
 enum HeaderResult {
     kHeaderRead = 0,
     kHeaderBad = 1,          // format error; the caller sets errorFlag
