@@ -20,11 +20,9 @@ struct HeaderSource {
 // The shape of a level-3 header: the value of bytes 0-1 (the width of
 // its size fields), its fixed part through the size of the first extended
 // header, and the largest size of the header with its chain.
-enum {
-    kLevel3SizeWidth = 4,
-    kLevel3FixedBytes = 32,
-    kLevel3MaxBytes = 1u << 20,
-};
+constexpr uint32_t kLevel3SizeWidth = 4;
+constexpr uint32_t kLevel3FixedBytes = 32;
+constexpr uint32_t kLevel3MaxBytes = 1u << 20;
 
 enum HeaderResult {
     kHeaderRead = 0,
