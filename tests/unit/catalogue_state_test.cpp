@@ -1,6 +1,8 @@
 // What opening and listing leave in the instance record: buffer handles
 // and working pointers after every kind of return, the location table
-// through pauses, replays and restored save records, and its limit.
+// through pauses, replays and restored save records; and, on the listing's
+// parts alone, the table's limit and how a walk of the rows ends.
+#include <stdlib.h>
 #include <string.h>
 
 #include <gtest/gtest.h>
@@ -17,13 +19,16 @@ namespace {
 using lzhtools::Bytes;
 
 // Output routines of these tests: the row break answers `breakAnswer`,
-// aborts are counted.
+// ends of the section and aborts are counted.
 uint32_t breakAnswer = 0;
+int sectionEnds = 0;
 int aborts = 0;
 
 uint32_t BreakRoutine(uint32_t kind, uint32_t, uint32_t, uint32_t)
 {
-    return kind == 5 ? breakAnswer : 0;
+    if (kind == ZE_BREAK_END_OF_SECTION)
+        ++sectionEnds;
+    return kind == ZE_BREAK_ROW ? breakAnswer : 0;
 }
 
 uint32_t AbortRoutine(uint32_t, uint32_t, uint32_t)
@@ -46,6 +51,7 @@ protected:
         VwSetSoRtn(ZE_RTN_BREAK, reinterpret_cast<void*>(&BreakRoutine), &inst);
         VwSetSoRtn(ZE_RTN_ABORT, reinterpret_cast<void*>(&AbortRoutine), &inst);
         breakAnswer = 0;
+        sectionEnds = 0;
         aborts = 0;
     }
     void TearDown() override { VwStreamClose(nullptr, &inst); }
@@ -233,27 +239,86 @@ TEST_F(Catalogue, RestoredSaveRecordInAFreshOpenMarksTheSkippedRows)
     EXPECT_EQ(Table(), layout.headerPos);
 }
 
-TEST_F(Catalogue, TableHoldsAtMost32768Entries)
+// The location table needs nothing but the listing state: from none at
+// all it grows to its limit, and there stops.
+TEST(ListingParts, TableHoldsAtMost32768Entries)
 {
-    ASSERT_EQ(Open(Numbered(1)), 0);
+    ListingState listing{};
     for (uint32_t row = 0; row < kLocMaxEntries; ++row)
-        ASSERT_EQ(AddLocEntry(row * 10, &inst), 0) << row;
-    EXPECT_EQ(inst.listing.locCapacity, kLocMaxEntries);
-    EXPECT_EQ(inst.listing.rowCount, kLocMaxEntries);
-    uint32_t* table = inst.listing.locTable;
-    EXPECT_EQ(AddLocEntry(1, &inst), 1);
-    EXPECT_EQ(inst.listing.locTable, table);
-    EXPECT_EQ(inst.listing.locCapacity, kLocMaxEntries);
-    EXPECT_EQ(inst.listing.rowCount, kLocMaxEntries);
-    EXPECT_EQ(inst.listing.locFilled, kLocMaxEntries);
-    EXPECT_EQ(inst.listing.locTable[kLocMaxEntries - 1], (kLocMaxEntries - 1) * 10u);
+        ASSERT_EQ(AddLocEntry(row * 10, &listing), 0) << row;
+    EXPECT_EQ(listing.locCapacity, kLocMaxEntries);
+    EXPECT_EQ(listing.rowCount, kLocMaxEntries);
+    uint32_t* table = listing.locTable;
+    EXPECT_EQ(AddLocEntry(1, &listing), 1);
+    EXPECT_EQ(listing.locTable, table);
+    EXPECT_EQ(listing.locCapacity, kLocMaxEntries);
+    EXPECT_EQ(listing.rowCount, kLocMaxEntries);
+    EXPECT_EQ(listing.locFilled, kLocMaxEntries);
+    EXPECT_EQ(listing.locTable[kLocMaxEntries - 1], (kLocMaxEntries - 1) * 10u);
 
     // A row counted from a restored save record beyond the limit fails the
     // same way.
-    inst.listing.rowCount = 40000;
-    EXPECT_EQ(AddLocEntry(1, &inst), 1);
-    EXPECT_EQ(inst.listing.rowCount, 40000);
-    EXPECT_EQ(inst.listing.locFilled, kLocMaxEntries);
+    listing.rowCount = 40000;
+    EXPECT_EQ(AddLocEntry(1, &listing), 1);
+    EXPECT_EQ(listing.rowCount, 40000);
+    EXPECT_EQ(listing.locFilled, kLocMaxEntries);
+    free(listing.locTable);
+}
+
+// A walk of the rows on the listing's parts alone (a host link with an I/O
+// buffer of its own, the listing state, a header): where it stops, what it
+// recorded, and the one call that ends it.
+TEST(ListingParts, WalkEndsAsItsOutcomeSays)
+{
+    lzhtools::Archive bad;
+    bad.members = {lzhtools::StoredMember("good", Bytes(2, 2)), lzhtools::StoredMember("bad", Bytes(2, 2))};
+    bad.members[1].method = "-xx0-";
+    struct Case {
+        const char* what;
+        Bytes archive;
+        uint32_t answer;
+        ListingOutcome outcome;
+        uint16_t rows;
+        uint16_t errorFlag;
+        int32_t returned;
+        int sectionEnds;
+        int aborts;
+    };
+    const Case cases[] = {
+        {"every row", Numbered(3), 0, kListingEnded, 3, 0, ZE_READ_OK, 1, 0},
+        {"paused at the first row", Numbered(3), 1, kListingPaused, 1, 0, ZE_READ_OK, 0, 0},
+        {"malformed second header", lzhtools::WriteArchive(bad), 0, kListingFailed, 1, 1, ZE_READ_FAILED, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host::MemStream stream;
+        stream.data = c.archive;
+        std::vector<uint8_t> ioBuffer(kIoBufferSize);
+        HostLink link{};
+        for (SoRtn& routine : link.soRtn)
+            routine = reinterpret_cast<SoRtn>(&SODummy);
+        link.soRtn[SoSlotOfId(ZE_RTN_BREAK)] = reinterpret_cast<SoRtn>(&BreakRoutine);
+        link.soRtn[SoSlotOfId(ZE_RTN_ABORT)] = reinterpret_cast<SoRtn>(&AbortRoutine);
+        link.ioBuffer = ioBuffer.data();
+        link.input = stream.stream();
+        link.errorFlag = 7;
+        ListingState listing{};
+        LzhHeader hdr{};
+        breakAnswer = c.answer;
+        sectionEnds = 0;
+        aborts = 0;
+
+        EXPECT_EQ(read_rows(stream.stream(), &link, &listing, &hdr), c.outcome);
+        EXPECT_EQ(listing.rowCount, c.rows);
+        EXPECT_EQ(listing.locFilled, c.rows);
+        EXPECT_EQ(listing.locTable[0], 0u);
+        EXPECT_EQ(link.errorFlag, c.errorFlag);
+        EXPECT_EQ(sectionEnds + aborts, 0) << "the walk leaves its last call to end_rows";
+        EXPECT_EQ(end_rows(&link, c.outcome), c.returned);
+        EXPECT_EQ(sectionEnds, c.sectionEnds);
+        EXPECT_EQ(aborts, c.aborts);
+        free(listing.locTable);
+    }
 }
 
 }  // namespace

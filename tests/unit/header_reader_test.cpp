@@ -16,8 +16,6 @@
 #include "harness/mem_stream.h"
 #include "vu_dov/catalogue/header_reader.h"
 #include "vu_dov/catalogue/open.h"
-#include "vu_dov/interface/buffers.h"
-#include "vu_dov/interface/exports.h"
 
 namespace {
 
@@ -32,24 +30,26 @@ using lzhtools::StoredMember;
 
 class Reader : public ::testing::Test {
 protected:
-    LzhInstance inst;
+    // The parts of an instance that the header reader and the
+    // self-extracting search work on, with an I/O buffer of their own.
+    LzhHeader hdr{};
+    HostLink link{};
+    ListingState listing{};
+    std::vector<uint8_t> ioBuffer = std::vector<uint8_t>(kIoBufferSize);
     host::MemStream stream;
 
     void SetUp() override
     {
-        memset(&inst, 0, sizeof inst);
-        ASSERT_EQ(AllocBuffers(&inst), 0);
-        LockBuffers(&inst);
-        inst.link.input = stream.stream();
+        link.ioBuffer = ioBuffer.data();
+        link.input = stream.stream();
     }
-    void TearDown() override { VwStreamClose(nullptr, &inst); }
 
     int32_t Read(const Bytes& bytes, uint32_t at = 0)
     {
         stream.data = bytes;
         stream.pos = at;
-        inst.link.curPos = at;
-        return ReadLinkedHeader(&inst.hdr, &inst.link);
+        link.curPos = at;
+        return ReadLinkedHeader(&hdr, &link);
     }
 
     // Writes one member (then the end marker) and reads its header.
@@ -58,11 +58,11 @@ protected:
         return Read(lzhtools::WriteArchive(Archive{{}, {m}, true}, layout));
     }
 
-    std::string Name() const { return inst.hdr.name; }
+    std::string Name() const { return hdr.name; }
 
     int32_t BadHeader() const
     {
-        const HeaderSource source = {inst.link.input, inst.link.ioBuffer, inst.link.curPos};
+        const HeaderSource source = {link.input, link.ioBuffer, link.curPos};
         return bad_header(&source);
     }
 };
@@ -100,7 +100,7 @@ TEST_F(Reader, EveryLevelZeroAndOneTail)
             m.dosDateTime = lzhtools::DosDateTime(2001, 2, 3, 4, 5, 6);
             Layout layout;
             ASSERT_EQ(ReadMember(m, &layout), kHeaderRead);
-            const LzhHeader& h = inst.hdr;
+            const LzhHeader& h = hdr;
             EXPECT_EQ(h.headerSize, 9 + c.tail);
             EXPECT_STREQ(h.method, "-lh0-");
             EXPECT_EQ(h.packedSize, 5u);
@@ -126,9 +126,9 @@ TEST_F(Reader, ImpossibleTailsAreFormatErrors)
         SCOPED_TRACE(tail);
         Member m = StoredMember("name", kHello, 1);
         m.tail = tail;
-        inst.link.errorFlag = 0;
+        link.errorFlag = 0;
         EXPECT_EQ(ReadMember(m), kHeaderBad);
-        EXPECT_EQ(inst.link.errorFlag, 1);
+        EXPECT_EQ(link.errorFlag, 1);
     }
 }
 
@@ -143,10 +143,10 @@ TEST_F(Reader, PlausibilityTest)
     for (const char* method : {"xlh5-", "-Lh5-", "-lh5x", "lh5--", "--lh5"}) {
         Member m = StoredMember("a", kHello, 1);
         m.method = method;
-        inst.link.errorFlag = 0;
+        link.errorFlag = 0;
         EXPECT_EQ(ReadMember(m), kHeaderBad) << method;
         EXPECT_EQ(BadHeader(), 1) << method;
-        EXPECT_EQ(inst.link.errorFlag, 1);
+        EXPECT_EQ(link.errorFlag, 1);
     }
     for (uint8_t level : {4, 0x80, 0xFF}) {
         Member m = StoredMember("a", kHello, 1);
@@ -162,9 +162,9 @@ TEST_F(Reader, EndOfArchiveLeavesErrorFlagAlone)
                                Bytes(whole.begin(), whole.begin() + 21),
                                Bytes(whole.begin(), whole.begin() + 25)};
     for (size_t i = 0; i < ends.size(); ++i) {
-        inst.link.errorFlag = 5;
+        link.errorFlag = 5;
         EXPECT_EQ(Read(ends[i]), kHeaderEndOfArchive) << "case " << i;
-        EXPECT_EQ(inst.link.errorFlag, 5) << "case " << i;
+        EXPECT_EQ(link.errorFlag, 5) << "case " << i;
     }
     // Without the end marker the header itself is complete.
     EXPECT_EQ(Read(Bytes(whole.begin(), whole.end() - 5)), kHeaderRead);
@@ -183,7 +183,7 @@ TEST_F(Reader, LevelTwoFields)
     m.ext = {FileNameExt("b.txt"), RawExt(0x40, "\x20\x00"), RawExt(0x54, "owner")};
     Layout layout;
     ASSERT_EQ(ReadMember(m, &layout), kHeaderRead);
-    const LzhHeader& h = inst.hdr;
+    const LzhHeader& h = hdr;
     EXPECT_STREQ(h.method, "-lh5-");
     EXPECT_EQ(h.packedSize, 12u);
     EXPECT_EQ(h.originalSize, 1000u);
@@ -271,7 +271,7 @@ TEST_F(Reader, SystemByteAndUnixFieldsOfEveryLevel)
     for (const ExtrasCase& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(ReadMember(c.member), kHeaderRead);
-        const LzhHeader& h = inst.hdr;
+        const LzhHeader& h = hdr;
         EXPECT_EQ(h.hasOsByte, c.osByte >= 0 ? 1 : 0);
         EXPECT_EQ(h.osByte, c.osByte >= 0 ? c.osByte : 0);
         EXPECT_EQ(h.hasUnixTime, c.unixTime ? 1 : 0);
@@ -295,9 +295,9 @@ TEST_F(Reader, AnExtendedHeaderCutShortEndsTheArchive)
     Layout layout;
     Bytes bytes = lzhtools::WriteArchive(Archive{{}, {m}, false}, &layout);
     bytes.resize(layout.dataPos[0] - 1);
-    inst.link.errorFlag = 0;
+    link.errorFlag = 0;
     EXPECT_EQ(Read(bytes), kHeaderEndOfArchive);
-    EXPECT_EQ(inst.link.errorFlag, 0);
+    EXPECT_EQ(link.errorFlag, 0);
 }
 
 TEST_F(Reader, NamesFromExtendedHeaders)
@@ -334,17 +334,17 @@ TEST_F(Reader, NamesFromExtendedHeaders)
         Layout layout;
         ASSERT_EQ(ReadMember(m, &layout), kHeaderRead);
         EXPECT_EQ(Name(), c.name);
-        EXPECT_EQ(inst.hdr.dataPos, layout.dataPos[0]);
+        EXPECT_EQ(hdr.dataPos, layout.dataPos[0]);
         EXPECT_EQ(stream.pos, layout.dataPos[0]);
         uint32_t chain = 0;
         for (const auto& e : c.ext)
             chain += static_cast<uint32_t>(e.data.size() + 3);
         if (c.level == 1) {
-            EXPECT_EQ(inst.hdr.extSize, chain) << "level 1 counts the whole chain";
-            EXPECT_EQ(inst.hdr.packedSize, 5 + chain);
-            EXPECT_EQ(inst.hdr.nextPos, layout.dataPos[0] + 5);
+            EXPECT_EQ(hdr.extSize, chain) << "level 1 counts the whole chain";
+            EXPECT_EQ(hdr.packedSize, 5 + chain);
+            EXPECT_EQ(hdr.nextPos, layout.dataPos[0] + 5);
         } else {
-            EXPECT_EQ(inst.hdr.extSize, 0);
+            EXPECT_EQ(hdr.extSize, 0);
         }
     }
 }
@@ -380,7 +380,7 @@ TEST_F(Reader, LongNameHeadersAreReadOthersSkippedAndNamesCutAt256)
         EXPECT_EQ(Name(), c.name);
         EXPECT_LE(Name().size(), 256u);
         EXPECT_EQ(stream.pos, layout.dataPos[0]) << "the stream ends at the first packed byte";
-        EXPECT_EQ(inst.hdr.dataPos, layout.dataPos[0]);
+        EXPECT_EQ(hdr.dataPos, layout.dataPos[0]);
     }
 }
 
@@ -396,7 +396,7 @@ TEST_F(Reader, ExtendedHeadersShorterThanTheirSizeFieldEndTheChain)
         ASSERT_EQ(ReadMember(m, &layout), kHeaderRead) << size;
         EXPECT_EQ(Name(), "a");
         // The header still ends where its size says.
-        EXPECT_EQ(inst.hdr.dataPos, layout.dataPos[0]);
+        EXPECT_EQ(hdr.dataPos, layout.dataPos[0]);
     }
 }
 
@@ -431,10 +431,10 @@ TEST_F(Reader, LevelTwoHeadersAreReadByTheirOwnSize)
         Bytes bytes = lzhtools::WriteArchive(Archive{{}, {m, StoredMember("next", kHello, 1)}, true}, &layout);
         ASSERT_EQ(Read(bytes), kHeaderRead);
         EXPECT_EQ(Name(), "n.txt");
-        EXPECT_EQ(inst.hdr.dataPos, layout.dataPos[0]);
+        EXPECT_EQ(hdr.dataPos, layout.dataPos[0]);
         EXPECT_EQ(stream.pos, layout.dataPos[0]);
-        EXPECT_EQ(inst.hdr.nextPos, layout.headerPos[1]);
-        ASSERT_EQ(Read(bytes, inst.hdr.nextPos), kHeaderRead);
+        EXPECT_EQ(hdr.nextPos, layout.headerPos[1]);
+        ASSERT_EQ(Read(bytes, hdr.nextPos), kHeaderRead);
         EXPECT_EQ(Name(), "next");
     }
 }
@@ -451,18 +451,18 @@ TEST_F(Reader, LevelTwoSizeFieldThatSaysMoreThanTheChain)
     Bytes bytes = lzhtools::WriteArchive(Archive{{}, {m}, false});
     bytes.insert(bytes.end(), 20, 0x55);
     ASSERT_EQ(Read(bytes), kHeaderRead);
-    EXPECT_EQ(inst.hdr.dataPos, chainEnd + 10u);
+    EXPECT_EQ(hdr.dataPos, chainEnd + 10u);
     EXPECT_EQ(stream.pos, chainEnd + 10u);
-    EXPECT_EQ(inst.hdr.nextPos, chainEnd + 10u + 5u);
+    EXPECT_EQ(hdr.nextPos, chainEnd + 10u + 5u);
 }
 
 TEST_F(Reader, LevelTwoHeaderBeyondTheBufferIsAFormatError)
 {
     Member m = StoredMember("n", Bytes(9000, 1), 2);
     m.headerSize = 8193;
-    inst.link.errorFlag = 0;
+    link.errorFlag = 0;
     EXPECT_EQ(ReadMember(m), kHeaderBad);
-    EXPECT_EQ(inst.link.errorFlag, 1);
+    EXPECT_EQ(link.errorFlag, 1);
 
     m.headerSize = 8192;
     m.padding.assign(8192 - 26 - 4, 0);
@@ -477,16 +477,16 @@ TEST_F(Reader, LevelTwoNeverReadsPastItsHeader)
         Bytes bytes = lzhtools::WriteArchive(Archive{{}, {m}, false});
         stream.faults.failReadsFrom = static_cast<uint32_t>(bytes.size());
         ASSERT_EQ(Read(bytes), kHeaderRead);
-        EXPECT_EQ(inst.hdr.nextPos, bytes.size());
+        EXPECT_EQ(hdr.nextPos, bytes.size());
     }
     stream.faults = {};
 
     // A stream that ends inside a level-2 header is the end of the archive.
     Bytes bytes = lzhtools::WriteArchive(Archive{{}, {StoredMember("name.txt", {}, 2)}, false});
-    inst.link.errorFlag = 0;
+    link.errorFlag = 0;
     for (size_t cut = 2; cut < bytes.size(); ++cut)
         EXPECT_EQ(Read(Bytes(bytes.begin(), bytes.begin() + cut)), kHeaderEndOfArchive) << cut;
-    EXPECT_EQ(inst.link.errorFlag, 0);
+    EXPECT_EQ(link.errorFlag, 0);
 }
 
 // Level-0 headers of other systems: past D = 23 (other than 25 and 34)
@@ -502,7 +502,7 @@ TEST_F(Reader, LevelZeroTailsOfOtherSystems)
         m.system = system;
         Layout layout;
         ASSERT_EQ(ReadMember(m, &layout), kHeaderRead);
-        const LzhHeader& h = inst.hdr;
+        const LzhHeader& h = hdr;
         EXPECT_EQ(Name(), "a.txt");
         EXPECT_EQ(h.hasDataCrc, 1);
         EXPECT_EQ(h.dataCrc, lzhtools::Crc16(kHello.data(), kHello.size()));
@@ -554,7 +554,7 @@ TEST_F(Reader, LevelThreeHeaders)
         Layout layout;
         Bytes bytes = lzhtools::WriteArchive(Archive{{}, {m, StoredMember("next", kHello, 3)}, true}, &layout);
         ASSERT_EQ(Read(bytes), kHeaderRead);
-        const LzhHeader& h = inst.hdr;
+        const LzhHeader& h = hdr;
         EXPECT_EQ(Name(), c.name);
         EXPECT_STREQ(h.method, "-lh5-");
         EXPECT_EQ(h.level, 3);
@@ -570,7 +570,7 @@ TEST_F(Reader, LevelThreeHeaders)
         EXPECT_EQ(h.dataPos, layout.dataPos[0]);
         EXPECT_EQ(stream.pos, layout.dataPos[0]);
         EXPECT_EQ(h.nextPos, layout.headerPos[1]);
-        EXPECT_EQ(std::count(inst.link.ioBuffer + 32, inst.link.ioBuffer + kIoBufferSize, 0), kIoBufferSize - 32)
+        EXPECT_EQ(std::count(link.ioBuffer + 32, link.ioBuffer + kIoBufferSize, 0), kIoBufferSize - 32)
             << "only the fixed part went into the I/O buffer";
         ASSERT_EQ(Read(bytes, h.nextPos), kHeaderRead);
         EXPECT_EQ(Name(), "next");
@@ -599,9 +599,9 @@ TEST_F(Reader, LevelThreeSizesOutsideTheFormatAreFormatErrors)
         m.headerSize = c.headerSize;
         m.sizeWidth = c.sizeWidth;
         m.firstExtSize = c.firstExtSize;
-        inst.link.errorFlag = 0;
+        link.errorFlag = 0;
         EXPECT_EQ(ReadMember(m), kHeaderBad);
-        EXPECT_EQ(inst.link.errorFlag, 1);
+        EXPECT_EQ(link.errorFlag, 1);
     }
     // 1 MiB itself is a size a header may have.
     Member m = StoredMember("n", kHello, 3);
@@ -609,7 +609,7 @@ TEST_F(Reader, LevelThreeSizesOutsideTheFormatAreFormatErrors)
     Layout layout;
     ASSERT_EQ(ReadMember(m, &layout), kHeaderRead);
     EXPECT_EQ(layout.dataPos[0], 1u << 20);
-    EXPECT_EQ(inst.hdr.dataPos, 1u << 20);
+    EXPECT_EQ(hdr.dataPos, 1u << 20);
     EXPECT_EQ(Name(), "n");
 }
 
@@ -627,24 +627,24 @@ TEST_F(Reader, CorpusMembersStartWhereTheManifestSays)
         stream.pos = 0;
         uint32_t pos = 0;
         if (lines.front().IsSfx()) {
-            ASSERT_EQ(GetSfxSize(&inst), 1);
-            pos = inst.listing.sfxOffset;
+            ASSERT_EQ(GetSfxSize(&link, &listing), 1);
+            pos = listing.sfxOffset;
         }
         size_t row = 0;
         for (int guard = 0; guard < 100 && row < lines.size() && lines[row].IsRow(); ++guard) {
             stream.pos = pos;
-            inst.link.curPos = pos;
-            ASSERT_EQ(ReadLinkedHeader(&inst.hdr, &inst.link), kHeaderRead);
-            ASSERT_GT(inst.hdr.nextPos, pos);
-            pos = inst.hdr.nextPos;
-            size_t length = strlen(inst.hdr.name);
-            if (length > 0 && inst.hdr.name[length - 1] == '\\' && strncmp(inst.hdr.method, "-lhd-", 5) == 0)
+            link.curPos = pos;
+            ASSERT_EQ(ReadLinkedHeader(&hdr, &link), kHeaderRead);
+            ASSERT_GT(hdr.nextPos, pos);
+            pos = hdr.nextPos;
+            size_t length = strlen(hdr.name);
+            if (length > 0 && hdr.name[length - 1] == '\\' && strncmp(hdr.method, "-lhd-", 5) == 0)
                 continue;
             SCOPED_TRACE(lines[row].row);
-            EXPECT_EQ(inst.hdr.dataPos, lines[row].dataOffset);
+            EXPECT_EQ(hdr.dataPos, lines[row].dataOffset);
             EXPECT_EQ(stream.pos, lines[row].dataOffset);
-            EXPECT_EQ(inst.hdr.packedSize - inst.hdr.extSize, lines[row].packedSize);
-            EXPECT_EQ(inst.hdr.method, lines[row].method);
+            EXPECT_EQ(hdr.packedSize - hdr.extSize, lines[row].packedSize);
+            EXPECT_EQ(hdr.method, lines[row].method);
             ++row;
         }
         EXPECT_EQ(row, lines.size());

@@ -5,6 +5,13 @@
 
 #include <stdint.h>
 
+// The location table's entries when an archive is opened, and the most it
+// grows to (by doubling).
+enum {
+    kLocInitialEntries = 64,
+    kLocMaxEntries = 32768,
+};
+
 struct ListingState {
     // Listing position: exactly the save record.
     uint32_t resumePos;

@@ -2,13 +2,12 @@
 // first header at offset 0; a self-extracting file (filter 1814) carries
 // one after the program that unpacks it, mostly in its first 4096 bytes,
 // at most 256 KiB in.
+#include "open.h"
+
 #include <string.h>
 
 #include "../../vir_uru/overlay_id.h"
-#include "../interface/buffers.h"
-#include "../interface/exports.h"
 #include "header_reader.h"
-#include "open.h"
 
 namespace {
 
@@ -18,16 +17,14 @@ enum {
     kHeaderProbeBytes = 20,   // the plausibility test looks up to offset 20
 };
 
-// The listing starts at the first header, wherever the stream stands now.
-void StartListingHere(LzhInstance* inst)
-{
-    inst->listing.resumePos = VwBlockTell(inst->link.input);
-    inst->link.curPos = inst->listing.resumePos;
-}
+static_assert(uint32_t{kSfxSearchBytes} <= uint32_t{kIoBufferSize}, "the first window of the search fits the I/O buffer");
+static_assert(kSfxSearchBytes <= 0xFFFF, "the first window is asked for in one 16-bit read");
 
-void SetFormatName(VwOpenInfo* openInfo, const char* name)
+// The listing starts at the first header, wherever the stream stands now.
+void StartListingHere(HostLink* link, ListingState* listing)
 {
-    strcpy(openInfo->formatName, name);
+    listing->resumePos = VwBlockTell(link->input);
+    link->curPos = listing->resumePos;
 }
 
 // The part of the file that the wide search holds in the I/O buffer: the
@@ -44,11 +41,11 @@ struct SearchWindow {
 // size: when they run past its end,
 // the bytes from `at` on move to the front of the buffer and reads fill
 // the rest.  False when the file ends first.
-bool WindowHolds(LzhInstance* inst, SearchWindow* w, uint32_t at, uint32_t count)
+bool WindowHolds(HostLink* link, SearchWindow* w, uint32_t at, uint32_t count)
 {
     if (at + count <= w->base + w->filled)
         return true;
-    uint8_t* buf = inst->link.ioBuffer;
+    uint8_t* buf = link->ioBuffer;
     uint32_t kept = w->base + w->filled - at;
     memmove(buf, buf + (at - w->base), kept);
     w->base = at;
@@ -56,7 +53,7 @@ bool WindowHolds(LzhInstance* inst, SearchWindow* w, uint32_t at, uint32_t count
     while (!w->ended && w->filled < kIoBufferSize) {
         uint16_t asked = static_cast<uint16_t>(kIoBufferSize - w->filled);
         uint16_t got = 0;
-        VwBlockRead(inst->link.input, buf + w->filled, asked, &got);
+        VwBlockRead(link->input, buf + w->filled, asked, &got);
         if (got == 0)
             w->ended = true;
         w->filled += got;
@@ -71,20 +68,20 @@ bool WindowHolds(LzhInstance* inst, SearchWindow* w, uint32_t at, uint32_t count
 // header CRC: a self-extracting program of this size carries text that
 // looks like a header by chance far more often than a small one.  1 with
 // sfxOffset set, or 0.
-int32_t WideSfxSearch(LzhInstance* inst, uint32_t got)
+int32_t WideSfxSearch(HostLink* link, ListingState* listing, uint32_t got)
 {
     SearchWindow w = {0, got, false};
-    const uint8_t* buf = inst->link.ioBuffer;
+    const uint8_t* buf = link->ioBuffer;
     for (uint32_t k = got - kHeaderProbeBytes; k < kSfxWideSearchBytes - kHeaderProbeBytes; ++k) {
-        if (!WindowHolds(inst, &w, k, kHeaderProbeBytes + 1))
+        if (!WindowHolds(link, &w, k, kHeaderProbeBytes + 1))
             return 0;
         if (!LooksLikeHeader(buf + (k - w.base)))
             continue;
         uint32_t length = HeaderLength(buf + (k - w.base));
-        if (length == 0 || !WindowHolds(inst, &w, k, length))
+        if (length == 0 || !WindowHolds(link, &w, k, length))
             continue;
         if (HeaderChecksOut(buf + (k - w.base), length)) {
-            inst->listing.sfxOffset = k;
+            listing->sfxOffset = k;
             return 1;
         }
     }
@@ -110,56 +107,49 @@ bool IsEndMarker(const uint8_t* bytes)
 // than 20 bytes arrive, there is nothing to search; where the 4096 bytes
 // hold no header, the search goes on past them (WideSfxSearch).  1 with
 // sfxOffset set, or 0.
-int32_t GetSfxSize(LzhInstance* inst)
+int32_t GetSfxSize(HostLink* link, ListingState* listing)
 {
-    uint8_t* buf = inst->link.ioBuffer;
+    uint8_t* buf = link->ioBuffer;
     memset(buf, 0, kIoBufferSize);
     uint16_t got = 0;
-    VwBlockRead(inst->link.input, buf, kSfxSearchBytes, &got);
+    VwBlockRead(link->input, buf, kSfxSearchBytes, &got);
     if (got < kHeaderProbeBytes)
         return 0;
     for (uint16_t k = 0; k < got - kHeaderProbeBytes; ++k) {
         if (LooksLikeHeader(buf + k) && !IsEndMarker(buf + k)) {
-            inst->listing.sfxOffset = k;
+            listing->sfxOffset = k;
             return 1;
         }
     }
-    return WideSfxSearch(inst, got);
+    return WideSfxSearch(link, listing, got);
 }
 
-VW_EXPORT int32_t VwStreamOpen(VwStream* input, uint32_t filterId, const char* /*fileName*/,
-                               VwOpenInfo* openInfo, LzhInstance* inst)
+void begin_open(HostLink* link, VwStream* input)
 {
-    inst->link.input = input;
-    inst->link.errorFlag = 0;
-    switch (static_cast<uint16_t>(filterId)) {
-    case ZE_FILTER_PLAIN:
-        inst->listing.sfxOffset = 0;
-        VwBlockSeek(input, 0, kSeekFromStart);
-        StartListingHere(inst);
-        if (AllocBuffers(inst) != 0)
-            return ZE_OPEN_NO_MEMORY;
-        LockBuffers(inst);
-        SetFormatName(openInfo, kPlainFormatName);
-        break;
-    case ZE_FILTER_SFX:
-        if (AllocBuffers(inst) != 0)
-            return ZE_OPEN_NO_MEMORY;
-        LockBuffers(inst);
-        // The buffers stay allocated, and locked, until VwStreamClose.
-        if (GetSfxSize(inst) == 0)
-            return ZE_OPEN_NO_ARCHIVE;
-        VwBlockSeek(input, static_cast<int32_t>(inst->listing.sfxOffset), kSeekFromStart);
-        StartListingHere(inst);
-        SetFormatName(openInfo, kSfxFormatName);
-        break;
-    default:
-        return ZE_OPEN_BAD_FILTER;
-    }
+    link->input = input;
+    link->errorFlag = 0;
+}
+
+void open_plain_archive(HostLink* link, ListingState* listing)
+{
+    listing->sfxOffset = 0;
+    VwBlockSeek(link->input, 0, kSeekFromStart);
+    StartListingHere(link, listing);
+}
+
+int32_t open_sfx_archive(HostLink* link, ListingState* listing)
+{
+    if (GetSfxSize(link, listing) == 0)
+        return 0;
+    VwBlockSeek(link->input, static_cast<int32_t>(listing->sfxOffset), kSeekFromStart);
+    StartListingHere(link, listing);
+    return 1;
+}
+
+void finish_open(HostLink* link, ListingState* listing, VwOpenInfo* openInfo, uint16_t filterId)
+{
+    strcpy(openInfo->formatName, filterId == ZE_FILTER_SFX ? kSfxFormatName : kPlainFormatName);
     openInfo->word0 = ZE_OPEN_INFO_KIND;
-    inst->link.openInfoWord = openInfo->word1;
-    inst->listing.headerPos = 0;
-    // LzhInit is constant data, initialised statically.
-    UnLockBuffers(inst);
-    return ZE_OPEN_OK;
+    link->openInfoWord = openInfo->word1;
+    listing->headerPos = 0;
 }

@@ -5,11 +5,26 @@
 
 #include <stdint.h>
 
-#include "../interface/instance.h"
+#include "../interface/host_link.h"
+#include "listing_state.h"
 
 // Not a size but a verdict: 1 when a header lies in the first 4096 bytes of
-// `input`, or, checked harder, further on up to 256 KiB (its offset, the size
-// of the program before it, in sfxOffset), or 0.
-int32_t GetSfxSize(LzhInstance* inst);
+// the link's `input`, or, checked harder, further on up to 256 KiB (its
+// offset, the size of the program before it, in sfxOffset), or 0.  Reads
+// through the link's I/O buffer.
+int32_t GetSfxSize(HostLink* link, ListingState* listing);
+
+// The start of an open on `input`: the link takes the stream and forgets
+// an earlier error.
+void begin_open(HostLink* link, VwStream* input);
+// A plain archive: the listing starts at offset 0.
+void open_plain_archive(HostLink* link, ListingState* listing);
+// A self-extracting file: the listing starts at the first header that
+// GetSfxSize finds (through the locked I/O buffer).  1, or 0 when it finds
+// none.
+int32_t open_sfx_archive(HostLink* link, ListingState* listing);
+// What an open that found its archive hands back in `openInfo` (the kind
+// and the format name of `filterId`), and what the link keeps of it.
+void finish_open(HostLink* link, ListingState* listing, VwOpenInfo* openInfo, uint16_t filterId);
 
 #endif

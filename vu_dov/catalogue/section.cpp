@@ -1,7 +1,8 @@
 // The section description: one "Archive Section" laid out as a table of
 // four columns (name, size, modified, type), announced through output
 // routines.  It reads nothing from the archive and touches no buffer.
-#include "../interface/exports.h"
+#include "section.h"
+
 #include "../interface/output_routines.h"
 
 namespace {
@@ -29,18 +30,17 @@ const char kSectionName[] = "Archive Section";
 
 }  // namespace
 
-VW_EXPORT int32_t VwStreamSection(VwStream* /*stream*/, LzhInstance* inst)
+void describe_section(const HostLink* link)
 {
-    SoCall3(inst, ZE_RTN_SECTION_KIND, kSectionKindArchive, 0, 0);
-    SoCall1(inst, ZE_RTN_SECTION_NAME, SoPointer(kSectionName));
-    SoCall1(inst, ZE_RTN_SECTION_PARAM, inst->link.openInfoWord);
-    SoCall4(inst, ZE_RTN_SETTING, kSettingDateBase, kDosDateBase, 0, 0);
-    SoCall0(inst, ZE_RTN_COLUMNS_BEGIN);
+    SoCall3(link, ZE_RTN_SECTION_KIND, kSectionKindArchive, 0, 0);
+    SoCall1(link, ZE_RTN_SECTION_NAME, SoPointer(kSectionName));
+    SoCall1(link, ZE_RTN_SECTION_PARAM, link->openInfoWord);
+    SoCall4(link, ZE_RTN_SETTING, kSettingDateBase, kDosDateBase, 0, 0);
+    SoCall0(link, ZE_RTN_COLUMNS_BEGIN);
     for (const Column& column : kColumns) {
-        SoCall3(inst, ZE_RTN_COLUMN, column.width, column.labelId, 5);
-        SoCall3(inst, ZE_RTN_COLUMN_FORMAT, column.format[0], column.format[1], column.format[2]);
-        SoCall4(inst, ZE_RTN_SETTING, kSettingColumn, 2, 0, 0);
+        SoCall3(link, ZE_RTN_COLUMN, column.width, column.labelId, 5);
+        SoCall3(link, ZE_RTN_COLUMN_FORMAT, column.format[0], column.format[1], column.format[2]);
+        SoCall4(link, ZE_RTN_SETTING, kSettingColumn, 2, 0, 0);
     }
-    SoCall0(inst, ZE_RTN_COLUMNS_END);
-    return 0;
+    SoCall0(link, ZE_RTN_COLUMNS_END);
 }

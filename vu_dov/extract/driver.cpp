@@ -92,7 +92,7 @@ VW_EXPORT uint32_t VwDoSpecial(VwStream* input, const VwExtractRequest* request,
                                LzhInstance* inst)
 {
     if (request == nullptr)
-        return SoCall1(inst, ZE_RTN_ABORT, 0);
+        return SoCall1(&inst->link, ZE_RTN_ABORT, 0);
     LockBuffers(inst);
     inst->link.progressFn = progress;
     inst->link.progressUser = progressUser;
@@ -109,7 +109,7 @@ VW_EXPORT uint32_t VwDoSpecial(VwStream* input, const VwExtractRequest* request,
     if (headerOffset == kLocEntryUnknown || read_init(headerOffset, kMaxChunkSize, inst) != 0) {
         *result = ZE_EXTRACT_FAILED;
         UnLockBuffers(inst);
-        return SoCall1(inst, ZE_RTN_ABORT, 0);
+        return SoCall1(&inst->link, ZE_RTN_ABORT, 0);
     }
 
     inst->link.errorFlag = static_cast<uint16_t>(ExtractFile(inst));

@@ -8,11 +8,6 @@
 
 #include "../interface/instance.h"
 
-enum {
-    kLocInitialEntries = 64,
-    kLocMaxEntries = 32768,
-};
-
 // Element counts of the decoder buffers.
 enum {
     kWindowBytes = 8192,

@@ -1,9 +1,15 @@
 // The routine table, the information query, instance records, user words,
-// the save record and the entry points that do nothing in this filter.
+// the save record and the entry points that do nothing in this filter; and
+// the entry points that open, describe and list an archive, which hand
+// the catalogue the parts of the record it works on.
 #include <stdlib.h>
 #include <string.h>
 
 #include "../../vir_uru/overlay_id.h"
+#include "../catalogue/listing.h"
+#include "../catalogue/open.h"
+#include "../catalogue/section.h"
+#include "buffers.h"
 #include "exports.h"
 
 namespace {
@@ -180,3 +186,50 @@ VW_EXPORT void VwSetSectionDataFunc(void) {}
 // Default of every output routine slot.  It answers 0, so an uninstalled
 // RtnBreak lets a listing go on and an uninstalled RtnAbort reports 0.
 VW_EXPORT uint32_t SODummy(void) { return 0; }
+
+// -- the catalogue: open, section, listing ---------------------------------
+
+VW_EXPORT int32_t VwStreamOpen(VwStream* input, uint32_t filterId, const char* /*fileName*/,
+                               VwOpenInfo* openInfo, LzhInstance* inst)
+{
+    begin_open(&inst->link, input);
+    const uint16_t filter = static_cast<uint16_t>(filterId);
+    switch (filter) {
+    case ZE_FILTER_PLAIN:
+        open_plain_archive(&inst->link, &inst->listing);
+        if (AllocBuffers(inst) != 0)
+            return ZE_OPEN_NO_MEMORY;
+        LockBuffers(inst);
+        break;
+    case ZE_FILTER_SFX:
+        if (AllocBuffers(inst) != 0)
+            return ZE_OPEN_NO_MEMORY;
+        LockBuffers(inst);
+        // The buffers stay allocated, and locked, until VwStreamClose.
+        if (open_sfx_archive(&inst->link, &inst->listing) == 0)
+            return ZE_OPEN_NO_ARCHIVE;
+        break;
+    default:
+        return ZE_OPEN_BAD_FILTER;
+    }
+    finish_open(&inst->link, &inst->listing, openInfo, filter);
+    // LzhInit is constant data, initialised statically.
+    UnLockBuffers(inst);
+    return ZE_OPEN_OK;
+}
+
+VW_EXPORT int32_t VwStreamSection(VwStream* /*stream*/, LzhInstance* inst)
+{
+    describe_section(&inst->link);
+    return 0;
+}
+
+// The rows are walked with the buffers locked; the call that ends the walk
+// (the end of the section, or RtnAbort) is made after they are unlocked.
+VW_EXPORT int32_t VwStreamRead(VwStream* stream, LzhInstance* inst)
+{
+    LockBuffers(inst);
+    ListingOutcome outcome = read_rows(stream, &inst->link, &inst->listing, &inst->hdr);
+    UnLockBuffers(inst);
+    return end_rows(&inst->link, outcome);
+}

@@ -41,9 +41,9 @@ typedef uint32_t (*Rtn5)(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t);
 typedef uint32_t (*Rtn6)(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t);
 
 template <typename Fn>
-Fn RoutineOf(LzhInstance* inst, int32_t id)
+Fn RoutineOf(const HostLink* link, int32_t id)
 {
-    return reinterpret_cast<Fn>(reinterpret_cast<void*>(inst->link.soRtn[kSlotOrder.slotOfId[id]]));
+    return reinterpret_cast<Fn>(reinterpret_cast<void*>(link->soRtn[kSlotOrder.slotOfId[id]]));
 }
 
 }  // namespace
@@ -55,29 +55,29 @@ int32_t SoSlotOfId(int32_t id)
     return kSlotOrder.slotOfId[id];
 }
 
-uint32_t SoCall0(LzhInstance* inst, int32_t id)
+uint32_t SoCall0(const HostLink* link, int32_t id)
 {
-    return RoutineOf<Rtn2>(inst, id)(inst->link.userWord1, inst->link.userWord2);
+    return RoutineOf<Rtn2>(link, id)(link->userWord1, link->userWord2);
 }
 
-uint32_t SoCall1(LzhInstance* inst, int32_t id, uint32_t a)
+uint32_t SoCall1(const HostLink* link, int32_t id, uint32_t a)
 {
-    return RoutineOf<Rtn3>(inst, id)(a, inst->link.userWord1, inst->link.userWord2);
+    return RoutineOf<Rtn3>(link, id)(a, link->userWord1, link->userWord2);
 }
 
-uint32_t SoCall2(LzhInstance* inst, int32_t id, uint32_t a, uint32_t b)
+uint32_t SoCall2(const HostLink* link, int32_t id, uint32_t a, uint32_t b)
 {
-    return RoutineOf<Rtn4>(inst, id)(a, b, inst->link.userWord1, inst->link.userWord2);
+    return RoutineOf<Rtn4>(link, id)(a, b, link->userWord1, link->userWord2);
 }
 
-uint32_t SoCall3(LzhInstance* inst, int32_t id, uint32_t a, uint32_t b, uint32_t c)
+uint32_t SoCall3(const HostLink* link, int32_t id, uint32_t a, uint32_t b, uint32_t c)
 {
-    return RoutineOf<Rtn5>(inst, id)(a, b, c, inst->link.userWord1, inst->link.userWord2);
+    return RoutineOf<Rtn5>(link, id)(a, b, c, link->userWord1, link->userWord2);
 }
 
-uint32_t SoCall4(LzhInstance* inst, int32_t id, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
+uint32_t SoCall4(const HostLink* link, int32_t id, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
 {
-    return RoutineOf<Rtn6>(inst, id)(a, b, c, d, inst->link.userWord1, inst->link.userWord2);
+    return RoutineOf<Rtn6>(link, id)(a, b, c, d, link->userWord1, link->userWord2);
 }
 
 VW_EXPORT void VwSetSoRtn(uint32_t id, void* routine, LzhInstance* inst)

@@ -5,18 +5,18 @@
 
 #include <stdint.h>
 
-#include "instance.h"
+#include "host_link.h"
 
-// Slot in LzhInstance::soRtn of a routine id, or -1 outside 1-118.
+// Slot in HostLink::soRtn of a routine id, or -1 outside 1-118.
 int32_t SoSlotOfId(int32_t id);
 
 // Calls routine `id` with n arguments followed by the two user words and
 // returns what it left in the accumulator.
-uint32_t SoCall0(LzhInstance* inst, int32_t id);
-uint32_t SoCall1(LzhInstance* inst, int32_t id, uint32_t a);
-uint32_t SoCall2(LzhInstance* inst, int32_t id, uint32_t a, uint32_t b);
-uint32_t SoCall3(LzhInstance* inst, int32_t id, uint32_t a, uint32_t b, uint32_t c);
-uint32_t SoCall4(LzhInstance* inst, int32_t id, uint32_t a, uint32_t b, uint32_t c, uint32_t d);
+uint32_t SoCall0(const HostLink* link, int32_t id);
+uint32_t SoCall1(const HostLink* link, int32_t id, uint32_t a);
+uint32_t SoCall2(const HostLink* link, int32_t id, uint32_t a, uint32_t b);
+uint32_t SoCall3(const HostLink* link, int32_t id, uint32_t a, uint32_t b, uint32_t c);
+uint32_t SoCall4(const HostLink* link, int32_t id, uint32_t a, uint32_t b, uint32_t c, uint32_t d);
 
 // A pointer argument as the 32-bit stack word it travels in.
 static inline uint32_t SoPointer(const void* p)

@@ -1,0 +1,11 @@
+// The section an archive is shown as.
+#ifndef VU_DOV_CATALOGUE_SECTION_H
+#define VU_DOV_CATALOGUE_SECTION_H
+
+#include "../interface/host_link.h"
+
+// Describes the one "Archive Section" and its four columns through the
+// link's output routines.
+void describe_section(const HostLink* link);
+
+#endif
