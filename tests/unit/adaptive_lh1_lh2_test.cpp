@@ -126,6 +126,17 @@ void ExpectBothSound(const LzhInstance* inst)
         ExpectSound(inst, kPosRoot, inst->model.posLastNode);
 }
 
+// The start routines with the parts of a record that they take.
+void StartDyn(LzhInstance* inst)
+{
+    decode_start_dyn(&inst->bits, &inst->link, &inst->model, inst->member.dictBits);
+}
+
+void StartFix(LzhInstance* inst)
+{
+    decode_start_fix(&inst->bits, &inst->link, &inst->tables, &inst->model);
+}
+
 // A member's start, as the loop makes it, on the given packed bytes.
 template <void (*Start)(LzhInstance*), uint16_t DictBits>
 struct Started : testing_decoder::Decoder {
@@ -138,8 +149,8 @@ struct Started : testing_decoder::Decoder {
     explicit Started(const std::string& bits) : Started(Bits(bits)) {}
 };
 
-using Lh2 = Started<decode_start_dyn, 13>;
-using Lh1 = Started<decode_start_fix, 12>;
+using Lh2 = Started<StartDyn, 13>;
+using Lh1 = Started<StartFix, 12>;
 
 std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed)
 {
@@ -165,7 +176,7 @@ TEST(AdaptiveStart, Lh2FirstCodes)
     for (const FirstCode& c : cases) {
         Lh2 d(std::string(c.bits) + kTrailer);
         EXPECT_EQ(ReadCode<Lh2Codes>(&d.inst), c.code) << c.bits;
-        EXPECT_EQ(getbits(16, &d.inst), kTrailerValue) << c.bits << ": bits consumed";
+        EXPECT_EQ(getbits(16, &d.inst.bits, &d.inst.link), kTrailerValue) << c.bits << ": bits consumed";
     }
 }
 
@@ -175,7 +186,7 @@ TEST(AdaptiveStart, Lh1FirstCodesHaveNoEscape)
     for (const FirstCode& c : cases) {
         Lh1 d(std::string(c.bits) + kTrailer);
         EXPECT_EQ(ReadCode<Lh2Codes>(&d.inst), c.code) << c.bits;
-        EXPECT_EQ(getbits(16, &d.inst), kTrailerValue) << c.bits << ": bits consumed";
+        EXPECT_EQ(getbits(16, &d.inst.bits, &d.inst.link), kTrailerValue) << c.bits << ": bits consumed";
         EXPECT_EQ(d.inst.model.escapeCode, 512u);
     }
 }
@@ -236,9 +247,9 @@ TEST(AdaptiveRebuild, CharacterTreeAtItsTrigger)
         d.Feed(RandomBytes(60000, 7));
         d.inst.member.dictBits = c.dictBits;
         if (c.codes == kLh2CharCodes)
-            decode_start_dyn(&d.inst);
+            StartDyn(&d.inst);
         else
-            decode_start_fix(&d.inst);
+            StartFix(&d.inst);
         for (int i = 1; i < c.rebuildingCode; ++i)
             ReadCode<Lh2Codes>(&d.inst);
         ASSERT_EQ(d.inst.model.freq[kCharRoot], 0x8000) << "no rebuild before code " << c.rebuildingCode;
@@ -337,7 +348,7 @@ TEST(AdaptivePositions, GrowthWithTheOutput)
         Lh2 d(std::string(c.bits) + kTrailer);
         d.inst.member.decodedCount = c.decoded;
         EXPECT_EQ(ReadPosition<Lh2Codes>(&d.inst), c.value) << c.decoded << ": " << c.bits;
-        EXPECT_EQ(getbits(16, &d.inst), kTrailerValue) << c.bits << ": bits consumed";
+        EXPECT_EQ(getbits(16, &d.inst.bits, &d.inst.link), kTrailerValue) << c.bits << ": bits consumed";
         ExpectSound(&d.inst, kPosRoot, d.inst.model.posLastNode);
     }
 
@@ -422,7 +433,7 @@ TEST(AdaptiveMember, EarlierContentOfTheBuffersChangesNothing)
             d->inst.model.classStock[i] = leftover;
         }
         d->Feed(RandomBytes(60000, 3));
-        decode_start_dyn(&d->inst);
+        StartDyn(&d->inst);
         std::vector<uint16_t> out;
         for (int i = 0; i < 20000; ++i) {
             uint16_t code = ReadCode<Lh2Codes>(&d->inst);
@@ -510,7 +521,7 @@ int Walk(LzhInstance* m, int root)
 {
     int v = m->model.child[root];
     while (v > 0)
-        v = m->model.child[v - getbits(1, m)];
+        v = m->model.child[v - getbits(1, &m->bits, &m->link)];
     return ~v;
 }
 
@@ -531,7 +542,7 @@ TEST(AdaptiveUpdate, DecodersReadAndCountAsTheStepwiseRulesDo)
                 memset(x->inst.storage.decoderHandle[buf], 0xA5, buf == kBufLeafNode ? 442 * 2 : kDynNodes * 2);
             x->Feed(packed);
             x->inst.member.dictBits = lh2 ? 13 : 12;
-            lh2 ? decode_start_dyn(&x->inst) : decode_start_fix(&x->inst);
+            lh2 ? StartDyn(&x->inst) : StartFix(&x->inst);
         }
         LzhInstance* m = &ref.inst;
         ExpectSameModel(d.inst, *m, 0);
@@ -541,7 +552,7 @@ TEST(AdaptiveUpdate, DecodersReadAndCountAsTheStepwiseRulesDo)
             uint32_t expected = static_cast<uint32_t>(stepwise::Walk(m, kCharRoot));
             stepwise::UpdateC(m, static_cast<int>(expected));
             if (expected == m->model.escapeCode)
-                expected += getbits(8, m);
+                expected += getbits(8, &m->bits, &m->link);
             ASSERT_EQ(code, expected) << "code of step " << step;
             if (lh2) {
                 d.inst.member.decodedCount = m->member.decodedCount = static_cast<uint32_t>(step) * 3;
@@ -549,7 +560,7 @@ TEST(AdaptiveUpdate, DecodersReadAndCountAsTheStepwiseRulesDo)
                 grow_pos_tree(m->member.decodedCount, &m->model);
                 int h = stepwise::Walk(m, kPosRoot) - kPosLeafBase;
                 stepwise::UpdateP(m, h);
-                ASSERT_EQ(value, h * 64 + getbits(6, m)) << "position of step " << step;
+                ASSERT_EQ(value, h * 64 + getbits(6, &m->bits, &m->link)) << "position of step " << step;
             }
             ExpectSameModel(d.inst, *m, step);
             // A refill left out after an exchange shows in the table at
@@ -582,7 +593,7 @@ TEST(Lh1Positions, FixedTable0)
     for (const auto& c : cases) {
         Lh1 d(std::string(c.bits) + kTrailer);
         EXPECT_EQ(ReadPosition<Lh1Codes>(&d.inst), c.value) << c.bits;
-        EXPECT_EQ(getbits(16, &d.inst), kTrailerValue) << c.bits << ": bits consumed";
+        EXPECT_EQ(getbits(16, &d.inst.bits, &d.inst.link), kTrailerValue) << c.bits << ": bits consumed";
     }
 }
 

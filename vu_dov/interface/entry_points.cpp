@@ -1,10 +1,16 @@
 // The routine table, the information query, instance records, user words,
-// the save record and the entry points that do nothing in this filter.
+// the save record and the entry points that do nothing in this filter; and
+// the entry points that take the record to a layer: they lock its storage,
+// hand the layer its parts and unlock.
 #include <stdlib.h>
 #include <string.h>
 
 #include "../../vir_uru/overlay_id.h"
+#include "../extract/driver.h"
+#include "buffers.h"
 #include "exports.h"
+#include "output_routines.h"
+#include "record_parts.h"
 
 namespace {
 
@@ -180,3 +186,34 @@ VW_EXPORT void VwSetSectionDataFunc(void) {}
 // Default of every output routine slot.  It answers 0, so an uninstalled
 // RtnBreak lets a listing go on and an uninstalled RtnAbort reports 0.
 VW_EXPORT uint32_t SODummy(void) { return 0; }
+
+// -- extraction ---------------------------------------------------------
+
+// The extraction request is the host's VwExtractRequest: the output stream
+// and the member's row in the listing.  The buffers are locked for the
+// extraction and unlocked before any host routine is called after it.
+VW_EXPORT uint32_t VwDoSpecial(VwStream* input, const VwExtractRequest* request, ProgressFn progress,
+                               uint32_t progressUser, uint16_t* result, uint32_t /*unused*/,
+                               LzhInstance* inst)
+{
+    if (request == nullptr)
+        return SoCall1(inst, ZE_RTN_ABORT, 0);
+    LockBuffers(inst);
+    inst->link.progressFn = progress;
+    inst->link.progressUser = progressUser;
+    inst->link.errorFlag = 0;
+    *result = ZE_EXTRACT_OK;
+    inst->link.input = input;
+    inst->link.output = request->output;
+
+    const ListedExtraction outcome = ExtractListedMember(ExtractPartsOf(inst), request->memberIndex);
+    if (outcome == kMemberNotReached) {
+        *result = ZE_EXTRACT_FAILED;
+        UnLockBuffers(inst);
+        return SoCall1(inst, ZE_RTN_ABORT, 0);
+    }
+    inst->link.errorFlag = outcome == kMemberFailed ? 1 : 0;
+    *result = inst->link.errorFlag != 0 ? ZE_EXTRACT_FAILED : ZE_EXTRACT_OK;
+    UnLockBuffers(inst);
+    return 0;
+}

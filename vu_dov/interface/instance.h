@@ -39,16 +39,10 @@ enum DecoderBuffer {
 };
 
 // The allocation handles of the record's buffers; the working pointers
-// into them live in the parts that use them.
+// into them live in the parts that use them.  (The decoding buffers of the
+// windows are the member window's own.)
 struct RecordStorage {
     void* decoderHandle[kDecoderBufferCount];
-    // The decoding buffers of the windows up to 8 KiB, of -lh6- and
-    // -lh7-, and of -lhx- (see LockWindow): each allocated when the
-    // instance first decodes such a member, released at close; null until
-    // then.
-    void* shortWindowHandle;
-    void* largeWindowHandle;
-    void* widestWindowHandle;
 };
 
 // The record is the host header's opaque VwInstance: the host holds
