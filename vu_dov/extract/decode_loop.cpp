@@ -22,7 +22,7 @@
 #include "decode_loop.h"
 #include "member_output.h"
 #include "method_table.h"
-#include "window_buffers.h"
+#include "window_storage.h"
 
 namespace {
 

@@ -56,7 +56,7 @@ struct MemberWindow {
     uint16_t outputCrc;
 
     // The decoding buffers of the windows up to 8 KiB, of -lh6- and -lh7-,
-    // and of -lhx- (see window_buffers.h): each allocated when the
+    // and of -lhx- (see window_storage.h): each allocated when the
     // instance first decodes such a member, released at close; null until
     // then.
     void* shortWindowHandle;

@@ -3,7 +3,7 @@
 
 #include <stdlib.h>
 
-#include "../extract/window_buffers.h"
+#include "../extract/window_storage.h"
 #include "exports.h"
 
 namespace {

@@ -54,7 +54,7 @@ inline bool BuffersUnlocked(const LzhInstance* inst)
 // 0, or 1 when memory is exhausted; on failure nothing stays allocated and
 // every handle is null.  The decoding buffers of the windows are allocated
 // by the extraction, at the first member of each window class
-// (extract/window_buffers.h), and released here at close.
+// (extract/window_storage.h), and released here at close.
 int32_t AllocBuffers(LzhInstance* inst);
 
 void LockBuffers(LzhInstance* inst);

@@ -1,5 +1,5 @@
 // The decoding buffers of the three window classes (malloc/free).
-#include "window_buffers.h"
+#include "window_storage.h"
 
 #include <stdlib.h>
 

@@ -1,8 +1,8 @@
 // The decoding buffers of a record's windows, one per window class: each
 // allocated the first time the record decodes a member of its class, kept
 // until the record is closed.
-#ifndef VU_DOV_EXTRACT_WINDOW_BUFFERS_H
-#define VU_DOV_EXTRACT_WINDOW_BUFFERS_H
+#ifndef VU_DOV_EXTRACT_WINDOW_STORAGE_H
+#define VU_DOV_EXTRACT_WINDOW_STORAGE_H
 
 #include <stdint.h>
 
