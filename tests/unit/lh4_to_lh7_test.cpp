@@ -97,7 +97,8 @@ std::vector<uint8_t> TwoSymbols(int a, int b)
 // Form A read from the record's bit stream; false when refused.
 bool ReadPtLen(Decoder& d, int16_t symbols, uint8_t countBits, int16_t zeroRunAt)
 {
-    return OnBits(&d.inst, [&](BitStream& bits) { return read_pt_len(bits, symbols, countBits, zeroRunAt, &d.inst.tables); });
+    return OnBits(&d.inst,
+                  [&](BitStream& bits) { return read_pt_len(bits, symbols, countBits, zeroRunAt, &d.inst.tables); });
 }
 
 Decoder& Started(Decoder& d, const BitWriter& w)

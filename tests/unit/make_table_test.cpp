@@ -107,7 +107,8 @@ TEST(MakeTable, AllZeroLengthsKeepTheTableWithCodesOfNoBits)
     // A built table that a set without codes keeps: the same symbols and
     // nodes, its symbols now read with the kept set's lengths, 0.
     uint8_t built[14] = {1, 2, 3, 3};
-    ASSERT_TRUE(record_table(make_table(14, built, 8, b.inst.tables.posTable, &b.inst.tables), 14, &b.inst.tables.posTableCode));
+    ASSERT_TRUE(record_table(make_table(14, built, 8, b.inst.tables.posTable, &b.inst.tables), 14,
+                             &b.inst.tables.posTableCode));
     ASSERT_EQ(table_code_length(b.inst.tables.posTable[0x80]), 2u);
     std::array<uint16_t, 256> before;
     std::copy(b.inst.tables.posTable, b.inst.tables.posTable + 256, before.begin());
@@ -125,7 +126,8 @@ TEST(MakeTable, AllZeroLengthsNeitherReadNorKeepAnEarlierMembersTable)
     // set without codes leaves it as it is, unread, and is no code.
     Builder b;
     uint8_t built[14] = {1, 2, 3, 3};
-    ASSERT_TRUE(record_table(make_table(14, built, 8, b.inst.tables.posTable, &b.inst.tables), 14, &b.inst.tables.posTableCode));
+    ASSERT_TRUE(record_table(make_table(14, built, 8, b.inst.tables.posTable, &b.inst.tables), 14,
+                             &b.inst.tables.posTableCode));
     reset_table_codes(&b.inst.tables);
     std::array<uint16_t, 256> before;
     std::copy(b.inst.tables.posTable, b.inst.tables.posTable + 256, before.begin());

@@ -8,7 +8,8 @@ static_assert((1 << kPrefixBits) * 2 + kDynNodes <= kCharTableEntries * 2,
 static_assert(static_cast<int>(kDynNodes) == static_cast<int>(kTreeNodes), "the adaptive trees fill the node buffers");
 static_assert(kPosLeafBase + 2 * kLh1PosCodes == static_cast<int>(kLeafSlots),
               "leafNode holds a slot per character code and per -lh2- position code");
-static_assert(1 << kPrefixBits <= static_cast<int>(kPosTableEntries), "the position tree's first-bits table fits in posTable");
+static_assert(1 << kPrefixBits <= static_cast<int>(kPosTableEntries),
+              "the position tree's first-bits table fits in posTable");
 
 namespace {
 

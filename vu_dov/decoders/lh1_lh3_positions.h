@@ -75,7 +75,8 @@ private:
     // kCodeRefused for a walk the table refuses.
     LOOP_INLINE uint32_t long_code(BitStream& bits, const CodeTables* tables) const
     {
-        const uint32_t u = read_table_code(bits, tables->posTable, kPositionTableBits, posCodes_, tables->posLen, tables);
+        const uint32_t u =
+            read_table_code(bits, tables->posTable, kPositionTableBits, posCodes_, tables->posLen, tables);
         if (u == kCodeRefused)
             return kCodeRefused;
         return u * 64 + bits.get(kPositionLowBits);

@@ -173,8 +173,8 @@ bool read_pt_len(BitStream& bits, int16_t symbolCount, uint8_t countBits, int16_
     }
     if (i < symbolCount)
         memset(tables->posLen + i, 0, static_cast<size_t>(symbolCount - i));
-    return record_table(make_table(symbolCount, tables->posLen, kLh4PosTableBits, tables->posTable, tables), symbolCount,
-                        &tables->posTableCode);
+    return record_table(make_table(symbolCount, tables->posLen, kLh4PosTableBits, tables->posTable, tables),
+                        symbolCount, &tables->posTableCode);
 }
 
 // Form B: count n (9 bits), then code-length symbols for charLen until n
