@@ -37,7 +37,7 @@
 #include <string>
 #include <vector>
 
-#include "../vu_dov/extract/method_table.h"
+#include "../vu_dov/decoders/lzh_init.h"
 #include "harness/instance_probe.h"
 #include "harness/mem_stream.h"
 #include "harness/recorder.h"
@@ -60,7 +60,7 @@ enum class Family { St1, St0, Dyn, Lzs, Lz5, Stx };
 
 inline const char* MethodName(int methodIndex)
 {
-    return kMethodTable[methodIndex].name;
+    return kMethodNames[methodIndex];
 }
 
 inline int MethodOf(Family family, uint8_t selector)

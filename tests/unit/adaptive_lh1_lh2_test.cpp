@@ -25,37 +25,37 @@ const char kTrailer[] = "1010 1100 1111 0001";
 constexpr uint16_t kTrailerValue = 0xACF1;
 
 // The bits that lead from `root` to `node`, read off the parent links.
-std::string PathOf(const LzhInstance* inst, int root, int node)
+std::string PathOf(const AdaptiveModel* model, int root, int node)
 {
     std::string path;
     while (node != root) {
-        int up = inst->model.parent[node];
-        path.insert(path.begin(), node == inst->model.child[up] - 1 ? '1' : '0');
+        int up = model->parent[node];
+        path.insert(path.begin(), node == model->child[up] - 1 ? '1' : '0');
         node = up;
     }
     return path;
 }
 
-std::string CharPath(const LzhInstance* inst, int code)
+std::string CharPath(const AdaptiveModel* model, int code)
 {
-    return PathOf(inst, kCharRoot, inst->model.leafNode[code]);
+    return PathOf(model, kCharRoot, model->leafNode[code]);
 }
 
-std::string PosPath(const LzhInstance* inst, int h)
+std::string PosPath(const AdaptiveModel* model, int h)
 {
-    return PathOf(inst, kPosRoot, inst->model.leafNode[kPosLeafBase + h]);
+    return PathOf(model, kPosRoot, model->leafNode[kPosLeafBase + h]);
 }
 
 // Every entry of a first-bits table names the node that its 6 bits lead to
 // from the root, or the leaf that fewer of them reach, and the bits taken.
-void ExpectPrefixTable(const LzhInstance* inst, int root)
+void ExpectPrefixTable(const AdaptiveModel* model, int root)
 {
-    const uint16_t* table = root == kCharRoot ? inst->tables.charTable : inst->tables.posTable;
+    const uint16_t* table = root == kCharRoot ? model->charPrefix : model->posPrefix;
     for (uint32_t bits = 0; bits < (1u << kPrefixBits); ++bits) {
         int node = root;
         uint32_t taken = 0;
-        while (taken < kPrefixBits && inst->model.child[node] > 0)
-            node = inst->model.child[node] - static_cast<int>((bits >> (kPrefixBits - 1 - taken++)) & 1);
+        while (taken < kPrefixBits && model->child[node] > 0)
+            node = model->child[node] - static_cast<int>((bits >> (kPrefixBits - 1 - taken++)) & 1);
         ASSERT_EQ(table[bits], node | taken << kPrefixTakenShift)
             << "root " << root << ", bits " << bits;
     }
@@ -77,53 +77,64 @@ void ExpectSameModel(const LzhInstance& a, const LzhInstance& b, int step)
 // slots, counts ordered and summed, exact frequency classes, ids in use
 // kept out of the free stock, no class and count 0xFFFF in the slot after
 // the tree, and its first-bits table.
-void ExpectSound(const LzhInstance* inst, int root, int last)
+void ExpectSound(const AdaptiveModel* model, int root, int last)
 {
     for (int i = root; i <= last; ++i) {
-        int v = inst->model.child[i];
+        int v = model->child[i];
         if (v > 0) {
             ASSERT_GT(v - 1, i);
             ASSERT_LE(v, last);
-            ASSERT_EQ(inst->model.parent[v - 1], i);
-            ASSERT_EQ(inst->model.parent[v], i);
+            ASSERT_EQ(model->parent[v - 1], i);
+            ASSERT_EQ(model->parent[v], i);
             if (i != kPosRoot)
-                ASSERT_EQ(inst->model.freq[i], inst->model.freq[v - 1] + inst->model.freq[v]) << "node " << i;
+                ASSERT_EQ(model->freq[i], model->freq[v - 1] + model->freq[v]) << "node " << i;
         } else {
-            ASSERT_EQ(inst->model.leafNode[~v], i);
+            ASSERT_EQ(model->leafNode[~v], i);
         }
     }
     int first = root == kPosRoot && last > root ? root + 1 : root;
     std::map<int, int> leaderOf;
     for (int i = first; i <= last; ++i) {
         if (i < last)
-            ASSERT_GE(inst->model.freq[i], inst->model.freq[i + 1]) << "node " << i;
-        int id = inst->model.freqClass[i];
+            ASSERT_GE(model->freq[i], model->freq[i + 1]) << "node " << i;
+        int id = model->freqClass[i];
         ASSERT_NE(id, 0) << "node " << i;
-        bool opens = i == first || inst->model.freq[i] != inst->model.freq[i - 1];
+        bool opens = i == first || model->freq[i] != model->freq[i - 1];
         if (opens) {
-            ASSERT_EQ(inst->model.classLeader[id], i);
+            ASSERT_EQ(model->classLeader[id], i);
             ASSERT_EQ(leaderOf.count(id), 0u) << "class " << id << " used twice";
             leaderOf[id] = i;
         } else {
-            ASSERT_EQ(id, inst->model.freqClass[i - 1]) << "node " << i;
+            ASSERT_EQ(id, model->freqClass[i - 1]) << "node " << i;
         }
     }
-    ASSERT_GE(inst->model.classAvail, 2);
-    ASSERT_LE(inst->model.classAvail, kDynNodes);
-    for (int s = inst->model.classAvail; s < kDynNodes; ++s)
-        ASSERT_EQ(leaderOf.count(inst->model.classStock[s]), 0u) << "class " << inst->model.classStock[s] << " is in use";
+    ASSERT_GE(model->classAvail, 2);
+    ASSERT_LE(model->classAvail, kDynNodes);
+    for (int s = model->classAvail; s < kDynNodes; ++s)
+        ASSERT_EQ(leaderOf.count(model->classStock[s]), 0u) << "class " << model->classStock[s] << " is in use";
     if (last + 1 < kDynNodes) {
-        ASSERT_EQ(inst->model.freqClass[last + 1], 0);
-        ASSERT_EQ(inst->model.freq[last + 1], 0xFFFF) << "a count no node reaches after the tree";
+        ASSERT_EQ(model->freqClass[last + 1], 0);
+        ASSERT_EQ(model->freq[last + 1], 0xFFFF) << "a count no node reaches after the tree";
     }
-    ExpectPrefixTable(inst, root);
+    ExpectPrefixTable(model, root);
 }
 
-void ExpectBothSound(const LzhInstance* inst)
+void ExpectBothSound(const AdaptiveModel* model)
 {
-    ExpectSound(inst, kCharRoot, 2 * inst->model.charCodeCount - 2);
-    if (inst->model.charCodeCount == kLh2CharCodes)
-        ExpectSound(inst, kPosRoot, inst->model.posLastNode);
+    ExpectSound(model, kCharRoot, 2 * model->charCodeCount - 2);
+    if (model->charCodeCount == kLh2CharCodes)
+        ExpectSound(model, kPosRoot, model->posLastNode);
+}
+
+// The start routines with the parts of a record that they take.
+void StartDyn(LzhInstance* inst)
+{
+    decode_start_dyn(&inst->bits, &inst->link, &inst->model, inst->member.dictBits);
+}
+
+void StartFix(LzhInstance* inst)
+{
+    decode_start_fix(&inst->bits, &inst->link, &inst->tables, &inst->model);
 }
 
 // A member's start, as the loop makes it, on the given packed bytes.
@@ -138,8 +149,8 @@ struct Started : testing_decoder::Decoder {
     explicit Started(const std::string& bits) : Started(Bits(bits)) {}
 };
 
-using Lh2 = Started<decode_start_dyn, 13>;
-using Lh1 = Started<decode_start_fix, 12>;
+using Lh2 = Started<StartDyn, 13>;
+using Lh1 = Started<StartFix, 12>;
 
 std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed)
 {
@@ -165,7 +176,7 @@ TEST(AdaptiveStart, Lh2FirstCodes)
     for (const FirstCode& c : cases) {
         Lh2 d(std::string(c.bits) + kTrailer);
         EXPECT_EQ(ReadCode<Lh2Codes>(&d.inst), c.code) << c.bits;
-        EXPECT_EQ(getbits(16, &d.inst), kTrailerValue) << c.bits << ": bits consumed";
+        EXPECT_EQ(getbits(16, &d.inst.bits, &d.inst.link), kTrailerValue) << c.bits << ": bits consumed";
     }
 }
 
@@ -175,7 +186,7 @@ TEST(AdaptiveStart, Lh1FirstCodesHaveNoEscape)
     for (const FirstCode& c : cases) {
         Lh1 d(std::string(c.bits) + kTrailer);
         EXPECT_EQ(ReadCode<Lh2Codes>(&d.inst), c.code) << c.bits;
-        EXPECT_EQ(getbits(16, &d.inst), kTrailerValue) << c.bits << ": bits consumed";
+        EXPECT_EQ(getbits(16, &d.inst.bits, &d.inst.link), kTrailerValue) << c.bits << ": bits consumed";
         EXPECT_EQ(d.inst.model.escapeCode, 512u);
     }
 }
@@ -185,12 +196,12 @@ TEST(AdaptiveStart, CodeLengthsOfTheHeapShape)
     Lh2 lh2("");
     Lh1 lh1("");
     for (int s = 0; s < kLh2CharCodes; ++s)
-        EXPECT_EQ(CharPath(&lh2.inst, s).size(), s < 60 ? 9u : 8u) << "-lh2- code " << s;
+        EXPECT_EQ(CharPath(&lh2.inst.model, s).size(), s < 60 ? 9u : 8u) << "-lh2- code " << s;
     for (int s = 0; s < kLh1CharCodes; ++s)
-        EXPECT_EQ(CharPath(&lh1.inst, s).size(), s < 116 ? 9u : 8u) << "-lh1- code " << s;
+        EXPECT_EQ(CharPath(&lh1.inst.model, s).size(), s < 116 ? 9u : 8u) << "-lh1- code " << s;
     EXPECT_EQ(lh2.inst.model.escapeCode, 285u);
-    ExpectBothSound(&lh2.inst);
-    ExpectBothSound(&lh1.inst);
+    ExpectBothSound(&lh2.inst.model);
+    ExpectBothSound(&lh1.inst.model);
 }
 
 TEST(AdaptiveStart, EveryClassIdIsStockedAndNoNodeAfterTheTreesHasAClass)
@@ -209,16 +220,16 @@ TEST(AdaptiveUpdate, FirstCode65TradesPlacesWithTheEscape)
     Lh2 d("00000101 11100001");
     std::vector<std::string> before;
     for (int s = 0; s < kLh2CharCodes; ++s)
-        before.push_back(CharPath(&d.inst, s));
+        before.push_back(CharPath(&d.inst.model, s));
     ASSERT_EQ(ReadCode<Lh2Codes>(&d.inst), 65);
 
     EXPECT_EQ(d.inst.model.freq[kCharRoot], 287);
-    EXPECT_EQ(CharPath(&d.inst, 65), "11100001");
-    EXPECT_EQ(CharPath(&d.inst, 285), "00000101");
+    EXPECT_EQ(CharPath(&d.inst.model, 65), "11100001");
+    EXPECT_EQ(CharPath(&d.inst.model, 285), "00000101");
     for (int s = 0; s < kLh2CharCodes; ++s)
         if (s != 65 && s != 285)
-            EXPECT_EQ(CharPath(&d.inst, s), before[s]) << "code " << s;
-    ExpectBothSound(&d.inst);
+            EXPECT_EQ(CharPath(&d.inst.model, s), before[s]) << "code " << s;
+    ExpectBothSound(&d.inst.model);
     EXPECT_EQ(ReadCode<Lh2Codes>(&d.inst), 65);
 }
 
@@ -236,9 +247,9 @@ TEST(AdaptiveRebuild, CharacterTreeAtItsTrigger)
         d.Feed(RandomBytes(60000, 7));
         d.inst.member.dictBits = c.dictBits;
         if (c.codes == kLh2CharCodes)
-            decode_start_dyn(&d.inst);
+            StartDyn(&d.inst);
         else
-            decode_start_fix(&d.inst);
+            StartFix(&d.inst);
         for (int i = 1; i < c.rebuildingCode; ++i)
             ReadCode<Lh2Codes>(&d.inst);
         ASSERT_EQ(d.inst.model.freq[kCharRoot], 0x8000) << "no rebuild before code " << c.rebuildingCode;
@@ -248,29 +259,29 @@ TEST(AdaptiveRebuild, CharacterTreeAtItsTrigger)
 
         ReadCode<Lh2Codes>(&d.inst);
         EXPECT_EQ(d.inst.model.freq[kCharRoot], halved + 1) << c.codes << " codes";
-        ExpectBothSound(&d.inst);
+        ExpectBothSound(&d.inst.model);
     }
 }
 
 // A tree laid by hand over nodes 628 ...: (count, child value) per node;
 // links as the child values give them, no node in a class.
-void LayPositionTree(LzhInstance* inst, const std::vector<std::pair<uint16_t, int16_t>>& nodes)
+void LayPositionTree(AdaptiveModel* model, const std::vector<std::pair<uint16_t, int16_t>>& nodes)
 {
     int last = kPosRoot + static_cast<int>(nodes.size()) - 1;
     for (int i = kPosRoot; i <= last + 1 && i < kDynNodes; ++i)
-        inst->model.freqClass[i] = 0;
-    inst->model.classLeader[0] = 0;
+        model->freqClass[i] = 0;
+    model->classLeader[0] = 0;
     for (size_t k = 0; k < nodes.size(); ++k) {
         int node = kPosRoot + static_cast<int>(k);
-        inst->model.freq[node] = nodes[k].first;
-        inst->model.child[node] = nodes[k].second;
+        model->freq[node] = nodes[k].first;
+        model->child[node] = nodes[k].second;
         int16_t v = nodes[k].second;
         if (v > 0)
-            inst->model.parent[v - 1] = inst->model.parent[v] = static_cast<int16_t>(node);
+            model->parent[v - 1] = model->parent[v] = static_cast<int16_t>(node);
         else
-            inst->model.leafNode[~v] = static_cast<int16_t>(node);
+            model->leafNode[~v] = static_cast<int16_t>(node);
     }
-    inst->model.posLastNode = last;
+    model->posLastNode = last;
 }
 
 int16_t PosLeaf(int h)
@@ -282,7 +293,7 @@ TEST(AdaptiveRebuild, HalvingRoundsUpAndTheNewLeafGetsItsFirstCount)
 {
     Lh2 d("");
     // Leaves h0 ... h4 with counts 0x8000, 3, 2, 1 and 0 (h4 just added).
-    LayPositionTree(&d.inst, {{0xFFFF, 630},
+    LayPositionTree(&d.inst.model, {{0xFFFF, 630},
                              {0x8000, PosLeaf(0)},
                              {6, 632},
                              {3, PosLeaf(1)},
@@ -299,23 +310,23 @@ TEST(AdaptiveRebuild, HalvingRoundsUpAndTheNewLeafGetsItsFirstCount)
         EXPECT_EQ(d.inst.model.freq[d.inst.model.leafNode[kPosLeafBase + h]], expected[h]) << "code " << h;
     EXPECT_EQ(d.inst.model.freq[kPosRoot], 0xFFFF);
     EXPECT_EQ(d.inst.model.posTotal, 0x4000 + 2 + 1 + 1 + 0 + 1) << "the rebuilt total, then this update";
-    ExpectSound(&d.inst, kPosRoot, d.inst.model.posLastNode);
+    ExpectSound(&d.inst.model, kPosRoot, d.inst.model.posLastNode);
 }
 
 TEST(AdaptiveRebuild, InternalNodeWinsTheTieOfThreeLeaves)
 {
     Lh2 d("");
     // Leaves of counts 4, 2, 1: halved 2, 1, 1.
-    LayPositionTree(&d.inst, {{0xFFFF, 630}, {4, PosLeaf(0)}, {3, 632}, {2, PosLeaf(1)}, {1, PosLeaf(2)}});
+    LayPositionTree(&d.inst.model, {{0xFFFF, 630}, {4, PosLeaf(0)}, {3, 632}, {2, PosLeaf(1)}, {1, PosLeaf(2)}});
     reconst(kPosRoot, kPosRoot + 5, &d.inst.model);
 
     EXPECT_EQ(d.inst.model.child[kPosRoot + 1], kPosRoot + 4) << "an internal node of count 2 first";
     EXPECT_EQ(d.inst.model.freq[kPosRoot + 1], 2);
-    EXPECT_EQ(PosPath(&d.inst, 0), "0");
-    EXPECT_EQ(PosPath(&d.inst, 1), "11");
-    EXPECT_EQ(PosPath(&d.inst, 2), "10");
+    EXPECT_EQ(PosPath(&d.inst.model, 0), "0");
+    EXPECT_EQ(PosPath(&d.inst.model, 1), "11");
+    EXPECT_EQ(PosPath(&d.inst.model, 2), "10");
     d.inst.model.freq[kPosRoot] = 0xFFFF;
-    ExpectSound(&d.inst, kPosRoot, d.inst.model.posLastNode);
+    ExpectSound(&d.inst.model, kPosRoot, d.inst.model.posLastNode);
 }
 
 struct PositionRead {
@@ -337,8 +348,8 @@ TEST(AdaptivePositions, GrowthWithTheOutput)
         Lh2 d(std::string(c.bits) + kTrailer);
         d.inst.member.decodedCount = c.decoded;
         EXPECT_EQ(ReadPosition<Lh2Codes>(&d.inst), c.value) << c.decoded << ": " << c.bits;
-        EXPECT_EQ(getbits(16, &d.inst), kTrailerValue) << c.bits << ": bits consumed";
-        ExpectSound(&d.inst, kPosRoot, d.inst.model.posLastNode);
+        EXPECT_EQ(getbits(16, &d.inst.bits, &d.inst.link), kTrailerValue) << c.bits << ": bits consumed";
+        ExpectSound(&d.inst.model, kPosRoot, d.inst.model.posLastNode);
     }
 
     Lh2 at200("00 000000");
@@ -381,9 +392,9 @@ TEST(AdaptivePositions, LastLeafAfter8128Bytes)
     grow_pos_tree(probe.inst.member.decodedCount, &probe.inst.model);
     EXPECT_EQ(probe.inst.model.posLastNode, 882);
     EXPECT_EQ(probe.inst.model.nextPosCount, 0xFFFFFFFFu);
-    ExpectSound(&probe.inst, kPosRoot, 882);
+    ExpectSound(&probe.inst.model, kPosRoot, 882);
 
-    Lh2 d(PosPath(&probe.inst, 127) + "111111");
+    Lh2 d(PosPath(&probe.inst.model, 127) + "111111");
     d.inst.member.decodedCount = 8129;
     EXPECT_EQ(ReadPosition<Lh2Codes>(&d.inst), 8191);
     d.inst.member.decodedCount = 0xFFFFFFF0u;
@@ -407,7 +418,7 @@ TEST(AdaptivePositions, RebuildInThe32769thUpdate)
     ReadPosition<Lh2Codes>(&d.inst);
     EXPECT_EQ(d.inst.model.posTotal, halved + 1);
     EXPECT_EQ(d.inst.model.freq[kPosRoot], 0xFFFF);
-    ExpectSound(&d.inst, kPosRoot, d.inst.model.posLastNode);
+    ExpectSound(&d.inst.model, kPosRoot, d.inst.model.posLastNode);
 }
 
 // Codes and positions as a member would interleave them, from whatever an
@@ -422,7 +433,7 @@ TEST(AdaptiveMember, EarlierContentOfTheBuffersChangesNothing)
             d->inst.model.classStock[i] = leftover;
         }
         d->Feed(RandomBytes(60000, 3));
-        decode_start_dyn(&d->inst);
+        StartDyn(&d->inst);
         std::vector<uint16_t> out;
         for (int i = 0; i < 20000; ++i) {
             uint16_t code = ReadCode<Lh2Codes>(&d->inst);
@@ -431,7 +442,7 @@ TEST(AdaptiveMember, EarlierContentOfTheBuffersChangesNothing)
                 out.push_back(ReadPosition<Lh2Codes>(&d->inst));
             d->inst.member.decodedCount += code >= 256 ? code - 253u : 1u;
         }
-        ExpectBothSound(&d->inst);
+        ExpectBothSound(&d->inst.model);
         out.push_back(static_cast<uint16_t>(d->inst.model.classAvail));
         return out;
     };
@@ -444,65 +455,65 @@ TEST(AdaptiveMember, EarlierContentOfTheBuffersChangesNothing)
 // leader looked up at every node, an exchange whenever it is another node.
 namespace stepwise {
 
-void Link(LzhInstance* m, int node)
+void Link(AdaptiveModel* model, int node)
 {
-    int v = m->model.child[node];
+    int v = model->child[node];
     if (v > 0)
-        m->model.parent[v - 1] = m->model.parent[v] = static_cast<int16_t>(node);
+        model->parent[v - 1] = model->parent[v] = static_cast<int16_t>(node);
     else
-        m->model.leafNode[~v] = static_cast<int16_t>(node);
+        model->leafNode[~v] = static_cast<int16_t>(node);
 }
 
-int SwapInc(LzhInstance* m, int p)
+int SwapInc(AdaptiveModel* model, int p)
 {
-    int16_t b = m->model.freqClass[p];
-    int q = m->model.classLeader[b];
+    int16_t b = model->freqClass[p];
+    int q = model->classLeader[b];
     if (q != p) {
-        std::swap(m->model.child[p], m->model.child[q]);
-        Link(m, p);
-        Link(m, q);
+        std::swap(model->child[p], model->child[q]);
+        Link(model, p);
+        Link(model, q);
         p = q;
-    } else if (m->model.freqClass[p + 1] != b) {
-        ++m->model.freq[p];
-        if (m->model.freq[p] == m->model.freq[p - 1]) {
-            m->model.classStock[--m->model.classAvail] = b;
-            m->model.freqClass[p] = m->model.freqClass[p - 1];
+    } else if (model->freqClass[p + 1] != b) {
+        ++model->freq[p];
+        if (model->freq[p] == model->freq[p - 1]) {
+            model->classStock[--model->classAvail] = b;
+            model->freqClass[p] = model->freqClass[p - 1];
         }
-        return m->model.parent[p];
+        return model->parent[p];
     }
-    m->model.classLeader[b] = static_cast<int16_t>(p + 1);
-    ++m->model.freq[p];
-    if (m->model.freq[p] == m->model.freq[p - 1]) {
-        m->model.freqClass[p] = m->model.freqClass[p - 1];
+    model->classLeader[b] = static_cast<int16_t>(p + 1);
+    ++model->freq[p];
+    if (model->freq[p] == model->freq[p - 1]) {
+        model->freqClass[p] = model->freqClass[p - 1];
     } else {
-        int16_t id = m->model.classStock[m->model.classAvail++];
-        m->model.freqClass[p] = id;
-        m->model.classLeader[id] = static_cast<int16_t>(p);
+        int16_t id = model->classStock[model->classAvail++];
+        model->freqClass[p] = id;
+        model->classLeader[id] = static_cast<int16_t>(p);
     }
-    return m->model.parent[p];
+    return model->parent[p];
 }
 
-void UpdateC(LzhInstance* m, int code)
+void UpdateC(AdaptiveModel* model, int code)
 {
-    if (m->model.freq[kCharRoot] == kDynRebuildAt)
-        reconst(kCharRoot, 2 * m->model.charCodeCount - 1, &m->model);
-    ++m->model.freq[kCharRoot];
-    int p = m->model.leafNode[code];
+    if (model->freq[kCharRoot] == kDynRebuildAt)
+        reconst(kCharRoot, 2 * model->charCodeCount - 1, model);
+    ++model->freq[kCharRoot];
+    int p = model->leafNode[code];
     do
-        p = SwapInc(m, p);
+        p = SwapInc(model, p);
     while (p != kCharRoot);
 }
 
-void UpdateP(LzhInstance* m, int h)
+void UpdateP(AdaptiveModel* model, int h)
 {
-    if (m->model.posTotal == kDynRebuildAt) {
-        reconst(kPosRoot, m->model.posLastNode + 1, &m->model);
-        m->model.posTotal = m->model.freq[kPosRoot];
-        m->model.freq[kPosRoot] = 0xFFFF;
+    if (model->posTotal == kDynRebuildAt) {
+        reconst(kPosRoot, model->posLastNode + 1, model);
+        model->posTotal = model->freq[kPosRoot];
+        model->freq[kPosRoot] = 0xFFFF;
     }
-    for (int p = m->model.leafNode[kPosLeafBase + h]; p != kPosRoot;)
-        p = SwapInc(m, p);
-    ++m->model.posTotal;
+    for (int p = model->leafNode[kPosLeafBase + h]; p != kPosRoot;)
+        p = SwapInc(model, p);
+    ++model->posTotal;
 }
 
 // A code read bit by bit from the root.
@@ -510,7 +521,7 @@ int Walk(LzhInstance* m, int root)
 {
     int v = m->model.child[root];
     while (v > 0)
-        v = m->model.child[v - getbits(1, m)];
+        v = m->model.child[v - getbits(1, &m->bits, &m->link)];
     return ~v;
 }
 
@@ -531,7 +542,7 @@ TEST(AdaptiveUpdate, DecodersReadAndCountAsTheStepwiseRulesDo)
                 memset(x->inst.storage.decoderHandle[buf], 0xA5, buf == kBufLeafNode ? 442 * 2 : kDynNodes * 2);
             x->Feed(packed);
             x->inst.member.dictBits = lh2 ? 13 : 12;
-            lh2 ? decode_start_dyn(&x->inst) : decode_start_fix(&x->inst);
+            lh2 ? StartDyn(&x->inst) : StartFix(&x->inst);
         }
         LzhInstance* m = &ref.inst;
         ExpectSameModel(d.inst, *m, 0);
@@ -539,26 +550,26 @@ TEST(AdaptiveUpdate, DecodersReadAndCountAsTheStepwiseRulesDo)
         for (int step = 1; step <= 40000; ++step) {
             uint32_t code = ReadCode<Lh2Codes>(&d.inst);
             uint32_t expected = static_cast<uint32_t>(stepwise::Walk(m, kCharRoot));
-            stepwise::UpdateC(m, static_cast<int>(expected));
+            stepwise::UpdateC(&m->model, static_cast<int>(expected));
             if (expected == m->model.escapeCode)
-                expected += getbits(8, m);
+                expected += getbits(8, &m->bits, &m->link);
             ASSERT_EQ(code, expected) << "code of step " << step;
             if (lh2) {
                 d.inst.member.decodedCount = m->member.decodedCount = static_cast<uint32_t>(step) * 3;
                 uint16_t value = ReadPosition<Lh2Codes>(&d.inst);
                 grow_pos_tree(m->member.decodedCount, &m->model);
                 int h = stepwise::Walk(m, kPosRoot) - kPosLeafBase;
-                stepwise::UpdateP(m, h);
-                ASSERT_EQ(value, h * 64 + getbits(6, m)) << "position of step " << step;
+                stepwise::UpdateP(&m->model, h);
+                ASSERT_EQ(value, h * 64 + getbits(6, &m->bits, &m->link)) << "position of step " << step;
             }
             ExpectSameModel(d.inst, *m, step);
             // A refill left out after an exchange shows in the table at
             // once, and may be mended by a later one: tables every step.
-            ExpectPrefixTable(&d.inst, kCharRoot);
+            ExpectPrefixTable(&d.inst.model, kCharRoot);
             if (lh2)
-                ExpectPrefixTable(&d.inst, kPosRoot);
+                ExpectPrefixTable(&d.inst.model, kPosRoot);
             if (step % 97 == 0)
-                ExpectBothSound(&d.inst);
+                ExpectBothSound(&d.inst.model);
         }
         EXPECT_LT(d.inst.model.freq[kCharRoot], 0x8000 - 1000) << "the character tree was rebuilt";
         if (lh2)
@@ -582,7 +593,7 @@ TEST(Lh1Positions, FixedTable0)
     for (const auto& c : cases) {
         Lh1 d(std::string(c.bits) + kTrailer);
         EXPECT_EQ(ReadPosition<Lh1Codes>(&d.inst), c.value) << c.bits;
-        EXPECT_EQ(getbits(16, &d.inst), kTrailerValue) << c.bits << ": bits consumed";
+        EXPECT_EQ(getbits(16, &d.inst.bits, &d.inst.link), kTrailerValue) << c.bits << ": bits consumed";
     }
 }
 

@@ -18,9 +18,9 @@ TEST(BitReader, NoPackedBytesReadsNothingAndGivesZeroBits)
     Decoder d;
     d.StartBits({0xFF, 0xFF}, 0);
     EXPECT_EQ(d.inst.bits.bitBuf, 0);
-    EXPECT_EQ(getbits(16, &d.inst), 0);
-    fillbuf(200, &d.inst);
-    EXPECT_EQ(getbits(9, &d.inst), 0);
+    EXPECT_EQ(getbits(16, &d.inst.bits, &d.inst.link), 0);
+    fillbuf(200, &d.inst.bits, &d.inst.link);
+    EXPECT_EQ(getbits(9, &d.inst.bits, &d.inst.link), 0);
     EXPECT_EQ(d.input.reads, 0);
     EXPECT_EQ(d.inst.bits.readFault, 0);
 }
@@ -31,8 +31,8 @@ TEST(BitReader, OnePackedByteFillsTheUpperHalfOnly)
     d.StartBits({0xA5, 0xFF, 0xFF}, 1);
     EXPECT_EQ(d.inst.bits.bitBuf, 0xA500);
     EXPECT_EQ(d.input.readSizes, std::vector<uint32_t>{1}) << "never a byte past the packed data";
-    EXPECT_EQ(getbits(8, &d.inst), 0xA5);
-    EXPECT_EQ(getbits(16, &d.inst), 0);
+    EXPECT_EQ(getbits(8, &d.inst.bits, &d.inst.link), 0xA5);
+    EXPECT_EQ(getbits(16, &d.inst.bits, &d.inst.link), 0);
     EXPECT_EQ(d.input.reads, 1);
 }
 
@@ -41,10 +41,10 @@ TEST(BitReader, SixteenBitsAfterStartAreTheFirstTwoBytesBigEndian)
     Decoder d;
     d.StartBits({0x12, 0x34, 0x56});
     EXPECT_EQ(d.input.reads, 1) << "the packed bytes in one read";
-    EXPECT_EQ(getbits(16, &d.inst), 0x1234);
-    EXPECT_EQ(getbits(8, &d.inst), 0x56);
-    EXPECT_EQ(getbits(0, &d.inst), 0) << "zero bits read nothing";
-    EXPECT_EQ(getbits(16, &d.inst), 0);
+    EXPECT_EQ(getbits(16, &d.inst.bits, &d.inst.link), 0x1234);
+    EXPECT_EQ(getbits(8, &d.inst.bits, &d.inst.link), 0x56);
+    EXPECT_EQ(getbits(0, &d.inst.bits, &d.inst.link), 0) << "zero bits read nothing";
+    EXPECT_EQ(getbits(16, &d.inst.bits, &d.inst.link), 0);
     EXPECT_EQ(d.input.reads, 1);
 }
 
@@ -76,8 +76,8 @@ TEST(BitReader, ReadsAskForRunsAndShortReadsAreFollowedForTheRest)
         d.input.faults.deliverHalf = c.half;
         d.StartBits(bytes, packed);
         for (uint32_t i = 0; i < packed; ++i)
-            ASSERT_EQ(getbits(8, &d.inst), bytes[i]) << c.name << ", byte " << i;
-        EXPECT_EQ(getbits(16, &d.inst), 0) << c.name;
+            ASSERT_EQ(getbits(8, &d.inst.bits, &d.inst.link), bytes[i]) << c.name << ", byte " << i;
+        EXPECT_EQ(getbits(16, &d.inst.bits, &d.inst.link), 0) << c.name;
         EXPECT_EQ(d.inst.bits.readFault, 0) << c.name;
         EXPECT_EQ(d.input.pos, packed) << c.name << ": never a byte past the packed data";
         ASSERT_GE(d.input.readSizes.size(), c.firstAsks.size()) << c.name;
@@ -91,7 +91,7 @@ TEST(BitReader, SingleBitsComeMostSignificantFirst)
     d.StartBits({0xB4, 0x01});   // 1011 0100 0000 0001
     const int expected[] = {1, 0, 1, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0};
     for (int bit : expected)
-        EXPECT_EQ(getbits(1, &d.inst), bit);
+        EXPECT_EQ(getbits(1, &d.inst.bits, &d.inst.link), bit);
 }
 
 TEST(BitReader, FieldsOfEveryWidthReadBackAsWritten)
@@ -109,7 +109,7 @@ TEST(BitReader, FieldsOfEveryWidthReadBackAsWritten)
     Decoder d;
     d.StartBits(bytes);
     for (const auto& [value, width] : fields)
-        ASSERT_EQ(getbits(static_cast<uint8_t>(width), &d.inst), value);
+        ASSERT_EQ(getbits(static_cast<uint8_t>(width), &d.inst.bits, &d.inst.link), value);
     EXPECT_LE(d.input.reads, static_cast<int>(bytes.size()));
 }
 
@@ -119,9 +119,9 @@ TEST(BitReader, LongSkipsAdvanceExactlyAndStopAtTheBudget)
     // the stream with zero bits although the input holds more.
     Decoder d;
     d.StartBits({0, 0, 0, 0, 0, 0xC3, 0x81, 0xFF, 0xFF, 0xFF}, 7);
-    fillbuf(40, &d.inst);
+    fillbuf(40, &d.inst.bits, &d.inst.link);
     EXPECT_EQ(d.inst.bits.bitBuf, 0xC381);
-    fillbuf(255, &d.inst);
+    fillbuf(255, &d.inst.bits, &d.inst.link);
     EXPECT_EQ(d.inst.bits.bitBuf, 0);
     EXPECT_EQ(d.input.readSizes, std::vector<uint32_t>{7});
     EXPECT_EQ(d.input.pos, 7u) << "never a byte past the member's packed data";
@@ -139,7 +139,7 @@ TEST(BitReader, AReadThatFailsOrDeliversNothingEndsThePackedData)
         d.input.faults.failReadAtCall = 1;
         d.input.faults.maxDelivered = 3;
         d.StartBits(bytes);
-        BitStream bits(&d.inst);
+        BitStream bits(&d.inst.bits, &d.inst.link);
         EXPECT_EQ(bits.get(16), 0xFFFFu);
         EXPECT_EQ(bits.get(8), 0xFFu);
         EXPECT_FALSE(bits.past_end()) << "the last delivered bit";
@@ -153,7 +153,7 @@ TEST(BitReader, AReadThatFailsOrDeliversNothingEndsThePackedData)
     {
         Decoder d;
         d.StartBits({0x11}, 4);   // the header claims more than the stream holds
-        BitStream bits(&d.inst);
+        BitStream bits(&d.inst.bits, &d.inst.link);
         EXPECT_EQ(bits.get(8), 0x11u);
         EXPECT_FALSE(bits.past_end());
         bits.drop(1);
@@ -173,7 +173,7 @@ TEST(BitReader, CountsBitsConsumedPastThePackedBytes)
         for (uint32_t step : {1u, 3u, 7u, 16u}) {
             Decoder d;
             d.StartBits(std::vector<uint8_t>(packed + 4, 0xFF), packed);
-            BitStream bits(&d.inst);
+            BitStream bits(&d.inst.bits, &d.inst.link);
             uint32_t consumed = 0;
             while (consumed + step <= 8 * packed) {
                 bits.drop(step);
@@ -186,7 +186,7 @@ TEST(BitReader, CountsBitsConsumedPastThePackedBytes)
             bits.drop(1);
             EXPECT_TRUE(bits.past_end()) << packed << " bytes, one bit more";
             bits.store();
-            EXPECT_TRUE(BitStream(&d.inst).past_end()) << "kept in the record";
+            EXPECT_TRUE(BitStream(&d.inst.bits, &d.inst.link).past_end()) << "kept in the record";
         }
     }
 }

@@ -67,16 +67,8 @@ protected:
 
     int32_t Read() { return VwStreamRead(Stream(), &inst); }
 
-    bool WorkingPointersClear() const
-    {
-        const void* pointers[] = {inst.link.ioBuffer, inst.member.window,   inst.model.child,    inst.model.parent,  inst.model.freqClass,
-                                  inst.model.classLeader, inst.model.classStock, inst.model.leafNode, inst.model.freq, inst.tables.left,
-                                  inst.tables.right,    inst.tables.charLen,  inst.tables.charTable, inst.tables.posLen, inst.tables.posTable};
-        for (const void* p : pointers)
-            if (p != nullptr)
-                return false;
-        return true;
-    }
+    // Every working pointer, as lock and unlock know them.
+    bool WorkingPointersClear() const { return BuffersUnlocked(&inst); }
     bool WorkingPointersSet() const
     {
         return inst.link.ioBuffer != nullptr && inst.member.window != nullptr && inst.tables.posTable != nullptr;

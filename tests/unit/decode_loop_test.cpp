@@ -7,8 +7,7 @@
 #include "decoder_fixture.h"
 #include "lib/lh5_encoder.h"
 #include "lib/lz77.h"
-#include "vu_dov/extract/method_table.h"
-#include "vu_dov/extract/member_output.h"
+#include "vu_dov/decoders/lzh_init.h"
 
 namespace {
 
@@ -27,22 +26,13 @@ LzToken Match(uint16_t length, uint32_t distance)
 
 TEST(DecodeLoop, DictionaryBitsPerMethodIndex)
 {
-    Decoder d;
     const struct {
         uint16_t index, bits;
     } table[] = {{1, 12}, {2, 13}, {3, 13}, {4, 12}, {5, 13}, {6, 11}, {7, 12}};
-    for (auto c : table) {
-        d.inst.member.dictBits = 99;
-        d.inst.hdr.methodIndex = c.index;
-        set_dicbit(&d.inst);
-        EXPECT_EQ(d.inst.member.dictBits, c.bits) << "index " << c.index;
-    }
-    for (uint16_t other : {0, 8, 9, static_cast<int>(kMethodCount)}) {
-        d.inst.member.dictBits = 99;
-        d.inst.hdr.methodIndex = other;
-        set_dicbit(&d.inst);
-        EXPECT_EQ(d.inst.member.dictBits, 99) << "index " << other << " leaves it";
-    }
+    for (auto c : table)
+        EXPECT_EQ(method_window_bits(c.index, 99), c.bits) << "index " << c.index;
+    for (uint16_t other : {0, 8, 9, static_cast<int>(kMethodCount)})
+        EXPECT_EQ(method_window_bits(other, 99), 99) << "index " << other << " leaves it";
 }
 
 TEST(DecodeLoop, SizeZeroDecodesNothingButStartsTheMethod)
@@ -79,7 +69,7 @@ TEST_P(DecodeLoopWindows, WritesWholeWindowsThenTheRest)
     for (size_t i = 0; i < data.size(); i += 3)
         data[i] = 'e';   // some matches
     lzhtools::Lh5Options options;
-    options.dictBits = kMethodTable[c.method].windowBits;
+    options.dictBits = method_window_bits(c.method, 0);
     Decoder d;
     EXPECT_EQ(d.Decode(c.method, lzhtools::EncodeLh5(data, options), c.size), data);
     EXPECT_EQ(d.output.writeSizes, c.writes);
@@ -253,7 +243,7 @@ TEST(DecodeLoop, APackedByteThatDoesNotComeEndsThePackedData)
             d.input.faults.failReadAtCall = late;
         else
             d.input.faults.endAt = static_cast<uint32_t>(late);   // the archive ends early
-        decode(&d.inst);
+        DecodeMember(&d.inst);
         const std::vector<uint8_t>& out = d.output.written;
         EXPECT_GT(out.size(), 2000u);
         EXPECT_LT(out.size(), 3000u);
@@ -273,7 +263,7 @@ TEST(DecodeLoop, APackedByteThatDoesNotComeEndsThePackedData)
             d.input.faults.failReadAtCall = static_cast<int>(packed.size());
         else
             d.input.faults.endAt = static_cast<uint32_t>(packed.size());
-        decode(&d.inst);
+        DecodeMember(&d.inst);
         EXPECT_TRUE(d.output.written == data);
         EXPECT_NE(d.inst.bits.readFault, 0);
         EXPECT_EQ(d.inst.member.fault, kFaultNone);
@@ -284,11 +274,11 @@ TEST(DecodeLoop, PercentsComeFromAWideProduct)
 {
     Decoder d;
     d.inst.hdr.originalSize = 0xFFFFFFFFu;
-    EXPECT_FALSE(ReportProgress(&d.inst, 0xFFFFFFFFu));
-    EXPECT_FALSE(ReportProgress(&d.inst, 4000000000u));
-    EXPECT_FALSE(ReportProgress(&d.inst, 0x80000000u));
+    EXPECT_FALSE(ReportMemberProgress(&d.inst, 0xFFFFFFFFu));
+    EXPECT_FALSE(ReportMemberProgress(&d.inst, 4000000000u));
+    EXPECT_FALSE(ReportMemberProgress(&d.inst, 0x80000000u));
     d.inst.hdr.originalSize = 50000000;
-    EXPECT_FALSE(ReportProgress(&d.inst, 42958848));   // 100 times this passes 2^32
+    EXPECT_FALSE(ReportMemberProgress(&d.inst, 42958848));   // 100 times this passes 2^32
     EXPECT_EQ(d.percents, std::vector<uint32_t>({100, 93, 50, 85}));
 }
 

@@ -13,11 +13,12 @@
 #include "harness/mem_stream.h"
 #include "vu_dov/decoders/bit_reader.h"
 #include "vu_dov/decoders/code_readers.h"
+#include "vu_dov/decoders/decoder_state.h"
 #include "vu_dov/interface/buffers.h"
-#include "vu_dov/extract/decode_loop.h"
-#include "vu_dov/extract/window_writes.h"
 #include "vu_dov/interface/exports.h"
 #include "vu_dov/interface/instance.h"
+#include "vu_dov/interface/member_decoding.h"
+#include "vu_dov/interface/record_parts.h"
 
 namespace testing_decoder {
 
@@ -44,6 +45,10 @@ struct Decoder {
     Decoder(const Decoder&) = delete;
     Decoder& operator=(const Decoder&) = delete;
 
+    // The decoders' parts of the record, as the window loop hands them to
+    // a codes type.
+    DecoderParts Parts() { return DecoderPartsOf(&inst); }
+
     // A fresh member: the packed bytes to read and the header fields the
     // loop uses.
     void Member(uint16_t methodIndex, const std::vector<uint8_t>& packed, uint32_t originalSize)
@@ -65,7 +70,7 @@ struct Decoder {
         output.written.clear();
         output.writeSizes.clear();
         percents.clear();
-        decode(&inst);
+        DecodeMember(&inst);
         return output.written;
     }
 
@@ -87,7 +92,7 @@ struct Decoder {
     void StartBits(const std::vector<uint8_t>& packed, int64_t budget = -1)
     {
         Feed(packed, budget);
-        init_getbits(&inst);
+        init_getbits(&inst.bits, &inst.link);
     }
 
     static int32_t Progress(uint32_t user, uint32_t percent)
@@ -105,11 +110,11 @@ struct Decoder {
 template <class Codes>
 uint32_t ReadCode(LzhInstance* inst)
 {
-    Codes codes(inst);
+    Codes codes(DecoderPartsOf(inst));
     uint32_t code = codes.code(inst->member.windowPos, inst->member.decodedCount);
     codes.store();
     if (code == kCodeRefused) {
-        record_refusal(inst, codes.past_end());
+        RecordMemberRefusal(inst, codes.past_end());
         return 0;
     }
     return code;
@@ -119,11 +124,11 @@ uint32_t ReadCode(LzhInstance* inst)
 template <class Codes>
 uint32_t ReadPosition(LzhInstance* inst)
 {
-    Codes codes(inst);
+    Codes codes(DecoderPartsOf(inst));
     uint32_t d = codes.position(inst->member.windowPos, inst->member.decodedCount);
     codes.store();
     if (d == kCodeRefused) {
-        record_refusal(inst, codes.past_end());
+        RecordMemberRefusal(inst, codes.past_end());
         return 0;
     }
     return d;
@@ -134,7 +139,7 @@ uint32_t ReadPosition(LzhInstance* inst)
 template <class Reader>
 bool OnBits(LzhInstance* inst, Reader read)
 {
-    BitStream bits(inst);
+    BitStream bits(&inst->bits, &inst->link);
     bool result = read(bits);
     bits.store();
     return result;

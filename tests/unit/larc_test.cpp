@@ -6,7 +6,7 @@
 
 #include "bit_strings.h"
 #include "decoder_fixture.h"
-#include "vu_dov/extract/method_table.h"
+#include "vu_dov/decoders/lzh_init.h"
 
 namespace {
 
@@ -111,7 +111,7 @@ TEST(Lz5, ReadsOnlyTheMembersPackedBytes)
     testing_decoder::Decoder d;
     d.Member(kMethodLz5, {0xFF, 'a', 'b', 'c', 'd'}, 3);
     d.inst.hdr.packedSize = 3;
-    decode(&d.inst);
+    DecodeMember(&d.inst);
     const std::vector<uint8_t>& out = d.output.written;
     EXPECT_EQ(out, (std::vector<uint8_t>{'a', 'b'}));
     EXPECT_EQ(d.inst.member.fault, kFaultPastPackedData);

@@ -6,7 +6,7 @@
 
 #include "bit_strings.h"
 #include "decoder_fixture.h"
-#include "vu_dov/extract/method_table.h"
+#include "vu_dov/decoders/lzh_init.h"
 #include "vu_dov/decoders/bit_reader.h"
 #include "vu_dov/decoders/lh3.h"
 #include "vu_dov/decoders/make_table.h"
@@ -115,10 +115,10 @@ TEST(Lh3Blocks, FixedPositionLengthsWithNineBitCodes)
     for (const PositionBits& c : cases) {
         testing_decoder::Decoder d;
         d.Feed(Bits(Block(2, kLiteralOrMatch, kFixedPositions) + "1" + c.bits + kTrailer));
-        decode_start_st0(&d.inst);
+        decode_start_st0(&d.inst.bits, &d.inst.link, &d.inst.tables);
         ASSERT_EQ(ReadCode<Lh3Codes>(&d.inst), 256);
         EXPECT_EQ(ReadPosition<Lh3Codes>(&d.inst), c.value) << c.bits;
-        EXPECT_EQ(getbits(16, &d.inst), kTrailerValue) << c.bits << ": bits consumed";
+        EXPECT_EQ(getbits(16, &d.inst.bits, &d.inst.link), kTrailerValue) << c.bits << ": bits consumed";
         EXPECT_EQ(d.inst.member.fault, kFaultNone);
     }
 }
@@ -127,7 +127,7 @@ TEST(Lh3Blocks, FixedTable1Lengths)
 {
     testing_decoder::Decoder d;
     d.inst.tables.posCodeCount = 128;
-    ready_made(1, &d.inst);
+    ready_made(1, &d.inst.tables);
     const int firstOfLength[] = {0, 1, 3, 6, 13, 31, 78, 128};
     const int length[] = {2, 4, 5, 6, 7, 8, 9};
     for (int run = 0; run < 7; ++run)
@@ -147,9 +147,9 @@ void ExpectFirstCodes(const std::string& chars, const std::vector<CodeBits>& cas
     for (const CodeBits& c : cases) {
         testing_decoder::Decoder d;
         d.Feed(Bits(Block(1, chars, kFixedPositions) + c.bits + kTrailer));
-        decode_start_st0(&d.inst);
+        decode_start_st0(&d.inst.bits, &d.inst.link, &d.inst.tables);
         EXPECT_EQ(ReadCode<Lh3Codes>(&d.inst), c.code) << c.bits;
-        EXPECT_EQ(getbits(16, &d.inst), kTrailerValue) << c.bits << ": bits consumed";
+        EXPECT_EQ(getbits(16, &d.inst.bits, &d.inst.link), kTrailerValue) << c.bits << ": bits consumed";
     }
 }
 

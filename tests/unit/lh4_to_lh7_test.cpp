@@ -9,7 +9,7 @@
 #include "decoder_fixture.h"
 #include "lib/bit_writer.h"
 #include "lib/huffman.h"
-#include "vu_dov/extract/method_table.h"
+#include "vu_dov/decoders/lzh_init.h"
 #include "vu_dov/decoders/lh4_to_lh7.h"
 #include "vu_dov/decoders/make_table.h"
 
@@ -97,7 +97,8 @@ std::vector<uint8_t> TwoSymbols(int a, int b)
 // Form A read from the record's bit stream; false when refused.
 bool ReadPtLen(Decoder& d, int16_t symbols, uint8_t countBits, int16_t zeroRunAt)
 {
-    return OnBits(&d.inst, [&](BitStream& bits) { return read_pt_len(bits, symbols, countBits, zeroRunAt, &d.inst); });
+    return OnBits(&d.inst,
+                  [&](BitStream& bits) { return read_pt_len(bits, symbols, countBits, zeroRunAt, &d.inst.tables); });
 }
 
 Decoder& Started(Decoder& d, const BitWriter& w)
@@ -105,7 +106,7 @@ Decoder& Started(Decoder& d, const BitWriter& w)
     BitWriter copy = w;
     copy.Put(kMarker, 16);
     d.Feed(copy.Finish());
-    decode_start_st1(&d.inst);
+    decode_start_st1(&d.inst.bits, &d.inst.link, &d.inst.tables, d.inst.member.dictBits);
     return d;
 }
 
@@ -233,7 +234,7 @@ TEST(Lh4To7Blocks, CharacterZeroRunsOfCodeTwoAndCodeOne)
     Decoder d;
     Started(d, w);
     ASSERT_TRUE(ReadPtLen(d, 19, 5, 3));
-    ASSERT_TRUE(OnBits(&d.inst, [&](BitStream& bits) { return read_c_len(bits, &d.inst); }));
+    ASSERT_TRUE(OnBits(&d.inst, [&](BitStream& bits) { return read_c_len(bits, &d.inst.tables); }));
     EXPECT_EQ(d.inst.bits.bitBuf, kMarker);
     for (int i = 0; i < 510; ++i)
         ASSERT_EQ(d.inst.tables.charLen[i], i == 20 || i == 39 ? 1 : 0) << "index " << i;
@@ -300,7 +301,7 @@ TEST(Lh4To7Blocks, WideWindowsHaveDictBitsPlusOnePositionSymbolsBehindAFiveBitCo
         Decoder d;
         d.Feed(w.Finish());
         d.inst.member.dictBits = static_cast<uint16_t>(dictBits);
-        decode_start_st1(&d.inst);
+        decode_start_st1(&d.inst.bits, &d.inst.link, &d.inst.tables, d.inst.member.dictBits);
         EXPECT_EQ(d.inst.tables.posCodeCount, symbols);
         if (dictBits > 16)
             ExpectMatchesAt<LhxCodes>(d, 1, (1u << dictBits) - 1);

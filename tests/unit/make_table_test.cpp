@@ -71,7 +71,7 @@ TEST(MakeTable, WorkedExampleOfNineteenSymbols)
 {
     Builder b;
     uint8_t lengths[19] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 9};
-    ASSERT_EQ(make_table(19, lengths, 8, b.inst.tables.posTable, &b.inst), kTableBuilt);
+    ASSERT_EQ(make_table(19, lengths, 8, b.inst.tables.posTable, &b.inst.tables), kTableBuilt);
     const struct {
         int first, last, symbol;
     } runs[] = {{0, 127, 0}, {128, 191, 1}, {192, 223, 2}, {224, 239, 3}, {240, 247, 4},
@@ -89,7 +89,7 @@ TEST(MakeTable, ChainOfTheFiveHundredTenSymbolCode)
     for (int s = 0; s <= 15; ++s)
         lengths[s] = static_cast<uint8_t>(s + 1);
     lengths[16] = 16;
-    ASSERT_EQ(make_table(510, lengths, 12, b.inst.tables.charTable, &b.inst), kTableBuilt);
+    ASSERT_EQ(make_table(510, lengths, 12, b.inst.tables.charTable, &b.inst.tables), kTableBuilt);
     EXPECT_EQ(table_value(b.inst.tables.charTable[4094]), 11u);
     EXPECT_EQ(table_code_length(b.inst.tables.charTable[4094]), 12u);
     EXPECT_EQ(b.inst.tables.charTable[4095], table_entry(510, 0)) << "a node entry is the node, of no length";
@@ -100,19 +100,20 @@ TEST(MakeTable, AllZeroLengthsKeepTheTableWithCodesOfNoBits)
 {
     Builder b;
     uint8_t lengths[19] = {};
-    EXPECT_EQ(make_table(19, lengths, 8, b.inst.tables.posTable, &b.inst), kTableEmpty)
+    EXPECT_EQ(make_table(19, lengths, 8, b.inst.tables.posTable, &b.inst.tables), kTableEmpty)
         << "no build of this member wrote the table";
     EXPECT_TRUE(b.Untouched());
 
     // A built table that a set without codes keeps: the same symbols and
     // nodes, its symbols now read with the kept set's lengths, 0.
     uint8_t built[14] = {1, 2, 3, 3};
-    ASSERT_TRUE(record_table(make_table(14, built, 8, b.inst.tables.posTable, &b.inst), 14, &b.inst.tables.posTableCode));
+    ASSERT_TRUE(record_table(make_table(14, built, 8, b.inst.tables.posTable, &b.inst.tables), 14,
+                             &b.inst.tables.posTableCode));
     ASSERT_EQ(table_code_length(b.inst.tables.posTable[0x80]), 2u);
     std::array<uint16_t, 256> before;
     std::copy(b.inst.tables.posTable, b.inst.tables.posTable + 256, before.begin());
     uint8_t none[14] = {};
-    EXPECT_EQ(make_table(14, none, 8, b.inst.tables.posTable, &b.inst), kTableKept);
+    EXPECT_EQ(make_table(14, none, 8, b.inst.tables.posTable, &b.inst.tables), kTableKept);
     for (int i = 0; i < 256; ++i) {
         ASSERT_EQ(table_value(b.inst.tables.posTable[i]), table_value(before[i])) << "entry " << i;
         ASSERT_EQ(table_code_length(b.inst.tables.posTable[i]), 0u) << "entry " << i;
@@ -125,12 +126,13 @@ TEST(MakeTable, AllZeroLengthsNeitherReadNorKeepAnEarlierMembersTable)
     // set without codes leaves it as it is, unread, and is no code.
     Builder b;
     uint8_t built[14] = {1, 2, 3, 3};
-    ASSERT_TRUE(record_table(make_table(14, built, 8, b.inst.tables.posTable, &b.inst), 14, &b.inst.tables.posTableCode));
-    reset_table_codes(&b.inst);
+    ASSERT_TRUE(record_table(make_table(14, built, 8, b.inst.tables.posTable, &b.inst.tables), 14,
+                             &b.inst.tables.posTableCode));
+    reset_table_codes(&b.inst.tables);
     std::array<uint16_t, 256> before;
     std::copy(b.inst.tables.posTable, b.inst.tables.posTable + 256, before.begin());
     uint8_t none[19] = {};
-    EXPECT_EQ(make_table(19, none, 8, b.inst.tables.posTable, &b.inst), kTableEmpty);
+    EXPECT_EQ(make_table(19, none, 8, b.inst.tables.posTable, &b.inst.tables), kTableEmpty);
     EXPECT_TRUE(std::equal(before.begin(), before.end(), b.inst.tables.posTable));
     EXPECT_FALSE(record_table(kTableEmpty, 19, &b.inst.tables.posTableCode)) << "the member has no code here";
     EXPECT_EQ(b.inst.tables.posTableCode, 0);
@@ -140,7 +142,7 @@ TEST(MakeTable, CompleteShortSetFillsEveryEntryWithoutNodes)
 {
     Builder b;
     uint8_t lengths[14] = {2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 7, 7};
-    ASSERT_EQ(make_table(14, lengths, 8, b.inst.tables.posTable, &b.inst), kTableBuilt);
+    ASSERT_EQ(make_table(14, lengths, 8, b.inst.tables.posTable, &b.inst.tables), kTableBuilt);
     EXPECT_TRUE(std::none_of(b.inst.tables.posTable, b.inst.tables.posTable + 256, [](uint16_t v) { return table_value(v) >= 14; }));
     EXPECT_EQ(b.NodesWritten(), 0);
     // Equal lengths take consecutive codes in symbol order: 00, 01, then
@@ -161,7 +163,7 @@ TEST(MakeTable, IncompleteSetLeavesZeroWhereNoCodeReaches)
         Builder b;
         uint8_t lengths[510] = {};
         lengths[7] = 1;
-        ASSERT_EQ(make_table(510, lengths, 12, b.inst.tables.charTable, &b.inst), kTableBuilt);
+        ASSERT_EQ(make_table(510, lengths, 12, b.inst.tables.charTable, &b.inst.tables), kTableBuilt);
         for (int i = 0; i < 4096; ++i)
             ASSERT_EQ(b.inst.tables.charTable[i], i < 2048 ? table_entry(7, 1) : 0) << "entry " << i;
     }
@@ -171,7 +173,7 @@ TEST(MakeTable, IncompleteSetLeavesZeroWhereNoCodeReaches)
         uint8_t lengths[19] = {};
         lengths[3] = 1;
         lengths[5] = 10;
-        ASSERT_EQ(make_table(19, lengths, 8, b.inst.tables.posTable, &b.inst), kTableBuilt);
+        ASSERT_EQ(make_table(19, lengths, 8, b.inst.tables.posTable, &b.inst.tables), kTableBuilt);
         EXPECT_EQ(table_value(b.inst.tables.posTable[0x7F]), 3u);
         EXPECT_EQ(b.inst.tables.posTable[0x80], table_entry(19, 0));
         EXPECT_EQ(b.inst.tables.posTable[0x81], 0);
@@ -191,7 +193,7 @@ TEST_P(MakeTableRefuses, WritesNothing)
     Builder b;
     std::vector<uint8_t> lengths = GetParam().lengths;
     lengths.resize(19, 0);
-    EXPECT_EQ(make_table(19, lengths.data(), 8, b.inst.tables.posTable, &b.inst), kTableRefused);
+    EXPECT_EQ(make_table(19, lengths.data(), 8, b.inst.tables.posTable, &b.inst.tables), kTableRefused);
     EXPECT_TRUE(b.Untouched());
 }
 
@@ -251,7 +253,7 @@ TEST(MakeTable, EveryCodeOfRandomSetsDecodesToItsSymbol)
         Builder b;
         uint16_t* table = shape.tableBits == 12 ? b.inst.tables.charTable : b.inst.tables.posTable;
         ASSERT_EQ(make_table(static_cast<int16_t>(shape.n), lengths.data(), static_cast<int16_t>(shape.tableBits),
-                             table, &b.inst),
+                             table, &b.inst.tables),
                   kTableBuilt)
             << "round " << round;
         for (int s = 0; s < shape.n; ++s) {

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "vu_dov/extract/window_loop.h"
+#include "vu_dov/decoders/match_copy.h"
 
 namespace {
 

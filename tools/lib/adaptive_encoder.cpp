@@ -10,7 +10,7 @@
 #include "lz77.h"
 #include "vu_dov/decoders/adaptive_lh1_lh2.h"
 #include "vu_dov/decoders/lh1_lh3_positions.h"
-#include "vu_dov/interface/buffers.h"
+#include "vu_dov/decoders/decoder_state.h"
 
 namespace lzhtools {
 namespace {

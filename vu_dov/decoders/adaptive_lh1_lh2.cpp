@@ -3,11 +3,13 @@
 // of the position tree (the format is described in adaptive_lh1_lh2.h).
 #include "adaptive_lh1_lh2.h"
 
-#include "../interface/buffers.h"
-
 static_assert((1 << kPrefixBits) * 2 + kDynNodes <= kCharTableEntries * 2,
               "the adaptive trees' first-bits table and node marks fit in charTable");
 static_assert(static_cast<int>(kDynNodes) == static_cast<int>(kTreeNodes), "the adaptive trees fill the node buffers");
+static_assert(kPosLeafBase + 2 * kLh1PosCodes == static_cast<int>(kLeafSlots),
+              "leafNode holds a slot per character code and per -lh2- position code");
+static_assert(1 << kPrefixBits <= static_cast<int>(kPosTableEntries),
+              "the position tree's first-bits table fits in posTable");
 
 namespace {
 
@@ -329,23 +331,23 @@ void add_pos_leaf(AdaptiveModel* model)
         model->nextPosCount = 0xFFFFFFFFu;
 }
 
-void decode_start_fix(LzhInstance* inst)
+void decode_start_fix(BitReader* reader, HostLink* link, CodeTables* tables, AdaptiveModel* model)
 {
-    inst->model.charCodeCount = kLh1CharCodes;
-    inst->model.maxMatch = 60;
-    init_getbits(inst);
-    inst->tables.posCodeCount = kLh1PosCodes;
-    start_c_dyn(&inst->model);
-    ready_made(kFixedPositionsLh1, inst);
-    record_table(make_table(kLh1PosCodes, inst->tables.posLen, kPositionTableBits, inst->tables.posTable, inst), kLh1PosCodes,
-                 &inst->tables.posTableCode);
+    model->charCodeCount = kLh1CharCodes;
+    model->maxMatch = 60;
+    init_getbits(reader, link);
+    tables->posCodeCount = kLh1PosCodes;
+    start_c_dyn(model);
+    ready_made(kFixedPositionsLh1, tables);
+    record_table(make_table(kLh1PosCodes, tables->posLen, kPositionTableBits, tables->posTable, tables), kLh1PosCodes,
+                 &tables->posTableCode);
 }
 
-void decode_start_dyn(LzhInstance* inst)
+void decode_start_dyn(BitReader* reader, HostLink* link, AdaptiveModel* model, uint16_t dictBits)
 {
-    inst->model.charCodeCount = kLh2CharCodes;
-    inst->model.maxMatch = 256;
-    init_getbits(inst);
-    start_c_dyn(&inst->model);
-    start_p_dyn(&inst->model, inst->member.dictBits);
+    model->charCodeCount = kLh2CharCodes;
+    model->maxMatch = 256;
+    init_getbits(reader, link);
+    start_c_dyn(model);
+    start_p_dyn(model, dictBits);
 }

@@ -9,7 +9,7 @@
 // plain bits; an -lh1- position comes from the fixed code of
 // lh1_lh3_positions.h.
 //
-// Two trees share the node arrays of the instance record (884 nodes):
+// Two trees share the node arrays of the model (884 nodes):
 // the character/length tree, root 0, over nodes 0 ... 2n - 2 for n codes,
 // and the -lh2- position tree, root 628, which starts as one leaf and gains
 // a leaf for every 64 bytes decoded, up to 128 leaves (nodes 628 ... 882).
@@ -45,7 +45,6 @@
 
 #include <stdint.h>
 
-#include "../interface/instance.h"
 #include "bit_reader.h"
 #include "code_readers.h"
 #include "lh1_lh3_positions.h"
@@ -68,10 +67,10 @@ enum {
 // Start of an -lh1- member: 314 character/length codes (matches up to 60
 // bytes) and the fixed position code of table 0.  (Named for that fixed
 // code.)
-void decode_start_fix(LzhInstance* inst);
+void decode_start_fix(BitReader* reader, HostLink* link, CodeTables* tables, AdaptiveModel* model);
 // Start of an -lh2- member: 286 character/length codes with the escape,
 // and the one-leaf position tree.
-void decode_start_dyn(LzhInstance* inst);
+void decode_start_dyn(BitReader* reader, HostLink* link, AdaptiveModel* model, uint16_t dictBits);
 
 // Character tree of charCodeCount codes in heap order; resets the class-id
 // stock and the class ids of all 884 nodes (so both trees start clean).
@@ -235,7 +234,7 @@ static inline __attribute__((always_inline)) uint32_t read_dyn_position(BitStrea
 // h * 64 + bits.
 class Lh2Codes {
 public:
-    explicit Lh2Codes(LzhInstance* inst) : model_(&inst->model), bits_(inst) {}
+    explicit Lh2Codes(const DecoderParts& parts) : model_(parts.model), bits_(parts.bits, parts.link) {}
 
     LOOP_INLINE uint32_t code(uint32_t = 0, uint32_t = 0) { return read_dyn_code(bits_, model_); }
 
@@ -258,16 +257,20 @@ private:
 // from the adaptive tree, positions from the fixed code in posTable.
 class Lh1Codes {
 public:
-    explicit Lh1Codes(LzhInstance* inst) : inst_(inst), bits_(inst), positions_(inst) {}
+    explicit Lh1Codes(const DecoderParts& parts)
+        : tables_(parts.tables), model_(parts.model), bits_(parts.bits, parts.link), positions_(tables_)
+    {
+    }
 
-    LOOP_INLINE uint32_t code(uint32_t = 0, uint32_t = 0) { return read_dyn_code(bits_, &inst_->model); }
-    LOOP_INLINE uint32_t position(uint32_t = 0, uint32_t = 0) { return positions_.read(bits_, inst_); }
+    LOOP_INLINE uint32_t code(uint32_t = 0, uint32_t = 0) { return read_dyn_code(bits_, model_); }
+    LOOP_INLINE uint32_t position(uint32_t = 0, uint32_t = 0) { return positions_.read(bits_, tables_); }
     LOOP_INLINE bool past_end() const { return bits_.past_end(); }
 
     void store() const { bits_.store(); }
 
 private:
-    LzhInstance* const inst_;
+    const CodeTables* const tables_;
+    AdaptiveModel* const model_;
     BitStream bits_;
     Lh1Lh3Positions positions_;
 };

@@ -9,41 +9,41 @@
 
 #include "packed_input.h"
 
-void init_getbits(LzhInstance* inst)
+void init_getbits(BitReader* reader, HostLink* link)
 {
-    start_packed_input(inst);
-    inst->bits.bitBuf = 0;
-    inst->bits.bitBufLow = 0;
-    inst->bits.bitCount = 0;
-    inst->bits.zeroBytesTaken = 0;
-    BitStream stream(inst);
+    start_packed_input(reader, link);
+    reader->bitBuf = 0;
+    reader->bitBufLow = 0;
+    reader->bitCount = 0;
+    reader->zeroBytesTaken = 0;
+    BitStream stream(reader, link);
     stream.refill();
     stream.store();
 }
 
-void fillbuf(uint8_t n, LzhInstance* inst)
+void fillbuf(uint8_t n, BitReader* reader, HostLink* link)
 {
-    BitStream stream(inst);
+    BitStream stream(reader, link);
     stream.skip(n);
     stream.store();
 }
 
 // The next n bits (0-16) as a number, first bit most significant.
-uint16_t getbits(uint8_t n, LzhInstance* inst)
+uint16_t getbits(uint8_t n, BitReader* reader, HostLink* link)
 {
-    BitStream stream(inst);
+    BitStream stream(reader, link);
     uint16_t value = static_cast<uint16_t>(stream.get(n));
     stream.store();
     return value;
 }
 
-__attribute__((noinline)) BitStream::State BitStream::refill_bytes(LzhInstance* inst, State state)
+__attribute__((noinline)) BitStream::State BitStream::refill_bytes(BitReader* reader, HostLink* link, State state)
 {
     while (state.bitCount < 24) {
         uint32_t byte = 0;
-        if (state.next >= state.end && fetch_packed_bytes(inst) != 0) {
-            state.next = inst->bits.packedNext;
-            state.end = inst->bits.packedEnd;
+        if (state.next >= state.end && fetch_packed_bytes(reader, link) != 0) {
+            state.next = reader->packedNext;
+            state.end = reader->packedEnd;
         }
         if (state.next < state.end)
             byte = *state.next++;

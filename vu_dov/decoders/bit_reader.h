@@ -16,17 +16,19 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "../interface/instance.h"
+#include "../interface/host_link.h"
+#include "decoder_state.h"
 
-void init_getbits(LzhInstance* inst);
+// The reader's state is in `reader`; its packed bytes come through `link`.
+void init_getbits(BitReader* reader, HostLink* link);
 // Consumes n bits (any number).
-void fillbuf(uint8_t n, LzhInstance* inst);
-uint16_t getbits(uint8_t n, LzhInstance* inst);
+void fillbuf(uint8_t n, BitReader* reader, HostLink* link);
+uint16_t getbits(uint8_t n, BitReader* reader, HostLink* link);
 
 // The reader's state, held in locals by a decoding loop so that taking
-// bits neither calls a function nor goes through the instance record
-// until a run of packed bytes is used up.  load() and store() move it
-// between the locals and the record (bitBuf: the top 16 bits of `bits`,
+// bits neither calls a function nor goes through the BitReader until a
+// run of packed bytes is used up.  load() and store() move it between the
+// locals and the BitReader (bitBuf: the top 16 bits of `bits`,
 // bitBufLow the rest, bitCount, packedNext, zeroBytesTaken).
 //
 // `bits` holds the next bitCount bits of the stream from bit 31 down;
@@ -45,26 +47,27 @@ struct BitStream {
     const uint8_t* next;
     const uint8_t* end;
     uint32_t zeroBytes;
-    LzhInstance* inst;
+    BitReader* reader;
+    HostLink* link;
 
-    explicit BitStream(LzhInstance* owner) : inst(owner) { load(); }
+    BitStream(BitReader* owner, HostLink* source) : reader(owner), link(source) { load(); }
 
     void load()
     {
-        bits = static_cast<uint32_t>(inst->bits.bitBuf) << 16 | inst->bits.bitBufLow;
-        bitCount = inst->bits.bitCount;
-        next = inst->bits.packedNext;
-        end = inst->bits.packedEnd;
-        zeroBytes = inst->bits.zeroBytesTaken;
+        bits = static_cast<uint32_t>(reader->bitBuf) << 16 | reader->bitBufLow;
+        bitCount = reader->bitCount;
+        next = reader->packedNext;
+        end = reader->packedEnd;
+        zeroBytes = reader->zeroBytesTaken;
     }
     void store() const
     {
-        inst->bits.bitBuf = static_cast<uint16_t>(bits >> 16);
-        inst->bits.bitBufLow = static_cast<uint16_t>(bits);
-        inst->bits.bitCount = static_cast<uint8_t>(bitCount);
-        inst->bits.packedNext = next;
-        inst->bits.packedEnd = end;
-        inst->bits.zeroBytesTaken = zeroBytes;
+        reader->bitBuf = static_cast<uint16_t>(bits >> 16);
+        reader->bitBufLow = static_cast<uint16_t>(bits);
+        reader->bitCount = static_cast<uint8_t>(bitCount);
+        reader->packedNext = next;
+        reader->packedEnd = end;
+        reader->zeroBytesTaken = zeroBytes;
     }
 
     // True once more bits have been consumed than the packed data hold.
@@ -158,7 +161,7 @@ struct BitStream {
     void refill_bytewise()
     {
         State state{bits, bitCount, next, end, zeroBytes};
-        state = refill_bytes(inst, state);
+        state = refill_bytes(reader, link, state);
         bits = state.bits;
         bitCount = state.bitCount;
         next = state.next;
@@ -173,18 +176,19 @@ struct BitStream {
         const uint8_t* end;
         uint32_t zeroBytes;
     };
-    static State refill_bytes(LzhInstance* inst, State state);
+    static State refill_bytes(BitReader* reader, HostLink* link, State state);
 };
 
 // Runs a reader that takes the stream by reference, such as a block-header
 // reader, on a copy of `bits` that is handed back after it: a decoding
 // loop's own stream then never has its address taken and can stay in
-// registers.  What the reader returns.
-template <typename Reader>
-inline __attribute__((always_inline)) bool read_on_copy(BitStream& bits, LzhInstance* inst, Reader reader)
+// registers.  `part` is what the reader works on besides the stream (its
+// code tables, say).  What the reader returns.
+template <typename Part, typename Reader>
+inline __attribute__((always_inline)) bool read_on_copy(BitStream& bits, Part* part, Reader reader)
 {
     BitStream copy = bits;
-    bool result = reader(copy, inst);
+    bool result = reader(copy, part);
     bits = copy;
     return result;
 }

@@ -1,7 +1,8 @@
 // What every compressed method's decoder file exports for the
-// sliding-window loop: a codes type, built from the instance record once
-// the member has started, that keeps the reader's hot state in locals for
-// the whole member and hands it back to the record when the loop ends.
+// sliding-window loop: a codes type, built from the decoders' parts
+// (DecoderParts) once the member has started, that keeps the reader's hot
+// state in locals for the whole member and hands it back to the parts when
+// the loop ends.
 //
 // A codes type provides
 //     uint32_t code(uint32_t windowPos, uint32_t decodedCount)
@@ -14,7 +15,7 @@
 //         true once the codes read have consumed more of the member than
 //         its packed data hold: the last code read is then not written;
 //     void store()
-//         its locals back into the instance record.
+//         its locals back into the decoders' parts.
 // Both readers see windowPos and decodedCount as they stood before the
 // code was read.  A codes type may also offer the loop a fast path for
 // the stretches where its end tests cannot fire (fast_budget() and the

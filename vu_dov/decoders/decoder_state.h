@@ -1,12 +1,26 @@
 // The decoders' state of one open archive: the bit reader over the packed
 // input, the code tables of the block methods, the adaptive model of
 // -lh1-/-lh2- and the flag state of the LArc methods.  The buffers the
-// pointers lead to belong to the instance record's storage; they are valid
-// only while it is locked.
+// pointers lead to belong to the instance record's storage (allocated by
+// the element counts below); they are valid only while it is locked.
 #ifndef VU_DOV_DECODERS_DECODER_STATE_H
 #define VU_DOV_DECODERS_DECODER_STATE_H
 
 #include <stdint.h>
+
+struct HostLink;
+
+// Element counts of the buffers the decoders work in; the record's
+// storage allocates them, and the decoder files tie their codes to them.
+enum {
+    kTreeNodes = 884,          // child, parent, freqClass, classLeader, classStock, freq
+    kLeafSlots = 442,          // leafNode
+    kChildSlots = 1019,        // left, right
+    kCharLenEntries = 510,
+    kCharTableEntries = 4096,
+    kPosLenEntries = 128,
+    kPosTableEntries = 256,
+};
 
 enum { kPackedReadFailed = 1, kPackedInputEnded = 2 };
 
@@ -99,6 +113,20 @@ struct LarcState {
     uint32_t lzFlagByte;
     uint32_t lzFlagBits;
     uint32_t lzMatchPos;
+};
+
+// posSteps shares freq's buffer.
+static_assert(kTreeNodes * sizeof(uint16_t) >= kPosTableEntries * sizeof(PositionStep),
+              "the position steps fit in freq's buffer");
+
+// The decoders' parts of one record and the host link their packed bytes
+// come through: what the window loop hands a codes type.
+struct DecoderParts {
+    BitReader* bits;
+    HostLink* link;
+    CodeTables* tables;
+    AdaptiveModel* model;
+    LarcState* larc;
 };
 
 #endif

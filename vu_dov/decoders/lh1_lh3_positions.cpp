@@ -17,7 +17,7 @@ void fixed_position_lengths(int32_t table, int32_t codeCount, uint8_t* lengths)
     }
 }
 
-void ready_made(int32_t table, LzhInstance* inst)
+void ready_made(int32_t table, CodeTables* tables)
 {
-    fixed_position_lengths(table, inst->tables.posCodeCount, inst->tables.posLen);
+    fixed_position_lengths(table, tables->posCodeCount, tables->posLen);
 }

@@ -7,7 +7,6 @@
 
 #include <stdint.h>
 
-#include "../interface/instance.h"
 #include "bit_reader.h"
 #include "code_readers.h"
 #include "table_readers.h"
@@ -22,7 +21,7 @@ enum {
 // The first `codeCount` lengths of fixed table 0 (-lh1-) or 1 (-lh3-).
 void fixed_position_lengths(int32_t table, int32_t codeCount, uint8_t* lengths);
 // posLen[0 ... posCodeCount - 1] from fixed table 0 (-lh1-) or 1 (-lh3-).
-void ready_made(int32_t table, LzhInstance* inst);
+void ready_made(int32_t table, CodeTables* tables);
 
 // Positions u * 64 + bits, read with posTable.  posTable must hold the
 // member's position code of posCodeCount symbols (built at the member's
@@ -30,32 +29,32 @@ void ready_made(int32_t table, LzhInstance* inst);
 // refused.
 class Lh1Lh3Positions {
 public:
-    explicit Lh1Lh3Positions(const LzhInstance* inst)
-        : posCodes_(static_cast<uint16_t>(inst->tables.posCodeCount)), usable_(inst->tables.posTableCode == posCodes_)
+    explicit Lh1Lh3Positions(const CodeTables* tables)
+        : posCodes_(static_cast<uint16_t>(tables->posCodeCount)), usable_(tables->posTableCode == posCodes_)
     {
     }
 
-    LOOP_INLINE uint32_t read(BitStream& bits, const LzhInstance* inst) const
+    LOOP_INLINE uint32_t read(BitStream& bits, const CodeTables* tables) const
     {
         if (!usable_)
             return kCodeRefused;
         // A code found in the table is at most 8 bits long: with its 6
         // plain bits it lies within the 16 bits ahead, taken in one drop.
-        const uint32_t entry = inst->tables.posTable[bits.peek(kPositionTableBits)];
+        const uint32_t entry = tables->posTable[bits.peek(kPositionTableBits)];
         uint32_t u = table_value(entry);
         if (u < posCodes_)
             return u * 64 + take_code_and_bits(bits, table_code_length(entry), kPositionLowBits);
-        return long_code(bits, inst);
+        return long_code(bits, tables);
     }
 
     // read() for a caller that knows four bytes of the fetched run lie
     // ahead and posTable holds the code: after a refill without a test, a
     // code found in the table (at most 8 bits) and its 6 plain bits are
     // there.
-    LOOP_INLINE uint32_t read_within_run(BitStream& bits, const LzhInstance* inst) const
+    LOOP_INLINE uint32_t read_within_run(BitStream& bits, const CodeTables* tables) const
     {
         bits.refill_from_run();
-        const uint32_t entry = inst->tables.posTable[bits.peek(kPositionTableBits)];
+        const uint32_t entry = tables->posTable[bits.peek(kPositionTableBits)];
         uint32_t u = table_value(entry);
         if (__builtin_expect(u < posCodes_, 1)) {
             bits.consume(table_code_length(entry));
@@ -63,20 +62,21 @@ public:
             bits.consume(kPositionLowBits);
             return u * 64 + low;
         }
-        return long_code(bits, inst);
+        return long_code(bits, tables);
     }
 
     bool usable() const { return usable_; }
 
     // After a block header: what posTable holds now.
-    void recheck(const LzhInstance* inst) { usable_ = inst->tables.posTableCode == posCodes_; }
+    void recheck(const CodeTables* tables) { usable_ = tables->posTableCode == posCodes_; }
 
 private:
     // A position code longer than the table, then its plain bits;
     // kCodeRefused for a walk the table refuses.
-    LOOP_INLINE uint32_t long_code(BitStream& bits, const LzhInstance* inst) const
+    LOOP_INLINE uint32_t long_code(BitStream& bits, const CodeTables* tables) const
     {
-        const uint32_t u = read_table_code(bits, inst->tables.posTable, kPositionTableBits, posCodes_, inst->tables.posLen, inst);
+        const uint32_t u =
+            read_table_code(bits, tables->posTable, kPositionTableBits, posCodes_, tables->posLen, tables);
         if (u == kCodeRefused)
             return kCodeRefused;
         return u * 64 + bits.get(kPositionLowBits);

@@ -21,59 +21,65 @@
 // code read from a table that no block of this member has built.
 #include "lh3.h"
 
+static_assert(kLh3CharCodes <= static_cast<int>(kCharLenEntries) && kLh3PosCodes <= static_cast<int>(kPosLenEntries),
+              "charLen and posLen hold a length per code");
+static_assert(1 << kLh3CharTableBits <= static_cast<int>(kCharTableEntries) &&
+                  1 << kPositionTableBits <= static_cast<int>(kPosTableEntries),
+              "the lookup tables have an entry per index of their bits");
+
 // Its codes start right after it, so a character table that no block of
 // this member built refuses the member here; positions are checked when
 // one is read.
-bool read_block_header_lh3(BitStream& bits, LzhInstance* inst)
+bool read_block_header_lh3(BitStream& bits, CodeTables* tables)
 {
-    inst->tables.lblocksize = static_cast<uint16_t>(bits.get(16));
-    if (!read_tree_c(bits, inst))
+    tables->lblocksize = static_cast<uint16_t>(bits.get(16));
+    if (!read_tree_c(bits, tables))
         return false;
     if (bits.get(1)) {
-        if (!read_tree_p(bits, inst))
+        if (!read_tree_p(bits, tables))
             return false;
     } else {
-        ready_made(kFixedPositionsLh3, inst);
+        ready_made(kFixedPositionsLh3, tables);
     }
     // A first block without position lengths may hold literals only: its
     // first match refuses the member (Lh1Lh3Positions).
-    const TableBuild positions = make_table(kLh3PosCodes, inst->tables.posLen, kPositionTableBits, inst->tables.posTable, inst);
-    if (positions != kTableEmpty && !record_table(positions, kLh3PosCodes, &inst->tables.posTableCode))
+    const TableBuild positions = make_table(kLh3PosCodes, tables->posLen, kPositionTableBits, tables->posTable, tables);
+    if (positions != kTableEmpty && !record_table(positions, kLh3PosCodes, &tables->posTableCode))
         return false;
-    return inst->tables.charTableCode == kLh3CharCodes;
+    return tables->charTableCode == kLh3CharCodes;
 }
 
 // 286 character/length lengths, each a flag bit and, after flag 1, 4 bits
 // v for length v + 1; or, when entries 0-2 all give length 1, a 9-bit code
 // that is the only one of the block.
-bool read_tree_c(BitStream& bits, LzhInstance* inst)
+bool read_tree_c(BitStream& bits, CodeTables* tables)
 {
     for (uint16_t i = 0; i < kLh3CharCodes; ++i) {
-        inst->tables.charLen[i] = bits.get(1) ? static_cast<uint8_t>(bits.get(4) + 1) : 0;
-        if (i == 2 && inst->tables.charLen[0] == 1 && inst->tables.charLen[1] == 1 && inst->tables.charLen[2] == 1)
-            return single_symbol_code(static_cast<uint16_t>(bits.get(9)), kLh3CharCodes, inst->tables.charLen,
-                                      kLh3CharTableBits, inst->tables.charTable, &inst->tables.charTableCode);
+        tables->charLen[i] = bits.get(1) ? static_cast<uint8_t>(bits.get(4) + 1) : 0;
+        if (i == 2 && tables->charLen[0] == 1 && tables->charLen[1] == 1 && tables->charLen[2] == 1)
+            return single_symbol_code(static_cast<uint16_t>(bits.get(9)), kLh3CharCodes, tables->charLen,
+                                      kLh3CharTableBits, tables->charTable, &tables->charTableCode);
     }
-    return record_table(make_table(kLh3CharCodes, inst->tables.charLen, kLh3CharTableBits, inst->tables.charTable, inst),
-                        kLh3CharCodes, &inst->tables.charTableCode);
+    return record_table(make_table(kLh3CharCodes, tables->charLen, kLh3CharTableBits, tables->charTable, tables),
+                        kLh3CharCodes, &tables->charTableCode);
 }
 
 // 128 position lengths of 4 bits each; or, when entries 0-2 are all 1, a
 // 7-bit position code that is the only one of the block.
-bool read_tree_p(BitStream& bits, LzhInstance* inst)
+bool read_tree_p(BitStream& bits, CodeTables* tables)
 {
     for (uint16_t i = 0; i < kLh3PosCodes; ++i) {
-        inst->tables.posLen[i] = static_cast<uint8_t>(bits.get(4));
-        if (i == 2 && inst->tables.posLen[0] == 1 && inst->tables.posLen[1] == 1 && inst->tables.posLen[2] == 1)
-            return single_symbol_code(static_cast<uint16_t>(bits.get(7)), kLh3PosCodes, inst->tables.posLen,
-                                      kPositionTableBits, inst->tables.posTable, &inst->tables.posTableCode);
+        tables->posLen[i] = static_cast<uint8_t>(bits.get(4));
+        if (i == 2 && tables->posLen[0] == 1 && tables->posLen[1] == 1 && tables->posLen[2] == 1)
+            return single_symbol_code(static_cast<uint16_t>(bits.get(7)), kLh3PosCodes, tables->posLen,
+                                      kPositionTableBits, tables->posTable, &tables->posTableCode);
     }
     return true;
 }
 
-void decode_start_st0(LzhInstance* inst)
+void decode_start_st0(BitReader* reader, HostLink* link, CodeTables* tables)
 {
-    init_getbits(inst);
-    inst->tables.posCodeCount = kLh3PosCodes;
-    inst->tables.lblocksize = 0;
+    init_getbits(reader, link);
+    tables->posCodeCount = kLh3PosCodes;
+    tables->lblocksize = 0;
 }

@@ -5,7 +5,6 @@
 
 #include <stdint.h>
 
-#include "../interface/instance.h"
 #include "bit_reader.h"
 #include "code_readers.h"
 #include "lh1_lh3_positions.h"
@@ -21,27 +20,27 @@ enum {
 };
 
 // Start of an -lh3- member: the reader primed, no block read yet.
-void decode_start_st0(LzhInstance* inst);
+void decode_start_st0(BitReader* reader, HostLink* link, CodeTables* tables);
 
 // Block header: size (into lblocksize), character lengths, position
 // lengths, and the tables built from them.  False when the member is
 // refused: a length set make_table refuses, a single code outside its
 // alphabet, or no character code built by this member.
-bool read_block_header_lh3(BitStream& bits, LzhInstance* inst);
+bool read_block_header_lh3(BitStream& bits, CodeTables* tables);
 // The 286 character/length lengths of a block header, then charTable.
 // False when refused.
-bool read_tree_c(BitStream& bits, LzhInstance* inst);
+bool read_tree_c(BitStream& bits, CodeTables* tables);
 // The 128 position lengths of a block header (a one-code form builds
 // posTable; otherwise no table is built here).  False when refused.
-bool read_tree_p(BitStream& bits, LzhInstance* inst);
+bool read_tree_p(BitStream& bits, CodeTables* tables);
 
 // The -lh3- codes as the decoding loop reads them, the bit reader and the
 // block's count in locals; a block header is read on the same bit stream
 // when the count runs out.
 class Lh3Codes {
 public:
-    explicit Lh3Codes(LzhInstance* inst)
-        : inst_(inst), bits_(inst), blockLeft_(inst->tables.lblocksize), positions_(inst)
+    explicit Lh3Codes(const DecoderParts& parts)
+        : tables_(parts.tables), bits_(parts.bits, parts.link), blockLeft_(tables_->lblocksize), positions_(tables_)
     {
     }
 
@@ -52,14 +51,14 @@ public:
         if (blockLeft_ == 0 && !next_block())
             return kCodeRefused;
         --blockLeft_;
-        uint32_t k = read_table_code(bits_, inst_->tables.charTable, kLh3CharTableBits, kLh3CharCodes, inst_->tables.charLen,
-                                     inst_);
+        uint32_t k = read_table_code(bits_, tables_->charTable, kLh3CharTableBits, kLh3CharCodes, tables_->charLen,
+                                     tables_);
         if (k == kLh3LongLengthCode)
             k += bits_.get(8);
         return k;
     }
 
-    LOOP_INLINE uint32_t position(uint32_t = 0, uint32_t = 0) { return positions_.read(bits_, inst_); }
+    LOOP_INLINE uint32_t position(uint32_t = 0, uint32_t = 0) { return positions_.read(bits_, tables_); }
 
     LOOP_INLINE bool past_end() const { return bits_.past_end(); }
 
@@ -80,12 +79,12 @@ public:
     LOOP_INLINE uint32_t fast_code()
     {
         bits_.refill_from_run();
-        const uint32_t entry = inst_->tables.charTable[bits_.peek(kLh3CharTableBits)];
+        const uint32_t entry = tables_->charTable[bits_.peek(kLh3CharTableBits)];
         uint32_t k = table_value(entry);
         if (__builtin_expect(k < kLh3CharCodes, 1))
             bits_.consume(table_code_length(entry));
         else
-            k = read_table_code(bits_, inst_->tables.charTable, kLh3CharTableBits, kLh3CharCodes, inst_->tables.charLen, inst_);
+            k = read_table_code(bits_, tables_->charTable, kLh3CharTableBits, kLh3CharCodes, tables_->charLen, tables_);
         if (k == kLh3LongLengthCode) {
             k += bits_.peek(8);
             bits_.consume(8);
@@ -98,27 +97,27 @@ public:
     // leaves 16 or more), not always the 8 after code 285.
     LOOP_INLINE uint32_t fast_code_after_literal()
     {
-        return read_table_hit(bits_, inst_->tables.charTable, kLh3CharTableBits, kLh3LongLengthCode);
+        return read_table_hit(bits_, tables_->charTable, kLh3CharTableBits, kLh3LongLengthCode);
     }
 
-    LOOP_INLINE uint32_t fast_position(uint32_t = 0) { return positions_.read_within_run(bits_, inst_); }
+    LOOP_INLINE uint32_t fast_position(uint32_t = 0) { return positions_.read_within_run(bits_, tables_); }
 
     void store() const
     {
         bits_.store();
-        inst_->tables.lblocksize = blockLeft_;
+        tables_->lblocksize = blockLeft_;
     }
 
 private:
     bool next_block()
     {
-        bool read = note_block_header(read_on_copy(bits_, inst_, read_block_header_lh3), bits_, inst_);
-        blockLeft_ = inst_->tables.lblocksize;
-        positions_.recheck(inst_);
+        bool read = note_block_header(read_on_copy(bits_, tables_, read_block_header_lh3), bits_, tables_);
+        blockLeft_ = tables_->lblocksize;
+        positions_.recheck(tables_);
         return read;
     }
 
-    LzhInstance* const inst_;
+    CodeTables* const tables_;
     BitStream bits_;
     uint16_t blockLeft_;
     Lh1Lh3Positions positions_;

@@ -38,8 +38,6 @@
 
 #include <string.h>
 
-#include "../interface/buffers.h"
-
 static_assert(2 * kLh4CharCodes - 1 == static_cast<int>(kChildSlots), "left and right hold the nodes of the widest code");
 static_assert(kLh4CharCodes == static_cast<int>(kCharLenEntries), "charLen holds a length per character/length code");
 static_assert(1 << kLh4CharTableBits == static_cast<int>(kCharTableEntries) &&
@@ -89,13 +87,13 @@ uint32_t read_form_a_length(BitStream& bits)
 // One code-length symbol, decoded with the length code in posTable.  A
 // longer code's tree is walked on bits 7 downwards of bitBuf, below the 8
 // bits of the table index; then the code's length is dropped.
-uint32_t decode_length_symbol(BitStream& bits, const LzhInstance* inst)
+uint32_t decode_length_symbol(BitStream& bits, const CodeTables* tables)
 {
     const uint32_t next = bits.peek16();
-    uint16_t k = static_cast<uint16_t>(table_value(inst->tables.posTable[next >> 8]));
+    uint16_t k = static_cast<uint16_t>(table_value(tables->posTable[next >> 8]));
     if (k >= kLengthCodes)
-        k = walk_tree(inst, k, kLengthCodes, static_cast<uint16_t>(next), 0x80);
-    bits.drop(inst->tables.posLen[k]);
+        k = walk_tree(tables, k, kLengthCodes, static_cast<uint16_t>(next), 0x80);
+    bits.drop(tables->posLen[k]);
     return k;
 }
 
@@ -103,11 +101,11 @@ uint32_t decode_length_symbol(BitStream& bits, const LzhInstance* inst)
 // from the entries that position() reads, so both take the same codes.  A
 // code whose extra bits take it past the 24 bits a refill leaves (-lhx-:
 // up to 8 + 18) is marked as a node, for position() to take.
-void build_position_steps(LzhInstance* inst)
+void build_position_steps(CodeTables* tables)
 {
-    const uint32_t posCodes = static_cast<uint32_t>(inst->tables.posCodeCount);
+    const uint32_t posCodes = static_cast<uint32_t>(tables->posCodeCount);
     for (uint32_t i = 0; i < (1u << kLh4PosTableBits); ++i) {
-        const uint32_t entry = inst->tables.posTable[i];
+        const uint32_t entry = tables->posTable[i];
         const uint32_t j = table_value(entry);
         PositionStep step = {0, 0, 0, 1};
         const uint32_t codeBits = table_code_length(entry);
@@ -117,86 +115,85 @@ void build_position_steps(LzhInstance* inst)
             step.totalBits = static_cast<uint8_t>(codeBits + j - (j != 0));
             step.isNode = 0;
         }
-        inst->tables.posSteps[i] = step;
+        tables->posSteps[i] = step;
     }
 }
 
 // Every block holds at least one character/length code, decoded right
 // after this header, so a character table that no build of this member
 // made refuses it here.
-bool read_block_parts_lh4(BitStream& bits, LzhInstance* inst)
+bool read_block_parts_lh4(BitStream& bits, CodeTables* tables)
 {
-    inst->tables.blockCodesLeft = static_cast<uint16_t>(bits.get(16));
-    const uint8_t posCountBits = inst->tables.posCodeCount > kLh5PosCodes ? kWidePosCountBits : kLh5PosCountBits;
-    if (!read_pt_len(bits, kLengthCodes, kLengthCountBits, kLengthZeroRunAt, inst) || !read_c_len(bits, inst) ||
-        !read_pt_len(bits, inst->tables.posCodeCount, posCountBits, kNoZeroRun, inst))
+    tables->blockCodesLeft = static_cast<uint16_t>(bits.get(16));
+    const uint8_t posCountBits = tables->posCodeCount > kLh5PosCodes ? kWidePosCountBits : kLh5PosCountBits;
+    if (!read_pt_len(bits, kLengthCodes, kLengthCountBits, kLengthZeroRunAt, tables) || !read_c_len(bits, tables) ||
+        !read_pt_len(bits, tables->posCodeCount, posCountBits, kNoZeroRun, tables))
         return false;
-    build_position_steps(inst);
-    return inst->tables.charTableCode == kLh4CharCodes;
+    build_position_steps(tables);
+    return tables->charTableCode == kLh4CharCodes;
 }
 
 }  // namespace
 
-bool read_block_header_lh4(BitStream& bits, LzhInstance* inst)
+bool read_block_header_lh4(BitStream& bits, CodeTables* tables)
 {
-    return note_block_header(read_block_parts_lh4(bits, inst), bits, inst);
+    return note_block_header(read_block_parts_lh4(bits, tables), bits, tables);
 }
 
-void decode_start_st1(LzhInstance* inst)
+void decode_start_st1(BitReader* reader, HostLink* link, CodeTables* tables, uint16_t dictBits)
 {
-    init_getbits(inst);
-    inst->tables.blockCodesLeft = 0;
-    inst->tables.posCodeCount =
-        static_cast<int16_t>(inst->member.dictBits > kLh5DictBits ? inst->member.dictBits + 1 : kLh5PosCodes);
+    init_getbits(reader, link);
+    tables->blockCodesLeft = 0;
+    tables->posCodeCount = static_cast<int16_t>(dictBits > kLh5DictBits ? dictBits + 1 : kLh5PosCodes);
 }
 
 // Form A: count n (countBits), then n lengths into posLen, with a 2-bit run
 // of zero lengths after the length at index zeroRunAt - 1 when zeroRunAt is
 // not -1.  Only the first symbolCount lengths take part in the code; a
 // count above it still has all its lengths read (posLen holds them all).
-bool read_pt_len(BitStream& bits, int16_t symbolCount, uint8_t countBits, int16_t zeroRunAt, LzhInstance* inst)
+bool read_pt_len(BitStream& bits, int16_t symbolCount, uint8_t countBits, int16_t zeroRunAt, CodeTables* tables)
 {
     uint16_t n = static_cast<uint16_t>(bits.get(countBits));
     if (n == 0) {
         uint16_t symbol = static_cast<uint16_t>(bits.get(countBits));
-        return single_symbol_code(symbol, symbolCount, inst->tables.posLen, kLh4PosTableBits, inst->tables.posTable,
-                                  &inst->tables.posTableCode);
+        return single_symbol_code(symbol, symbolCount, tables->posLen, kLh4PosTableBits, tables->posTable,
+                                  &tables->posTableCode);
     }
     int16_t i = 0;
     while (i < n) {
         uint32_t len = read_form_a_length(bits);
         if (len == kLengthRefused)
             return false;
-        inst->tables.posLen[i++] = static_cast<uint8_t>(len);
+        tables->posLen[i++] = static_cast<uint8_t>(len);
         if (i == zeroRunAt) {
             uint16_t zeros = static_cast<uint16_t>(bits.get(2));
-            memset(inst->tables.posLen + i, 0, zeros);
+            memset(tables->posLen + i, 0, zeros);
             i = static_cast<int16_t>(i + zeros);
         }
     }
     if (i < symbolCount)
-        memset(inst->tables.posLen + i, 0, static_cast<size_t>(symbolCount - i));
-    return record_table(make_table(symbolCount, inst->tables.posLen, kLh4PosTableBits, inst->tables.posTable, inst), symbolCount,
-                        &inst->tables.posTableCode);
+        memset(tables->posLen + i, 0, static_cast<size_t>(symbolCount - i));
+    return record_table(make_table(symbolCount, tables->posLen, kLh4PosTableBits, tables->posTable, tables),
+                        symbolCount, &tables->posTableCode);
 }
 
 // Form B: count n (9 bits), then code-length symbols for charLen until n
 // lengths are set; a zero run may carry the index past n, not past 510.
-bool read_c_len(BitStream& bits, LzhInstance* inst)
+bool read_c_len(BitStream& bits, CodeTables* tables)
 {
     uint16_t n = static_cast<uint16_t>(bits.get(kCharCountBits));
     if (n == 0) {
         uint16_t symbol = static_cast<uint16_t>(bits.get(kCharCountBits));
-        return single_symbol_code(symbol, kLh4CharCodes, inst->tables.charLen, kLh4CharTableBits, inst->tables.charTable,
-                                  &inst->tables.charTableCode);
+        return single_symbol_code(symbol, kLh4CharCodes, tables->charLen, kLh4CharTableBits, tables->charTable,
+                                  &tables->charTableCode);
     }
-    if (n > kLh4CharCodes || inst->tables.posTableCode != kLengthCodes)
+    if (n > kLh4CharCodes || tables->posTableCode != kLengthCodes)
         return false;
     uint16_t i = 0;
     while (i < n) {
-        uint32_t k = decode_length_symbol(bits, inst);
+        uint32_t k = decode_length_symbol(bits, tables);
         if (k > 2) {
-            inst->tables.charLen[i++] = static_cast<uint8_t>(k - 2);
+            tables->charLen[i++] = static_cast<uint8_t>(k - 2);
             continue;
         }
         uint16_t zeros = 1;
@@ -206,10 +203,10 @@ bool read_c_len(BitStream& bits, LzhInstance* inst)
             zeros = static_cast<uint16_t>(bits.get(9) + 20);
         if (zeros > kLh4CharCodes - i)
             return false;
-        memset(inst->tables.charLen + i, 0, zeros);
+        memset(tables->charLen + i, 0, zeros);
         i = static_cast<uint16_t>(i + zeros);
     }
-    memset(inst->tables.charLen + i, 0, kLh4CharCodes - i);
-    return record_table(make_table(kLh4CharCodes, inst->tables.charLen, kLh4CharTableBits, inst->tables.charTable, inst),
-                        kLh4CharCodes, &inst->tables.charTableCode);
+    memset(tables->charLen + i, 0, kLh4CharCodes - i);
+    return record_table(make_table(kLh4CharCodes, tables->charLen, kLh4CharTableBits, tables->charTable, tables),
+                        kLh4CharCodes, &tables->charTableCode);
 }

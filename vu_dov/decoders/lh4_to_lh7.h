@@ -5,7 +5,6 @@
 
 #include <stdint.h>
 
-#include "../interface/instance.h"
 #include "bit_reader.h"
 #include "code_readers.h"
 #include "block_fast_path.h"
@@ -22,20 +21,20 @@ enum {
 // Start of a member: the reader primed, no block read yet, and the size of
 // the position code from dictBits (14 up to 8192-byte windows, else
 // dictBits + 1).
-void decode_start_st1(LzhInstance* inst);
+void decode_start_st1(BitReader* reader, HostLink* link, CodeTables* tables, uint16_t dictBits);
 
 // Block header: size (into blockCodesLeft), code-length code, character
 // lengths, position code.  False when the member is refused.
-bool read_block_header_lh4(BitStream& bits, LzhInstance* inst);
+bool read_block_header_lh4(BitStream& bits, CodeTables* tables);
 
 // Form A into posLen/posTable: the code-length code (19, 5, 3) or the
 // position code (posCodeCount, 4 or 5, -1 for no zero run).  False when
 // refused.
-bool read_pt_len(BitStream& bits, int16_t symbolCount, uint8_t countBits, int16_t zeroRunAt, LzhInstance* inst);
+bool read_pt_len(BitStream& bits, int16_t symbolCount, uint8_t countBits, int16_t zeroRunAt, CodeTables* tables);
 
 // Form B into charLen/charTable: the 510 character/length code lengths,
 // coded with the code-length code in posTable.  False when refused.
-bool read_c_len(BitStream& bits, LzhInstance* inst);
+bool read_c_len(BitStream& bits, CodeTables* tables);
 
 // The codes of a member's blocks as the decoding loop reads them, the bit
 // reader and the block's count in locals; a block header is read on the
@@ -45,10 +44,11 @@ bool read_c_len(BitStream& bits, LzhInstance* inst);
 template <bool kWidePositions>
 class BlockCodes {
 public:
-    explicit BlockCodes(LzhInstance* inst)
-        : inst_(inst), bits_(inst), blockLeft_(inst->tables.blockCodesLeft), charTable_(inst->tables.charTable),
-          charLen_(inst->tables.charLen), posTable_(inst->tables.posTable), posLen_(inst->tables.posLen), posSteps_(inst->tables.posSteps),
-          posCodes_(static_cast<uint32_t>(inst->tables.posCodeCount)), posUsable_(inst->tables.posTableCode == posCodes_)
+    explicit BlockCodes(const DecoderParts& parts)
+        : tables_(parts.tables), bits_(parts.bits, parts.link), blockLeft_(tables_->blockCodesLeft),
+          charTable_(tables_->charTable), charLen_(tables_->charLen), posTable_(tables_->posTable),
+          posLen_(tables_->posLen), posSteps_(tables_->posSteps),
+          posCodes_(static_cast<uint32_t>(tables_->posCodeCount)), posUsable_(tables_->posTableCode == posCodes_)
     {
     }
 
@@ -58,7 +58,7 @@ public:
         if (blockLeft_ == 0 && !next_block())
             return kCodeRefused;
         --blockLeft_;
-        return read_table_code(bits_, charTable_, kLh4CharTableBits, kLh4CharCodes, charLen_, inst_);
+        return read_table_code(bits_, charTable_, kLh4CharTableBits, kLh4CharCodes, charLen_, tables_);
     }
 
     // Position of a match, 0 to 2^dictBits - 1 (a position symbol, then
@@ -111,7 +111,7 @@ public:
             bits_.consume(table_code_length(entry));
             return k;
         }
-        return read_table_code(bits_, charTable_, kLh4CharTableBits, kLh4CharCodes, charLen_, inst_);
+        return read_table_code(bits_, charTable_, kLh4CharTableBits, kLh4CharCodes, charLen_, tables_);
     }
 
     // fast_code() after a literal: a code found in the table took at most
@@ -146,7 +146,7 @@ public:
     void store() const
     {
         bits_.store();
-        inst_->tables.blockCodesLeft = blockLeft_;
+        tables_->blockCodesLeft = blockLeft_;
     }
 
 private:
@@ -154,7 +154,7 @@ private:
     // extra bits; kCodeRefused for a walk the table refuses.
     LOOP_INLINE uint32_t long_position()
     {
-        const uint32_t j = read_table_code(bits_, posTable_, kLh4PosTableBits, posCodes_, posLen_, inst_);
+        const uint32_t j = read_table_code(bits_, posTable_, kLh4PosTableBits, posCodes_, posLen_, tables_);
         if (j == 0 || j == kCodeRefused)
             return j;
         return (1u << (j - 1)) + extra_bits(j - 1);
@@ -171,13 +171,13 @@ private:
 
     bool next_block()
     {
-        bool read = read_on_copy(bits_, inst_, read_block_header_lh4);
-        blockLeft_ = inst_->tables.blockCodesLeft;
-        posUsable_ = inst_->tables.posTableCode == posCodes_;
+        bool read = read_on_copy(bits_, tables_, read_block_header_lh4);
+        blockLeft_ = tables_->blockCodesLeft;
+        posUsable_ = tables_->posTableCode == posCodes_;
         return read;
     }
 
-    LzhInstance* const inst_;
+    CodeTables* const tables_;
     BitStream bits_;
     uint16_t blockLeft_;
     const uint16_t* const charTable_;

@@ -21,13 +21,13 @@ enum {
 
 // The initial window: 18 zero bytes, a run of 13 bytes for every value,
 // the values ascending, then descending, 128 zeros and spaces to the end.
-void decode_start_lz5(LzhInstance* inst)
+void decode_start_lz5(BitReader* reader, const HostLink* link, LarcState* larc, uint8_t* window)
 {
-    uint8_t* w = inst->member.window;
-    inst->larc.lzFlagByte = 0;
-    inst->larc.lzFlagBits = 0;
-    inst->bits.zeroBytesTaken = 0;
-    start_packed_input(inst);
+    uint8_t* w = window;
+    larc->lzFlagByte = 0;
+    larc->lzFlagBits = 0;
+    reader->zeroBytesTaken = 0;
+    start_packed_input(reader, link);
     memset(w, 0, kRunsAt);
     for (int k = 0; k < 256; ++k)
         memset(w + kRunsAt + kRunBytes * k, k, kRunBytes);

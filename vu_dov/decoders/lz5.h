@@ -13,13 +13,13 @@
 
 #include <stdint.h>
 
-#include "../interface/instance.h"
 #include "code_readers.h"
+#include "decoder_state.h"
 #include "packed_input.h"
 
-// Start of an -lz5- member: the window's initial pattern, no flag byte
-// read yet.
-void decode_start_lz5(LzhInstance* inst);
+// Start of an -lz5- member: the initial pattern in the 4096 bytes of
+// `window`, no flag byte read yet.
+void decode_start_lz5(BitReader* reader, const HostLink* link, LarcState* larc, uint8_t* window);
 
 // The codes as the decoding loop reads them, the flag byte and the match
 // position in locals.  The flag bits still to be used sit below a marker
@@ -27,10 +27,10 @@ void decode_start_lz5(LzhInstance* inst);
 // none).
 class Lz5Codes {
 public:
-    explicit Lz5Codes(LzhInstance* inst)
-        : inst_(inst), next_(inst->bits.packedNext), end_(inst->bits.packedEnd),
-          flags_(inst->larc.lzFlagByte | 1u << inst->larc.lzFlagBits), matchPos_(inst->larc.lzMatchPos),
-          pastEnd_(inst->bits.zeroBytesTaken != 0)
+    explicit Lz5Codes(const DecoderParts& parts)
+        : reader_(parts.bits), link_(parts.link), larc_(parts.larc), next_(reader_->packedNext),
+          end_(reader_->packedEnd), flags_(larc_->lzFlagByte | 1u << larc_->lzFlagBits),
+          matchPos_(larc_->lzMatchPos), pastEnd_(reader_->zeroBytesTaken != 0)
     {
     }
 
@@ -56,13 +56,13 @@ public:
 
     void store() const
     {
-        inst_->bits.zeroBytesTaken = pastEnd_ ? 1 : 0;
-        inst_->bits.packedNext = next_;
-        inst_->bits.packedEnd = end_;
+        reader_->zeroBytesTaken = pastEnd_ ? 1 : 0;
+        reader_->packedNext = next_;
+        reader_->packedEnd = end_;
         const uint32_t left = 31u - static_cast<uint32_t>(__builtin_clz(flags_));
-        inst_->larc.lzFlagByte = flags_ ^ 1u << left;
-        inst_->larc.lzFlagBits = left;
-        inst_->larc.lzMatchPos = matchPos_;
+        larc_->lzFlagByte = flags_ ^ 1u << left;
+        larc_->lzFlagBits = left;
+        larc_->lzMatchPos = matchPos_;
     }
 
 private:
@@ -103,13 +103,15 @@ private:
 
     bool fetch()
     {
-        const uint32_t fetched = fetch_packed_bytes(inst_);
-        next_ = inst_->bits.packedNext;
-        end_ = inst_->bits.packedEnd;
+        const uint32_t fetched = fetch_packed_bytes(reader_, link_);
+        next_ = reader_->packedNext;
+        end_ = reader_->packedEnd;
         return fetched != 0;
     }
 
-    LzhInstance* const inst_;
+    BitReader* const reader_;
+    HostLink* const link_;
+    LarcState* const larc_;
     const uint8_t* next_;
     const uint8_t* end_;
     uint32_t flags_;

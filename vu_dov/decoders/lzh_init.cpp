@@ -23,6 +23,23 @@ extern "C" __attribute__((visibility("default"))) const LzhInitRecord LzhInit = 
     {2, 1, 1, 3, 6, 13, 31, 78, 0, 0, 0, 0, 0, 0, 0, 0},
 };
 
+const char kMethodNames[kMethodCount][kMethodNameBytes + 1] = {
+    "-lh0-", "-lh1-", "-lh2-", "-lh3-", "-lh4-", "-lh5-", "-lzs-", "-lz5-", "-lz4-", "",
+    "-lh6-", "-lh7-", "-lhx-",
+};
+
+namespace {
+
+// Per method index: the window bits, 0 for none.
+constexpr uint8_t kWindowBits[kMethodCount] = {0, 12, 13, 13, 12, 13, 11, 12, 0, 0, 15, 16, 19};
+
+}  // namespace
+
+uint16_t method_window_bits(uint16_t index, uint16_t dictBits)
+{
+    return index < kMethodCount && kWindowBits[index] != 0 ? kWindowBits[index] : dictBits;
+}
+
 int32_t FixedTableEntry(int32_t table, int32_t i)
 {
     const char* entries = reinterpret_cast<const char*>(&LzhInit) +

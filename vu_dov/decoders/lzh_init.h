@@ -1,6 +1,9 @@
 // LzhInit: the method names and the two fixed position-length tables, one
 // exported record of 178 bytes with no gaps.  Its content never changes,
 // so it is initialised statically and only ever read.
+//
+// Beside it, the method indexes that every layer names a method by, with
+// each method's name and window.
 #ifndef VU_DOV_DECODERS_LZH_INIT_H
 #define VU_DOV_DECODERS_LZH_INIT_H
 
@@ -25,5 +28,36 @@ extern "C" const LzhInitRecord LzhInit;
 // The i-th integer of fixed position-length table `table` (0 or 1); the
 // record is packed, so the integers are read bytewise.
 int32_t FixedTableEntry(int32_t table, int32_t i);
+
+// The method indexes.  The first ten follow the ten slots of LzhInit's
+// method table, slot for slot (the empty tenth slot included), so a method
+// index is the same in both; the methods that LzhInit does not name follow
+// them.
+enum MethodIndex {
+    kMethodLh0 = 0,
+    kMethodLh1 = 1,
+    kMethodLh2 = 2,
+    kMethodLh3 = 3,
+    kMethodLh4 = 4,
+    kMethodLh5 = 5,
+    kMethodLzs = 6,
+    kMethodLz5 = 7,
+    kMethodLz4 = 8,
+    kMethodEmptySlot = 9,   // LzhInit's tenth slot: no method
+    kMethodLh6 = 10,
+    kMethodLh7 = 11,
+    kMethodLhx = 12,
+    kMethodCount,
+};
+
+static_assert(kMethodEmptySlot + 1 == kMethodSlots, "LzhInit's slots come first");
+
+// The name of every method index ("-lh5-"); the empty slot's is all zeros.
+extern const char kMethodNames[kMethodCount][kMethodNameBytes + 1];
+
+// dictBits for a member of method `index`: the bits of its window (2^bits
+// bytes), or `dictBits` as it is for an index without a window (the stored
+// methods, the empty slot, an index past the table).
+uint16_t method_window_bits(uint16_t index, uint16_t dictBits);
 
 #endif

@@ -1,6 +1,6 @@
 #include "lzs.h"
 
-void decode_start_lzs(LzhInstance* inst)
+void decode_start_lzs(BitReader* reader, HostLink* link)
 {
-    init_getbits(inst);
+    init_getbits(reader, link);
 }

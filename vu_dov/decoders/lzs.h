@@ -13,17 +13,19 @@
 
 #include <stdint.h>
 
-#include "../interface/instance.h"
 #include "bit_reader.h"
 #include "code_readers.h"
 
 // Start of an -lzs- member: the reader primed.
-void decode_start_lzs(LzhInstance* inst);
+void decode_start_lzs(BitReader* reader, HostLink* link);
 
 // The codes as the decoding loop reads them, the bit reader in locals.
 class LzsCodes {
 public:
-    explicit LzsCodes(LzhInstance* inst) : inst_(inst), bits_(inst), matchPos_(inst->larc.lzMatchPos) {}
+    explicit LzsCodes(const DecoderParts& parts)
+        : larc_(parts.larc), bits_(parts.bits, parts.link), matchPos_(larc_->lzMatchPos)
+    {
+    }
 
     // A literal 0-255, or 256 + L after keeping P for position() (the
     // loop's length offset of 254 makes it L + 2 bytes).  A whole code
@@ -64,7 +66,7 @@ public:
     void store() const
     {
         bits_.store();
-        inst_->larc.lzMatchPos = matchPos_;
+        larc_->lzMatchPos = matchPos_;
     }
 
 private:
@@ -81,7 +83,7 @@ private:
         return 256 + (next & 0xFu);
     }
 
-    LzhInstance* const inst_;
+    LarcState* const larc_;
     BitStream bits_;
     uint32_t matchPos_;
 };

@@ -11,8 +11,6 @@
 
 #include <string.h>
 
-#include "../interface/buffers.h"
-
 namespace {
 
 enum {
@@ -49,12 +47,12 @@ bool count_lengths(int16_t symbolCount, const uint8_t* lengths, int16_t tableBit
 
 // A node with empty children (0) into `node`; false when the node storage
 // is used up.
-bool new_node(uint16_t* node, int32_t* nextNode, LzhInstance* inst)
+bool new_node(uint16_t* node, int32_t* nextNode, CodeTables* tables)
 {
     if (*nextNode >= kTreeSlots)
         return false;
-    inst->tables.left[*nextNode] = 0;
-    inst->tables.right[*nextNode] = 0;
+    tables->left[*nextNode] = 0;
+    tables->right[*nextNode] = 0;
     *node = static_cast<uint16_t>(*nextNode);
     ++*nextNode;
     return true;
@@ -66,31 +64,31 @@ bool new_node(uint16_t* node, int32_t* nextNode, LzhInstance* inst)
 // False when the node storage is used up, which no set within the limits
 // does (the 510-symbol code needs at most 482 nodes).
 bool place_long_code(uint16_t code, int len, uint16_t symbol, int16_t tableBits, uint16_t* table,
-                     int32_t* nextNode, LzhInstance* inst)
+                     int32_t* nextNode, CodeTables* tables)
 {
     uint16_t* const entry = &table[code >> (kMaxCodeBits - tableBits)];
     uint16_t node = static_cast<uint16_t>(table_value(*entry));
     if (*entry == 0) {
-        if (!new_node(&node, nextNode, inst))
+        if (!new_node(&node, nextNode, tables))
             return false;
         *entry = table_entry(node, 0);
     }
     uint16_t mask = static_cast<uint16_t>(0x8000u >> tableBits);
     for (--len; len > tableBits; --len, mask >>= 1) {
-        uint16_t* const slot = (code & mask) != 0 ? &inst->tables.right[node] : &inst->tables.left[node];
-        if (*slot == 0 && !new_node(slot, nextNode, inst))
+        uint16_t* const slot = (code & mask) != 0 ? &tables->right[node] : &tables->left[node];
+        if (*slot == 0 && !new_node(slot, nextNode, tables))
             return false;
         node = *slot;
     }
-    ((code & mask) != 0 ? inst->tables.right : inst->tables.left)[node] = symbol;
+    ((code & mask) != 0 ? tables->right : tables->left)[node] = symbol;
     return true;
 }
 
 // The symbol count of the code that a build of this member last wrote into
-// `table`, one of the instance's two; 0 when none did.
-uint16_t code_held_in(const uint16_t* table, const LzhInstance* inst)
+// `table`, one of the two of `tables`; 0 when none did.
+uint16_t code_held_in(const uint16_t* table, const CodeTables* tables)
 {
-    return table == inst->tables.charTable ? inst->tables.charTableCode : inst->tables.posTableCode;
+    return table == tables->charTable ? tables->charTableCode : tables->posTableCode;
 }
 
 // A kept table's symbol entries take the code lengths of the set that
@@ -108,7 +106,7 @@ void stamp_kept_lengths(int16_t symbolCount, const uint8_t* lengths, int16_t tab
 }  // namespace
 
 TableBuild make_table(int16_t symbolCount, const uint8_t* lengths, int16_t tableBits, uint16_t* table,
-                      LzhInstance* inst)
+                      CodeTables* tables)
 {
     uint16_t count[kMaxCodeBits + 1];
     if (!count_lengths(symbolCount, lengths, tableBits, count))
@@ -131,7 +129,7 @@ TableBuild make_table(int16_t symbolCount, const uint8_t* lengths, int16_t table
         // lengths for its symbols.  What no build of this member wrote
         // (an earlier member's code, or nothing) is not this member's to
         // keep, nor to read.
-        if (code_held_in(table, inst) == 0)
+        if (code_held_in(table, tables) == 0)
             return kTableEmpty;
         stamp_kept_lengths(symbolCount, lengths, tableBits, table);
         return kTableKept;
@@ -162,7 +160,7 @@ TableBuild make_table(int16_t symbolCount, const uint8_t* lengths, int16_t table
             for (uint32_t i = next[len]; i < end; ++i)
                 table[i] = entry;
         } else if (!place_long_code(next[len], len, static_cast<uint16_t>(s), tableBits, table, &nextNode,
-                                    inst)) {
+                                    tables)) {
             return kTableRefused;
         }
         next[len] = static_cast<uint16_t>(end);
@@ -180,10 +178,10 @@ TableBuild make_single_table(int16_t symbolCount, uint16_t symbol, int16_t table
     return kTableBuilt;
 }
 
-void reset_table_codes(LzhInstance* inst)
+void reset_table_codes(CodeTables* tables)
 {
-    inst->tables.charTableCode = 0;
-    inst->tables.posTableCode = 0;
+    tables->charTableCode = 0;
+    tables->posTableCode = 0;
 }
 
 bool single_symbol_code(uint16_t symbol, int16_t symbolCount, uint8_t* lengths, int16_t tableBits, uint16_t* table,

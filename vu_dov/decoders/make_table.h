@@ -1,5 +1,5 @@
 // Canonical Huffman lookup tables (2^T entries) with trees for longer codes
-// in the instance's left/right arrays.
+// in the code tables' left/right arrays.
 //
 // Bits 5-14 of an entry are its value: below the code's symbol count N a
 // symbol, from N up a node whose left child (next bit 0) or right child
@@ -21,7 +21,7 @@
 
 #include <stdint.h>
 
-#include "../interface/instance.h"
+#include "decoder_state.h"
 
 enum {
     kTableValueShift = 5,
@@ -55,16 +55,16 @@ enum TableBuild {
 };
 
 // Builds the table for `symbolCount` code lengths, its longer codes' trees
-// in inst->tables.left/right.  A length set that the builder cannot turn into a
+// in tables->left/right.  A length set that the builder cannot turn into a
 // sound table is refused and nothing is written: lengths above 16,
 // over-subscribed sets, and sets whose codes are all longer than
 // `tableBits`.  A set of lengths that are all 0 keeps the table as it was,
 // its symbols now taking the lengths of this set (0 bits), when a build of
 // the current member wrote it (its held code, see record_table, is not 0);
 // otherwise the table is neither read nor written (kTableEmpty).  `table`
-// is inst->tables.charTable or inst->tables.posTable.
+// is tables->charTable or tables->posTable.
 TableBuild make_table(int16_t symbolCount, const uint8_t* lengths, int16_t tableBits, uint16_t* table,
-                      LzhInstance* inst);
+                      CodeTables* tables);
 
 // Fills all 2^tableBits entries with `symbol`: a code of one symbol that
 // takes no bits.  A symbol at or above `symbolCount` would read as a node
@@ -91,6 +91,6 @@ static inline bool record_table(TableBuild build, int16_t symbolCount, uint16_t*
 }
 
 // Forgets what the tables hold; called when a member starts.
-void reset_table_codes(LzhInstance* inst);
+void reset_table_codes(CodeTables* tables);
 
 #endif

@@ -6,22 +6,23 @@
 
 #include <stdint.h>
 
-#include "../interface/instance.h"
+#include "../interface/host_link.h"
+#include "decoder_state.h"
 
 // The most bytes one fetch asks for: the I/O buffer holds them.
 constexpr uint32_t kPackedRunBytes = 8192;
 
 // No packed bytes fetched yet: packedNext and packedEnd at the buffer's
 // start.  Called when a member's reader starts.
-void start_packed_input(LzhInstance* inst);
+void start_packed_input(BitReader* reader, const HostLink* link);
 
-// Fetches the next min(8192, packedLeft) packed bytes into the I/O buffer
-// and sets packedNext/packedEnd around them; their count, 0 once the
+// Fetches the next min(8192, packedLeft) packed bytes from the link's
+// input into its I/O buffer and sets packedNext/packedEnd around them; their count, 0 once the
 // packed data are used up.  A read that delivers fewer bytes than asked is
 // followed by another for the rest.  A read that fails or delivers nothing
 // ends the packed data after the bytes delivered before it: the host is
 // not asked again, and readFault is set.  Whether the member is then cut
 // is for the decoder to tell, by whether a code needed what did not come.
-uint32_t fetch_packed_bytes(LzhInstance* inst);
+uint32_t fetch_packed_bytes(BitReader* reader, HostLink* link);
 
 #endif

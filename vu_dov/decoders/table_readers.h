@@ -5,7 +5,6 @@
 
 #include <stdint.h>
 
-#include "../interface/instance.h"
 #include "bit_reader.h"
 #include "code_readers.h"
 #include "make_table.h"
@@ -13,10 +12,10 @@
 // The outcome `read` of a block header: a header refused before the
 // packed data ran out sets tableRefused (one cut short is the end of the
 // data, not a refusal).  `read` itself.
-static inline bool note_block_header(bool read, const BitStream& bits, LzhInstance* inst)
+static inline bool note_block_header(bool read, const BitStream& bits, CodeTables* tables)
 {
     if (!read && !bits.past_end())
-        inst->tables.tableRefused = 1;
+        tables->tableRefused = 1;
     return read;
 }
 
@@ -25,11 +24,11 @@ static inline bool note_block_header(bool read, const BitStream& bits, LzhInstan
 // right for 1 and left for 0, until a symbol (below `symbolCount`) is
 // reached.  Only for tables that make_table built for this code: their
 // trees end within 16 - T nodes.
-static inline uint16_t walk_tree(const LzhInstance* inst, uint16_t node, uint16_t symbolCount,
+static inline uint16_t walk_tree(const CodeTables* tables, uint16_t node, uint16_t symbolCount,
                                  uint16_t bits, uint16_t mask)
 {
     do {
-        node = (bits & mask) != 0 ? inst->tables.right[node] : inst->tables.left[node];
+        node = (bits & mask) != 0 ? tables->right[node] : tables->left[node];
         mask >>= 1;
     } while (node >= symbolCount);
     return node;
@@ -76,7 +75,7 @@ read_table_hit(BitStream& bits, const uint16_t* table, uint32_t tableBits, uint3
 // bits, whatever the table.
 static inline __attribute__((always_inline)) uint32_t
 read_table_code(BitStream& bits, const uint16_t* table, uint32_t tableBits, uint32_t symbolCount,
-                const uint8_t* lengths, const LzhInstance* inst)
+                const uint8_t* lengths, const CodeTables* tables)
 {
     const uint32_t entry = table[bits.peek(tableBits)];
     uint32_t k = table_value(entry);
@@ -85,7 +84,7 @@ read_table_code(BitStream& bits, const uint16_t* table, uint32_t tableBits, uint
         return k;
     }
     bits.drop(tableBits);
-    k = walk_tree(inst, static_cast<uint16_t>(k), static_cast<uint16_t>(symbolCount),
+    k = walk_tree(tables, static_cast<uint16_t>(k), static_cast<uint16_t>(symbolCount),
                   static_cast<uint16_t>(bits.peek16()), 0x8000);
     const uint32_t rest = static_cast<uint32_t>(lengths[k]) - tableBits;   // wraps below tableBits
     if (rest > 16 - tableBits)

@@ -17,11 +17,12 @@
 // goes back to the buffer's start as the history of the next.
 #include <string.h>
 
+#include "../decoders/lzh_init.h"
 #include "../decoders/make_table.h"
-#include "../interface/buffers.h"
 #include "decode_loop.h"
 #include "member_output.h"
 #include "method_table.h"
+#include "window_storage.h"
 
 namespace {
 
@@ -29,20 +30,18 @@ enum { kSpace = 0x20 };
 
 }  // namespace
 
-void set_dicbit(LzhInstance* inst)
+void set_dicbit(MemberWindow* member, const LzhHeader* hdr)
 {
-    const uint16_t index = inst->hdr.methodIndex;
-    if (index < kMethodCount && kMethodTable[index].windowBits != 0)
-        inst->member.dictBits = kMethodTable[index].windowBits;
+    member->dictBits = method_window_bits(hdr->methodIndex, member->dictBits);
 }
 
-void decode_start(LzhInstance* inst)
+void decode_start(const ExtractParts& x)
 {
-    const uint16_t index = inst->hdr.methodIndex;
+    const uint16_t index = x.hdr->methodIndex;
     if (index < kMethodCount && kMethodTable[index].start != nullptr)
-        kMethodTable[index].start(inst);
+        kMethodTable[index].start(x.decoder, x.member->window, x.member->dictBits);
     else
-        record_fault(&inst->member, kFaultHeader);
+        record_fault(x.member, kFaultHeader);
 }
 
 // Decodes the member in hdr from the input's position into `output`.  The
@@ -53,37 +52,38 @@ void decode_start(LzhInstance* inst)
 // and no progress call).  A failed read ahead of the last code the
 // member needs changes nothing: the bytes are whole, and the CRC-16
 // tells whether they are right.
-void decode(LzhInstance* inst)
+void decode(const ExtractParts& x)
 {
-    set_dicbit(inst);
-    if (!LockWindow(inst, inst->member.dictBits)) {
-        record_fault(&inst->member, kFaultWindowAllocation);
+    MemberWindow* const member = x.member;
+    set_dicbit(member, x.hdr);
+    if (!LockWindow(member, member->dictBits)) {
+        record_fault(member, kFaultWindowAllocation);
         return;
     }
-    inst->bits.packedLeft = PackedDataSize(&inst->hdr);
-    inst->member.dictSize = 1u << inst->member.dictBits;
-    memset(inst->member.window, kSpace, inst->member.dictSize);
-    inst->member.windowStart = inst->member.window + inst->member.dictSize;
-    inst->bits.readFault = 0;
-    inst->tables.tableRefused = 0;
-    reset_table_codes(inst);
-    decode_start(inst);
+    x.decoder.bits->packedLeft = PackedDataSize(x.hdr);
+    member->dictSize = 1u << member->dictBits;
+    memset(member->window, kSpace, member->dictSize);
+    member->windowStart = member->window + member->dictSize;
+    x.decoder.bits->readFault = 0;
+    x.decoder.tables->tableRefused = 0;
+    reset_table_codes(x.decoder.tables);
+    decode_start(x);
 
-    inst->member.decodedCount = 0;
-    inst->member.windowPos = 0;
+    member->decodedCount = 0;
+    member->windowPos = 0;
     uint32_t written = 0;
-    if (inst->member.fault == kFaultNone) {
-        const MethodRecord* method = &kMethodTable[inst->hdr.methodIndex];
-        if (!method->windowLoop(inst, method->lengthOffset, &written))
+    if (member->fault == kFaultNone) {
+        const MethodRecord* method = &kMethodTable[x.hdr->methodIndex];
+        if (!method->windowLoop(x, method->lengthOffset, &written))
             return;
     }
 
-    if (inst->member.windowPos != 0) {
-        inst->link.curPos = VwBlockTell(inst->link.input);
-        if (!WriteOutput(inst, inst->member.windowStart, inst->member.windowPos)) {
-            record_fault(&inst->member, kFaultOutputShort);
+    if (member->windowPos != 0) {
+        x.link->curPos = VwBlockTell(x.link->input);
+        if (!WriteOutput(x.link, member, member->windowStart, member->windowPos)) {
+            record_fault(member, kFaultOutputShort);
             return;
         }
     }
-    ReportDone(inst);
+    ReportDone(x.link);
 }

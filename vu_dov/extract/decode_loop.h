@@ -4,16 +4,16 @@
 
 #include <stdint.h>
 
-#include "../interface/instance.h"
+#include "extract_parts.h"
 
 // Decodes the member in hdr (a compressed method) from the input's
 // position into `output`; the outcome is the member's fault.
-void decode(LzhInstance* inst);
+void decode(const ExtractParts& x);
 
-// dictBits from the method table; an index without a window leaves it.
-void set_dicbit(LzhInstance* inst);
+// dictBits from the method's window; an index without a window leaves it.
+void set_dicbit(MemberWindow* member, const LzhHeader* hdr);
 // Runs the method's start routine; an index without one records the
 // member's fault.
-void decode_start(LzhInstance* inst);
+void decode_start(const ExtractParts& x);
 
 #endif

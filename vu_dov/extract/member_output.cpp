@@ -11,23 +11,23 @@ uint32_t PackedDataSize(const LzhHeader* hdr)
     return hdr->extSize <= hdr->packedSize ? hdr->packedSize - hdr->extSize : 0;
 }
 
-bool WriteOutput(LzhInstance* inst, const uint8_t* bytes, uint32_t count)
+bool WriteOutput(const HostLink* link, MemberWindow* member, const uint8_t* bytes, uint32_t count)
 {
     uint32_t accepted = 0;
-    inst->link.output->write(inst->link.output, bytes, count, &accepted);
+    link->output->write(link->output, bytes, count, &accepted);
     // A host that claims more than it was offered took no more.
-    inst->member.outputCrc = UpdateCrc16(inst->member.outputCrc, bytes, accepted < count ? accepted : count);
+    member->outputCrc = UpdateCrc16(member->outputCrc, bytes, accepted < count ? accepted : count);
     return accepted == count;
 }
 
-bool ReportProgress(LzhInstance* inst, uint32_t done)
+bool ReportProgress(const HostLink* link, const LzhHeader* hdr, uint32_t done)
 {
-    uint32_t size = inst->hdr.originalSize;
+    uint32_t size = hdr->originalSize;
     uint32_t percent = size == 0 ? 100 : static_cast<uint32_t>(static_cast<uint64_t>(done) * 100 / size);
-    return static_cast<int16_t>(inst->link.progressFn(inst->link.progressUser, percent)) != 0;
+    return static_cast<int16_t>(link->progressFn(link->progressUser, percent)) != 0;
 }
 
-bool ReportDone(LzhInstance* inst)
+bool ReportDone(const HostLink* link)
 {
-    return static_cast<int16_t>(inst->link.progressFn(inst->link.progressUser, 100)) != 0;
+    return static_cast<int16_t>(link->progressFn(link->progressUser, 100)) != 0;
 }

@@ -5,7 +5,9 @@
 
 #include <stdint.h>
 
-#include "../interface/instance.h"
+#include "../catalogue/lzh_header.h"
+#include "../interface/host_link.h"
+#include "member_window.h"
 
 // Bytes of packed data that follow the member's header.  For levels 0 and
 // 1 the packed size counts the extended headers too (the next header
@@ -13,15 +15,15 @@
 // claim more than the packed size).
 uint32_t PackedDataSize(const LzhHeader* hdr);
 
-// Writes `count` bytes to `output` and carries outputCrc on over the bytes
-// it accepted; false when it accepts fewer.
-bool WriteOutput(LzhInstance* inst, const uint8_t* bytes, uint32_t count);
+// Writes `count` bytes to the link's output and carries the member's
+// outputCrc on over the bytes it accepted; false when it accepts fewer.
+bool WriteOutput(const HostLink* link, MemberWindow* member, const uint8_t* bytes, uint32_t count);
 
-// Calls the progress routine with the whole percent of the member's
-// original size that `done` bytes are; true when it asks to stop.
-bool ReportProgress(LzhInstance* inst, uint32_t done);
+// Calls the link's progress routine with the whole percent of the
+// member's original size that `done` bytes are; true when it asks to stop.
+bool ReportProgress(const HostLink* link, const LzhHeader* hdr, uint32_t done);
 
 // The progress call that ends every member: 100; true when it asks to stop.
-bool ReportDone(LzhInstance* inst);
+bool ReportDone(const HostLink* link);
 
 #endif

@@ -1,11 +1,23 @@
-// The window and the output of the member being extracted.
+// The window and the output of the member being extracted, and the
+// decoding buffers the window lies in.
 #ifndef VU_DOV_EXTRACT_MEMBER_WINDOW_H
 #define VU_DOV_EXTRACT_MEMBER_WINDOW_H
 
 #include <stdint.h>
 
+// The decoding buffers, by the windows they serve: a window's history and
+// room for output fill the buffer's first bytes, slack for the matches'
+// overrun follows.  Each size is a power of two of at least twice the
+// window, so that the room holds whole windows.
+enum : uint32_t {
+    kDecodeSlackBytes = 32,
+    kShortDecodeBytes = 65536,     // windows up to 8192 bytes
+    kLargeDecodeBytes = 131072,    // -lh6-, -lh7-
+    kWidestDecodeBytes = 1048576,  // -lhx-
+};
+
 // Why a member did not come out whole: the first fault of its extraction.
-// The result word and errorFlag follow from it.
+// The result word, errorFlag and eofFlag follow from it.
 enum MemberFault : uint8_t {
     kFaultNone = 0,
     kFaultCut,               // the packed data end before the member's size
@@ -39,9 +51,17 @@ struct MemberWindow {
 
     uint16_t pendingCount;     // stored copy: bytes waiting for the output
     uint16_t chunkSize;
-    uint16_t eofFlag;
+    uint16_t eofFlag;          // the stored copy's input is exhausted: see derive_eof_flag
     // CRC-16 of the bytes the output has accepted for the current member.
     uint16_t outputCrc;
+
+    // The decoding buffers of the windows up to 8 KiB, of -lh6- and -lh7-,
+    // and of -lhx- (see window_storage.h): each allocated when the
+    // instance first decodes such a member, released at close; null until
+    // then.
+    void* shortWindowHandle;
+    void* largeWindowHandle;
+    void* widestWindowHandle;
 };
 
 // Records `fault` as the member's unless an earlier one was recorded.
@@ -49,6 +69,15 @@ inline void record_fault(MemberWindow* member, MemberFault fault)
 {
     if (member->fault == kFaultNone)
         member->fault = fault;
+}
+
+// eofFlag from the member's fault.  A stored-copy read that delivers fewer
+// bytes than asked records why (cut or a failed read), and the copy goes on
+// only when it delivered none, the input being exhausted; so where the copy
+// asks, a fault means exactly that.  0 as a member starts.
+inline void derive_eof_flag(MemberWindow* member)
+{
+    member->eofFlag = member->fault != kFaultNone ? 1 : 0;
 }
 
 #endif

@@ -1,8 +1,8 @@
 // The method table, and the window loop of each compressed method family
-// built over the codes type its decoder file exports.
+// built over the codes type its decoder file exports.  Each start routine
+// takes the parts it works on; the table's entries hand them over.
 #include "method_table.h"
 
-#include "../decoders/lzh_init.h"
 #include "../decoders/adaptive_lh1_lh2.h"
 #include "../decoders/lh3.h"
 #include "../decoders/lh4_to_lh7.h"
@@ -17,22 +17,50 @@ enum {
     kLengthOffsetLzs = 254,   // -lzs-: of 2 bytes
 };
 
+void start_fix(const DecoderParts& parts, uint8_t*, uint16_t)
+{
+    decode_start_fix(parts.bits, parts.link, parts.tables, parts.model);
+}
+
+void start_dyn(const DecoderParts& parts, uint8_t*, uint16_t dictBits)
+{
+    decode_start_dyn(parts.bits, parts.link, parts.model, dictBits);
+}
+
+void start_st0(const DecoderParts& parts, uint8_t*, uint16_t)
+{
+    decode_start_st0(parts.bits, parts.link, parts.tables);
+}
+
+void start_st1(const DecoderParts& parts, uint8_t*, uint16_t dictBits)
+{
+    decode_start_st1(parts.bits, parts.link, parts.tables, dictBits);
+}
+
+void start_lzs(const DecoderParts& parts, uint8_t*, uint16_t)
+{
+    decode_start_lzs(parts.bits, parts.link);
+}
+
+void start_lz5(const DecoderParts& parts, uint8_t* window, uint16_t)
+{
+    decode_start_lz5(parts.bits, parts.link, parts.larc, window);
+}
+
 }  // namespace
 
-static_assert(kMethodEmptySlot + 1 == kMethodSlots, "LzhInit's slots come first");
-
 const MethodRecord kMethodTable[kMethodCount] = {
-    {"-lh0-", true, 0, 0, nullptr, nullptr},
-    {"-lh1-", false, 12, kLengthOffset, decode_start_fix, run_window<Lh1Codes>},
-    {"-lh2-", false, 13, kLengthOffset, decode_start_dyn, run_window<Lh2Codes>},
-    {"-lh3-", false, 13, kLengthOffset, decode_start_st0, run_window<Lh3Codes>},
-    {"-lh4-", false, 12, kLengthOffset, decode_start_st1, run_window<Lh4To7Codes>},
-    {"-lh5-", false, 13, kLengthOffset, decode_start_st1, run_window<Lh4To7Codes>},
-    {"-lzs-", false, 11, kLengthOffsetLzs, decode_start_lzs, run_window<LzsCodes>},
-    {"-lz5-", false, 12, kLengthOffset, decode_start_lz5, run_window<Lz5Codes>},
-    {"-lz4-", true, 0, 0, nullptr, nullptr},
-    {{0, 0, 0, 0, 0}, false, 0, 0, nullptr, nullptr},
-    {"-lh6-", false, 15, kLengthOffset, decode_start_st1, run_window<Lh4To7Codes>},
-    {"-lh7-", false, 16, kLengthOffset, decode_start_st1, run_window<Lh4To7Codes>},
-    {"-lhx-", false, 19, kLengthOffset, decode_start_st1, run_window<LhxCodes>},
+    {true, 0, nullptr, nullptr},                                 // -lh0-
+    {false, kLengthOffset, start_fix, run_window<Lh1Codes>},     // -lh1-
+    {false, kLengthOffset, start_dyn, run_window<Lh2Codes>},     // -lh2-
+    {false, kLengthOffset, start_st0, run_window<Lh3Codes>},     // -lh3-
+    {false, kLengthOffset, start_st1, run_window<Lh4To7Codes>},  // -lh4-
+    {false, kLengthOffset, start_st1, run_window<Lh4To7Codes>},  // -lh5-
+    {false, kLengthOffsetLzs, start_lzs, run_window<LzsCodes>},  // -lzs-
+    {false, kLengthOffset, start_lz5, run_window<Lz5Codes>},     // -lz5-
+    {true, 0, nullptr, nullptr},                                 // -lz4-
+    {false, 0, nullptr, nullptr},                                // the empty slot
+    {false, kLengthOffset, start_st1, run_window<Lh4To7Codes>},  // -lh6-
+    {false, kLengthOffset, start_st1, run_window<Lh4To7Codes>},  // -lh7-
+    {false, kLengthOffset, start_st1, run_window<LhxCodes>},     // -lhx-
 };

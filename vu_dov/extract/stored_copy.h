@@ -4,16 +4,20 @@
 
 #include <stdint.h>
 
-#include "../interface/instance.h"
+#include "../decoders/decoder_state.h"
+#include "../interface/host_link.h"
+#include "extract_parts.h"
+#include "member_window.h"
 
-// Reads up to `count` bytes of the member's packed data into the I/O
-// buffer; the bytes delivered.
-uint16_t read_uncomp(uint16_t count, LzhInstance* inst);
+// Reads up to `count` bytes of the member's packed data (packedLeft of
+// `bits` counts them down) into the I/O buffer; the bytes delivered.
+// Fewer than `count` record why: a failed read, or the member cut.
+uint16_t read_uncomp(uint16_t count, HostLink* link, BitReader* bits, MemberWindow* member);
 
-// Writes the pendingCount bytes of the I/O buffer to `output`.
-void WritePendingOutput(LzhInstance* inst);
+// Writes the pendingCount bytes of the I/O buffer to the link's output.
+void WritePendingOutput(const HostLink* link, MemberWindow* member);
 
 // The stored copy of -lh0- and -lz4-: the packed bytes are the member.
-void CopyStored(LzhInstance* inst);
+void CopyStored(const ExtractParts& x);
 
 #endif

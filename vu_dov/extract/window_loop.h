@@ -1,86 +1,20 @@
 // The sliding-window loop as a template over a method's codes type (see
 // decoders/code_readers.h), so that each method family runs it with its
 // own code and position readers inlined (no call per code), its hot state
-// in locals that go back to the instance record when the loop ends.
+// in locals that go back to the decoders' parts when the loop ends.
 #ifndef VU_DOV_EXTRACT_WINDOW_LOOP_H
 #define VU_DOV_EXTRACT_WINDOW_LOOP_H
 
 #include <stdint.h>
-#include <string.h>
 
 #include <concepts>
 
 #include "../decoders/code_readers.h"
+#include "../decoders/match_copy.h"
+#include "extract_parts.h"
 #include "window_writes.h"
-#include "../interface/instance.h"
 
-// How far copy_match may write past the end of a match: the decoding
-// buffer's slack holds it beyond the room.
-constexpr uint32_t kMatchCopyOverrun = 11;
-
-// Four bytes at p, loaded or stored in one move at any alignment.
-LOOP_INLINE uint32_t load_four(const uint8_t* p)
-{
-    uint32_t word;
-    memcpy(&word, p, 4);
-    return word;
-}
-
-LOOP_INLINE void store_four(uint8_t* p, uint32_t word)
-{
-    memcpy(p, &word, 4);
-}
-
-// Copies `length` bytes (1 or more) from `from` to `to` in whole words,
-// where each word read holds final bytes: `from` at least eight bytes
-// behind `to`, or at least `length` bytes behind.  Twelve bytes go first,
-// whatever the length, so that a match of up to twelve bytes takes no
-// branch on it; then eight per step.  Up to kMatchCopyOverrun bytes past
-// the end are overwritten.
-LOOP_INLINE void copy_forward(uint8_t* to, const uint8_t* from, uint32_t length)
-{
-    uint8_t* const end = to + length;
-    store_four(to, load_four(from));
-    store_four(to + 4, load_four(from + 4));
-    store_four(to + 8, load_four(from + 8));
-    if (__builtin_expect(length > 12, 0)) {
-        to += 12;
-        from += 12;
-        do {
-            const uint32_t low = load_four(from);
-            const uint32_t high = load_four(from + 4);
-            store_four(to, low);
-            store_four(to + 4, high);
-            to += 8;
-            from += 8;
-        } while (to < end);
-    }
-}
-
-// A source 1 to 7 bytes behind a longer match makes it repeat its first
-// `behind` bytes.  Once eight are written, the rest can be read from this
-// many bytes back (a multiple of `behind`, 8 or more, that reaches no
-// further back than the match's source), which copy_forward can do.
-constexpr uint8_t kRepeatStride[8] = {0, 8, 8, 9, 8, 10, 12, 14};
-
-// Copies a match of `length` bytes (1 or more) from `distance` bytes
-// (1 or more) behind `to`, the way a byte-at-a-time copy does: a source
-// fewer bytes back than the length repeats what the copy has just
-// written.  It may overwrite up to kMatchCopyOverrun bytes past the end.
-LOOP_INLINE void copy_match(uint8_t* to, uint32_t distance, uint32_t length)
-{
-    if (__builtin_expect(distance >= 8 || distance >= length, 1)) {
-        copy_forward(to, to - distance, length);
-        return;
-    }
-    const uint8_t* const from = to - distance;
-    const uint32_t head = length < 8 ? length : 8;
-    for (uint32_t i = 0; i < head; ++i)
-        to[i] = from[i];
-    if (length > 8)
-        copy_forward(to + 8, to + 8 - kRepeatStride[distance], length - 8);
-}
-
+static_assert(kMatchCopyOverrun <= kDecodeSlackBytes, "the decoding buffer's slack holds a match's overrun");
 
 // A codes type may also offer a fast path, for the stretches where the
 // end tests cannot fire:
@@ -186,20 +120,21 @@ LOOP_INLINE uint8_t* decode_fast(Codes& codes, uint8_t* window, uint8_t* out, ui
 // Built into run_window, so that the codes object there stays a local
 // whose fields can live in registers.
 template <class Codes>
-LOOP_INLINE bool decode_window(LzhInstance* inst, Codes& codes, uint32_t lengthOffset, uint32_t* written)
+LOOP_INLINE bool decode_window(const ExtractParts& x, Codes& codes, uint32_t lengthOffset, uint32_t* written)
 {
-    const uint32_t size = inst->hdr.originalSize;
-    const uint32_t dictSize = inst->member.dictSize;
+    MemberWindow* const member = x.member;
+    const uint32_t size = x.hdr->originalSize;
+    const uint32_t dictSize = member->dictSize;
     // A position reaches at most a ring back: -lh4-'s code can name up to
     // 8191 bytes back in its 4096-byte ring, which wraps to the same byte.
     const uint32_t wrap = dictSize - 1u;
-    uint32_t pos = inst->member.windowPos;
-    uint32_t done = inst->member.decodedCount;
+    uint32_t pos = member->windowPos;
+    uint32_t done = member->decodedCount;
     bool flushed = true;
     bool refused = false;
 
     while (done < size && !refused) {
-        uint8_t* const window = inst->member.windowStart;
+        uint8_t* const window = member->windowStart;
         uint8_t* out = window + pos;
         const uint32_t room = dictSize - pos;
         uint8_t* const stop = out + (size - done < room ? size - done : room);
@@ -244,29 +179,29 @@ LOOP_INLINE bool decode_window(LzhInstance* inst, Codes& codes, uint32_t lengthO
             if (length > size - done)
                 length = size - done;
             done += length;
-            flushed = copy_match_slowly(inst, &pos, distance, length, written);
+            flushed = copy_match_slowly(x, &pos, distance, length, written);
         } else if (pos == dictSize) {
-            flushed = flush_window(inst, written);
+            flushed = flush_window(x, written);
             pos = 0;
         }
         if (!flushed)
             break;
     }
-    inst->member.windowPos = pos;
-    inst->member.decodedCount = done;
+    member->windowPos = pos;
+    member->decodedCount = done;
     if (refused)
-        record_refusal(inst, codes.past_end());
+        record_refusal(member, x.decoder.bits, x.decoder.tables, codes.past_end());
     codes.store();
     return flushed;
 }
 
-// The loop over a member with a codes type built from the instance: the
-// window loop of one method family.
+// The loop over a member with a codes type built from the decoders'
+// parts: the window loop of one method family.
 template <class Codes>
-bool run_window(LzhInstance* inst, uint32_t lengthOffset, uint32_t* written)
+bool run_window(const ExtractParts& x, uint32_t lengthOffset, uint32_t* written)
 {
-    Codes codes(inst);
-    return decode_window(inst, codes, lengthOffset, written);
+    Codes codes(x.decoder);
+    return decode_window(x, codes, lengthOffset, written);
 }
 
 #endif

@@ -5,13 +5,14 @@
 
 #include "member_output.h"
 
-bool copy_match_slowly(LzhInstance* inst, uint32_t* pos, uint32_t distance, uint32_t length, uint32_t* written)
+bool copy_match_slowly(const ExtractParts& x, uint32_t* pos, uint32_t distance, uint32_t length, uint32_t* written)
 {
+    MemberWindow* const member = x.member;
     for (uint32_t i = 0; i < length; ++i) {
-        uint8_t* const to = inst->member.windowStart + *pos;
+        uint8_t* const to = member->windowStart + *pos;
         *to = *(to - distance);
-        if (++*pos == inst->member.dictSize) {
-            if (!flush_window(inst, written))
+        if (++*pos == member->dictSize) {
+            if (!flush_window(x, written))
                 return false;
             *pos = 0;
         }
@@ -21,33 +22,34 @@ bool copy_match_slowly(LzhInstance* inst, uint32_t* pos, uint32_t distance, uint
 
 // The window just written becomes the history of the next; when the room
 // holds no further window, it goes back to the buffer's start.
-bool flush_window(LzhInstance* inst, uint32_t* written)
+bool flush_window(const ExtractParts& x, uint32_t* written)
 {
-    inst->link.curPos = VwBlockTell(inst->link.input);
-    if (!WriteOutput(inst, inst->member.windowStart, inst->member.dictSize)) {
-        record_fault(&inst->member, kFaultOutputShort);
+    MemberWindow* const member = x.member;
+    x.link->curPos = VwBlockTell(x.link->input);
+    if (!WriteOutput(x.link, member, member->windowStart, member->dictSize)) {
+        record_fault(member, kFaultOutputShort);
         return false;
     }
-    inst->member.windowPos = 0;
-    if (inst->member.windowRoomEnd - inst->member.windowStart < 2 * static_cast<ptrdiff_t>(inst->member.dictSize)) {
-        memmove(inst->member.window, inst->member.windowStart, inst->member.dictSize);
-        inst->member.windowStart = inst->member.window;
+    member->windowPos = 0;
+    if (member->windowRoomEnd - member->windowStart < 2 * static_cast<ptrdiff_t>(member->dictSize)) {
+        memmove(member->window, member->windowStart, member->dictSize);
+        member->windowStart = member->window;
     }
-    inst->member.windowStart += inst->member.dictSize;
-    *written += inst->member.dictSize;
-    if (ReportProgress(inst, *written)) {
-        record_fault(&inst->member, kFaultStoppedByHost);
+    member->windowStart += member->dictSize;
+    *written += member->dictSize;
+    if (ReportProgress(x.link, x.hdr, *written)) {
+        record_fault(member, kFaultStoppedByHost);
         return false;
     }
     return true;
 }
 
-void record_refusal(LzhInstance* inst, bool pastEnd)
+void record_refusal(MemberWindow* member, const BitReader* bits, const CodeTables* tables, bool pastEnd)
 {
-    if (pastEnd && inst->bits.readFault == kPackedReadFailed)
-        record_fault(&inst->member, kFaultReadFault);
+    if (pastEnd && bits->readFault == kPackedReadFailed)
+        record_fault(member, kFaultReadFault);
     else if (pastEnd)
-        record_fault(&inst->member, inst->bits.readFault == kPackedInputEnded ? kFaultCut : kFaultPastPackedData);
+        record_fault(member, bits->readFault == kPackedInputEnded ? kFaultCut : kFaultPastPackedData);
     else
-        record_fault(&inst->member, inst->tables.tableRefused != 0 ? kFaultRefusedTable : kFaultRefusedCode);
+        record_fault(member, tables->tableRefused != 0 ? kFaultRefusedTable : kFaultRefusedCode);
 }

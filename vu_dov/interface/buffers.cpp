@@ -3,9 +3,8 @@
 
 #include <stdlib.h>
 
+#include "../extract/window_storage.h"
 #include "exports.h"
-
-static_assert(kTreeNodes * 2 >= kPosTableEntries * sizeof(PositionStep), "the position steps fit in freq's buffer");
 
 namespace {
 
@@ -37,12 +36,7 @@ void ReleaseAll(LzhInstance* inst)
         free(inst->storage.decoderHandle[i]);
         inst->storage.decoderHandle[i] = nullptr;
     }
-    free(inst->storage.shortWindowHandle);
-    inst->storage.shortWindowHandle = nullptr;
-    free(inst->storage.largeWindowHandle);
-    inst->storage.largeWindowHandle = nullptr;
-    free(inst->storage.widestWindowHandle);
-    inst->storage.widestWindowHandle = nullptr;
+    ReleaseWindows(&inst->member);
 }
 
 }  // namespace
@@ -57,9 +51,7 @@ int32_t AllocBuffers(LzhInstance* inst)
     inst->link.ioBufferHandle = malloc(kIoBufferSize);
     for (int i = 0; i < kDecoderBufferCount; ++i)
         inst->storage.decoderHandle[i] = nullptr;
-    inst->storage.shortWindowHandle = nullptr;
-    inst->storage.largeWindowHandle = nullptr;
-    inst->storage.widestWindowHandle = nullptr;
+    ClearWindowHandles(&inst->member);
     if (inst->listing.locTable == nullptr || inst->link.ioBufferHandle == nullptr) {
         ReleaseAll(inst);
         return 1;
@@ -83,28 +75,6 @@ void LockBuffers(LzhInstance* inst)
 {
     inst->link.ioBuffer = static_cast<uint8_t*>(inst->link.ioBufferHandle);
     LockBuffersDecomp(inst);
-}
-
-uint32_t DecodeBufferBytes(uint32_t dictSize)
-{
-    if (dictSize <= kWindowBytes)
-        return kShortDecodeBytes;
-    return dictSize <= kLargeWindowBytes ? kLargeDecodeBytes : kWidestDecodeBytes;
-}
-
-bool LockWindow(LzhInstance* inst, uint32_t dictBits)
-{
-    const uint32_t bytes = DecodeBufferBytes(1u << dictBits);
-    void** handle = bytes == kShortDecodeBytes   ? &inst->storage.shortWindowHandle
-                    : bytes == kLargeDecodeBytes ? &inst->storage.largeWindowHandle
-                                                 : &inst->storage.widestWindowHandle;
-    if (*handle == nullptr)
-        *handle = malloc(bytes + kDecodeSlackBytes);
-    if (*handle == nullptr)
-        return false;
-    inst->member.window = static_cast<uint8_t*>(*handle);
-    inst->member.windowRoomEnd = inst->member.window + bytes;
-    return true;
 }
 
 void LockBuffersDecomp(LzhInstance* inst)

@@ -8,18 +8,11 @@
 
 #include "../interface/instance.h"
 
-// Element counts of the decoder buffers.
+// Bytes of the window buffer that `member.window` points into while the
+// record is locked and no member is decoded; the decoders' buffers have
+// the element counts of decoders/decoder_state.h.
 enum {
     kWindowBytes = 8192,
-    kLargeWindowBytes = 65536,   // -lh6-, -lh7-
-    kWidestWindowBytes = 524288, // -lhx-
-    kTreeNodes = 884,         // child, parent, freqClass, classLeader, classStock, freq
-    kLeafSlots = 442,         // leafNode
-    kChildSlots = 1019,       // left, right
-    kCharLenEntries = 510,
-    kCharTableEntries = 4096,
-    kPosLenEntries = 128,
-    kPosTableEntries = 256,
 };
 
 // Every working pointer into the decoder buffers: its place in the record,
@@ -53,31 +46,13 @@ inline bool BuffersUnlocked(const LzhInstance* inst)
 #undef VW_POINTER_IS_NULL
 }
 
-// The decoding buffers, by the windows they serve: a window's history and
-// room for output fill the buffer's first bytes, slack for the matches'
-// overrun follows.  Each size is a power of two of at least twice the
-// window, so that the room holds whole windows.
-enum : uint32_t {
-    kDecodeSlackBytes = 32,
-    kShortDecodeBytes = 65536,     // windows up to 8192 bytes
-    kLargeDecodeBytes = 131072,    // -lh6-, -lh7-
-    kWidestDecodeBytes = 1048576,  // -lhx-
-};
-
-// The bytes of the decoding buffer that serves a window of dictSize bytes,
-// its slack not counted.
-uint32_t DecodeBufferBytes(uint32_t dictSize);
-
 // 0, or 1 when memory is exhausted; on failure nothing stays allocated and
-// every handle is null.
+// every handle is null.  The decoding buffers of the windows are allocated
+// by the extraction, at the first member of each window class
+// (extract/window_storage.h), and released here at close.
 int32_t AllocBuffers(LzhInstance* inst);
 
 void LockBuffers(LzhInstance* inst);
-// Points `window` at the decoding buffer for a window of 2^dictBits bytes
-// (see DecodeBufferBytes), and windowRoomEnd at the end of its room,
-// allocating the buffer the first time an instance needs it.  False when
-// that allocation fails; nothing else changes then.
-bool LockWindow(LzhInstance* inst, uint32_t dictBits);
 void LockBuffersDecomp(LzhInstance* inst);
 void UnLockBuffers(LzhInstance* inst);
 void UnLockBuffersDecomp(LzhInstance* inst);

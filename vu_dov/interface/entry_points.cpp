@@ -1,7 +1,7 @@
 // The routine table, the information query, instance records, user words,
 // the save record and the entry points that do nothing in this filter; and
-// the entry points that open, describe and list an archive, which hand
-// the catalogue the parts of the record it works on.
+// the entry points that take the record to a layer: they lock its storage,
+// hand the layer its parts and unlock.
 #include <stdlib.h>
 #include <string.h>
 
@@ -9,8 +9,11 @@
 #include "../catalogue/listing.h"
 #include "../catalogue/open.h"
 #include "../catalogue/section.h"
+#include "../extract/driver.h"
 #include "buffers.h"
 #include "exports.h"
+#include "output_routines.h"
+#include "record_parts.h"
 
 namespace {
 
@@ -153,6 +156,17 @@ VW_EXPORT void VwFreeProc(LzhInstance* inst)
     free(inst);
 }
 
+VW_EXPORT void VwLocalUp(uint32_t value, uint32_t* dest, LzhInstance* inst)
+{
+    *dest = value;
+    ResetOutputRoutines(&inst->link);
+}
+
+VW_EXPORT void VwSetSoRtn(uint32_t id, void* routine, LzhInstance* inst)
+{
+    InstallOutputRoutine(&inst->link, id, routine);
+}
+
 VW_EXPORT void VwLocalDown(uint32_t value, uint32_t* dest)
 {
     *dest = value;
@@ -232,4 +246,35 @@ VW_EXPORT int32_t VwStreamRead(VwStream* stream, LzhInstance* inst)
     ListingOutcome outcome = read_rows(stream, &inst->link, &inst->listing, &inst->hdr);
     UnLockBuffers(inst);
     return end_rows(&inst->link, outcome);
+}
+
+// -- extraction ---------------------------------------------------------
+
+// The extraction request is the host's VwExtractRequest: the output stream
+// and the member's row in the listing.  The buffers are locked for the
+// extraction and unlocked before any host routine is called after it.
+VW_EXPORT uint32_t VwDoSpecial(VwStream* input, const VwExtractRequest* request, ProgressFn progress,
+                               uint32_t progressUser, uint16_t* result, uint32_t /*unused*/,
+                               LzhInstance* inst)
+{
+    if (request == nullptr)
+        return SoCall1(&inst->link, ZE_RTN_ABORT, 0);
+    LockBuffers(inst);
+    inst->link.progressFn = progress;
+    inst->link.progressUser = progressUser;
+    inst->link.errorFlag = 0;
+    *result = ZE_EXTRACT_OK;
+    inst->link.input = input;
+    inst->link.output = request->output;
+
+    const ListedExtraction outcome = ExtractListedMember(ExtractPartsOf(inst), request->memberIndex);
+    if (outcome == kMemberNotReached) {
+        *result = ZE_EXTRACT_FAILED;
+        UnLockBuffers(inst);
+        return SoCall1(&inst->link, ZE_RTN_ABORT, 0);
+    }
+    inst->link.errorFlag = outcome == kMemberFailed ? 1 : 0;
+    *result = inst->link.errorFlag != 0 ? ZE_EXTRACT_FAILED : ZE_EXTRACT_OK;
+    UnLockBuffers(inst);
+    return 0;
 }

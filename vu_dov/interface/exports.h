@@ -8,8 +8,13 @@
 #include <stdint.h>
 
 #include "../../include/zuzad_ero.h"
+#include "host_link.h"
 #include "host_stream.h"
-#include "instance.h"
+
+// The instance record is the host header's opaque VwInstance: the host
+// holds pointers to it and never looks inside.  The filter calls it
+// LzhInstance; interface/instance.h defines it.
+typedef VwInstance LzhInstance;
 
 #define VW_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -17,6 +17,7 @@
 #include "../catalogue/lzh_header.h"
 #include "../decoders/decoder_state.h"
 #include "../extract/member_window.h"
+#include "exports.h"
 #include "host_link.h"
 
 // Indexes of the fourteen decoder buffers, in allocation order.
@@ -39,20 +40,13 @@ enum DecoderBuffer {
 };
 
 // The allocation handles of the record's buffers; the working pointers
-// into them live in the parts that use them.
+// into them live in the parts that use them.  (The decoding buffers of the
+// windows are the member window's own.)
 struct RecordStorage {
     void* decoderHandle[kDecoderBufferCount];
-    // The decoding buffers of the windows up to 8 KiB, of -lh6- and
-    // -lh7-, and of -lhx- (see LockWindow): each allocated when the
-    // instance first decodes such a member, released at close; null until
-    // then.
-    void* shortWindowHandle;
-    void* largeWindowHandle;
-    void* widestWindowHandle;
 };
 
-// The record is the host header's opaque VwInstance: the host holds
-// pointers to it and never looks inside.  The filter calls it LzhInstance.
+// The host header's opaque VwInstance (LzhInstance, see exports.h).
 struct VwInstance {
     ListingState listing;
     HostLink link;
@@ -64,7 +58,5 @@ struct VwInstance {
     LarcState larc;
     RecordStorage storage;
 };
-
-typedef VwInstance LzhInstance;
 
 #endif

@@ -80,17 +80,16 @@ uint32_t SoCall4(const HostLink* link, int32_t id, uint32_t a, uint32_t b, uint3
     return RoutineOf<Rtn6>(link, id)(a, b, c, d, link->userWord1, link->userWord2);
 }
 
-VW_EXPORT void VwSetSoRtn(uint32_t id, void* routine, LzhInstance* inst)
+void InstallOutputRoutine(HostLink* link, uint32_t id, void* routine)
 {
     int32_t slot = SoSlotOfId(static_cast<int16_t>(id));
     if (slot < 0)
         return;
-    inst->link.soRtn[slot] = reinterpret_cast<SoRtn>(routine != nullptr ? routine : reinterpret_cast<void*>(&SODummy));
+    link->soRtn[slot] = reinterpret_cast<SoRtn>(routine != nullptr ? routine : reinterpret_cast<void*>(&SODummy));
 }
 
-VW_EXPORT void VwLocalUp(uint32_t value, uint32_t* dest, LzhInstance* inst)
+void ResetOutputRoutines(HostLink* link)
 {
-    *dest = value;
     for (int slot = 0; slot < kSoRoutineCount; ++slot)
-        inst->link.soRtn[slot] = reinterpret_cast<SoRtn>(&SODummy);
+        link->soRtn[slot] = reinterpret_cast<SoRtn>(&SODummy);
 }

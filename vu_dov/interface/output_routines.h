@@ -18,6 +18,12 @@ uint32_t SoCall2(const HostLink* link, int32_t id, uint32_t a, uint32_t b);
 uint32_t SoCall3(const HostLink* link, int32_t id, uint32_t a, uint32_t b, uint32_t c);
 uint32_t SoCall4(const HostLink* link, int32_t id, uint32_t a, uint32_t b, uint32_t c, uint32_t d);
 
+// Installs routine `id` (1-118; null installs SODummy); other ids change
+// nothing.
+void InstallOutputRoutine(HostLink* link, uint32_t id, void* routine);
+// Every routine back to SODummy.
+void ResetOutputRoutines(HostLink* link);
+
 // A pointer argument as the 32-bit stack word it travels in.
 static inline uint32_t SoPointer(const void* p)
 {

@@ -1,0 +1,21 @@
+#include "member_decoding.h"
+
+#include "../extract/decode_loop.h"
+#include "../extract/member_output.h"
+#include "../extract/window_writes.h"
+#include "record_parts.h"
+
+void DecodeMember(LzhInstance* inst)
+{
+    decode(ExtractPartsOf(inst));
+}
+
+void RecordMemberRefusal(LzhInstance* inst, bool pastEnd)
+{
+    record_refusal(&inst->member, &inst->bits, &inst->tables, pastEnd);
+}
+
+bool ReportMemberProgress(LzhInstance* inst, uint32_t done)
+{
+    return ReportProgress(&inst->link, &inst->hdr, done);
+}
