@@ -383,13 +383,13 @@ TEST(AdaptivePositions, LastLeafAfter8128Bytes)
 {
     Lh2 before("");
     before.inst.member.decodedCount = 8128;
-    grow_pos_tree(before.inst.member.decodedCount, &before.inst.model);
+    GrowPosTree(before.inst.member.decodedCount, &before.inst.model);
     EXPECT_EQ(before.inst.model.posLastNode, 880);
     EXPECT_EQ(before.inst.model.nextPosCount, 8128u);
 
     Lh2 probe("");
     probe.inst.member.decodedCount = 8129;
-    grow_pos_tree(probe.inst.member.decodedCount, &probe.inst.model);
+    GrowPosTree(probe.inst.member.decodedCount, &probe.inst.model);
     EXPECT_EQ(probe.inst.model.posLastNode, 882);
     EXPECT_EQ(probe.inst.model.nextPosCount, 0xFFFFFFFFu);
     ExpectSound(&probe.inst.model, kPosRoot, 882);
@@ -557,7 +557,7 @@ TEST(AdaptiveUpdate, DecodersReadAndCountAsTheStepwiseRulesDo)
             if (lh2) {
                 d.inst.member.decodedCount = m->member.decodedCount = static_cast<uint32_t>(step) * 3;
                 uint16_t value = ReadPosition<Lh2Codes>(&d.inst);
-                grow_pos_tree(m->member.decodedCount, &m->model);
+                GrowPosTree(m->member.decodedCount, &m->model);
                 int h = stepwise::Walk(m, kPosRoot) - kPosLeafBase;
                 stepwise::UpdateP(&m->model, h);
                 ASSERT_EQ(value, h * 64 + getbits(6, &m->bits, &m->link)) << "position of step " << step;

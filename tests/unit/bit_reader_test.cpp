@@ -140,12 +140,12 @@ TEST(BitReader, AReadThatFailsOrDeliversNothingEndsThePackedData)
         d.input.faults.maxDelivered = 3;
         d.StartBits(bytes);
         BitStream bits(&d.inst.bits, &d.inst.link);
-        EXPECT_EQ(bits.get(16), 0xFFFFu);
-        EXPECT_EQ(bits.get(8), 0xFFu);
-        EXPECT_FALSE(bits.past_end()) << "the last delivered bit";
-        EXPECT_EQ(bits.get(16), 0u);
-        EXPECT_TRUE(bits.past_end());
-        bits.store();
+        EXPECT_EQ(bits.Get(16), 0xFFFFu);
+        EXPECT_EQ(bits.Get(8), 0xFFu);
+        EXPECT_FALSE(bits.PastEnd()) << "the last delivered bit";
+        EXPECT_EQ(bits.Get(16), 0u);
+        EXPECT_TRUE(bits.PastEnd());
+        bits.Store();
         EXPECT_NE(d.inst.bits.readFault, 0);
         EXPECT_EQ(d.inst.bits.packedLeft, 0u);
         EXPECT_EQ(d.input.reads, 2) << "no read after the failed one";
@@ -154,11 +154,11 @@ TEST(BitReader, AReadThatFailsOrDeliversNothingEndsThePackedData)
         Decoder d;
         d.StartBits({0x11}, 4);   // the header claims more than the stream holds
         BitStream bits(&d.inst.bits, &d.inst.link);
-        EXPECT_EQ(bits.get(8), 0x11u);
-        EXPECT_FALSE(bits.past_end());
-        bits.drop(1);
-        EXPECT_TRUE(bits.past_end());
-        bits.store();
+        EXPECT_EQ(bits.Get(8), 0x11u);
+        EXPECT_FALSE(bits.PastEnd());
+        bits.Drop(1);
+        EXPECT_TRUE(bits.PastEnd());
+        bits.Store();
         EXPECT_NE(d.inst.bits.readFault, 0);
         EXPECT_EQ(d.input.readSizes, (std::vector<uint32_t>{4, 3})) << "the rest asked once, then no more";
     }
@@ -176,17 +176,17 @@ TEST(BitReader, CountsBitsConsumedPastThePackedBytes)
             BitStream bits(&d.inst.bits, &d.inst.link);
             uint32_t consumed = 0;
             while (consumed + step <= 8 * packed) {
-                bits.drop(step);
+                bits.Drop(step);
                 consumed += step;
-                ASSERT_FALSE(bits.past_end()) << packed << " bytes, " << consumed << " bits";
+                ASSERT_FALSE(bits.PastEnd()) << packed << " bytes, " << consumed << " bits";
             }
-            bits.skip(8 * packed - consumed);
-            EXPECT_FALSE(bits.past_end()) << packed << " bytes, all consumed";
-            EXPECT_EQ(bits.peek16(), 0u);
-            bits.drop(1);
-            EXPECT_TRUE(bits.past_end()) << packed << " bytes, one bit more";
-            bits.store();
-            EXPECT_TRUE(BitStream(&d.inst.bits, &d.inst.link).past_end()) << "kept in the record";
+            bits.Skip(8 * packed - consumed);
+            EXPECT_FALSE(bits.PastEnd()) << packed << " bytes, all consumed";
+            EXPECT_EQ(bits.Peek16(), 0u);
+            bits.Drop(1);
+            EXPECT_TRUE(bits.PastEnd()) << packed << " bytes, one bit more";
+            bits.Store();
+            EXPECT_TRUE(BitStream(&d.inst.bits, &d.inst.link).PastEnd()) << "kept in the record";
         }
     }
 }

@@ -300,13 +300,13 @@ TEST(ListingParts, WalkEndsAsItsOutcomeSays)
         sectionEnds = 0;
         aborts = 0;
 
-        EXPECT_EQ(read_rows(stream.stream(), &link, &listing, &hdr), c.outcome);
+        EXPECT_EQ(ReadRows(stream.stream(), &link, &listing, &hdr), c.outcome);
         EXPECT_EQ(listing.rowCount, c.rows);
         EXPECT_EQ(listing.locFilled, c.rows);
         EXPECT_EQ(listing.locTable[0], 0u);
         EXPECT_EQ(link.errorFlag, c.errorFlag);
-        EXPECT_EQ(sectionEnds + aborts, 0) << "the walk leaves its last call to end_rows";
-        EXPECT_EQ(end_rows(&link, c.outcome), c.returned);
+        EXPECT_EQ(sectionEnds + aborts, 0) << "the walk leaves its last call to EndRows";
+        EXPECT_EQ(EndRows(&link, c.outcome), c.returned);
         EXPECT_EQ(sectionEnds, c.sectionEnds);
         EXPECT_EQ(aborts, c.aborts);
         free(listing.locTable);

@@ -30,9 +30,9 @@ TEST(DecodeLoop, DictionaryBitsPerMethodIndex)
         uint16_t index, bits;
     } table[] = {{1, 12}, {2, 13}, {3, 13}, {4, 12}, {5, 13}, {6, 11}, {7, 12}};
     for (auto c : table)
-        EXPECT_EQ(method_window_bits(c.index, 99), c.bits) << "index " << c.index;
+        EXPECT_EQ(MethodWindowBits(c.index, 99), c.bits) << "index " << c.index;
     for (uint16_t other : {0, 8, 9, static_cast<int>(kMethodCount)})
-        EXPECT_EQ(method_window_bits(other, 99), 99) << "index " << other << " leaves it";
+        EXPECT_EQ(MethodWindowBits(other, 99), 99) << "index " << other << " leaves it";
 }
 
 TEST(DecodeLoop, SizeZeroDecodesNothingButStartsTheMethod)
@@ -69,7 +69,7 @@ TEST_P(DecodeLoopWindows, WritesWholeWindowsThenTheRest)
     for (size_t i = 0; i < data.size(); i += 3)
         data[i] = 'e';   // some matches
     lzhtools::Lh5Options options;
-    options.dictBits = method_window_bits(c.method, 0);
+    options.dictBits = MethodWindowBits(c.method, 0);
     Decoder d;
     EXPECT_EQ(d.Decode(c.method, lzhtools::EncodeLh5(data, options), c.size), data);
     EXPECT_EQ(d.output.writeSizes, c.writes);

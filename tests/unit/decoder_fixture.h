@@ -111,10 +111,10 @@ template <class Codes>
 uint32_t ReadCode(LzhInstance* inst)
 {
     Codes codes(DecoderPartsOf(inst));
-    uint32_t code = codes.code(inst->member.windowPos, inst->member.decodedCount);
-    codes.store();
+    uint32_t code = codes.Code(inst->member.windowPos, inst->member.decodedCount);
+    codes.Store();
     if (code == kCodeRefused) {
-        RecordMemberRefusal(inst, codes.past_end());
+        RecordMemberRefusal(inst, codes.PastEnd());
         return 0;
     }
     return code;
@@ -125,10 +125,10 @@ template <class Codes>
 uint32_t ReadPosition(LzhInstance* inst)
 {
     Codes codes(DecoderPartsOf(inst));
-    uint32_t d = codes.position(inst->member.windowPos, inst->member.decodedCount);
-    codes.store();
+    uint32_t d = codes.Position(inst->member.windowPos, inst->member.decodedCount);
+    codes.Store();
     if (d == kCodeRefused) {
-        RecordMemberRefusal(inst, codes.past_end());
+        RecordMemberRefusal(inst, codes.PastEnd());
         return 0;
     }
     return d;
@@ -141,7 +141,7 @@ bool OnBits(LzhInstance* inst, Reader read)
 {
     BitStream bits(&inst->bits, &inst->link);
     bool result = read(bits);
-    bits.store();
+    bits.Store();
     return result;
 }
 

@@ -187,9 +187,9 @@ TEST(Lh4To7Blocks, FormACountsAboveTheSymbolsReadEveryLengthAndUseTheFirst)
                               c.zeroRunField ? 3 : -1))
             << c.symbols;
         EXPECT_EQ(d.inst.bits.bitBuf, kMarker) << "all " << c.count << " lengths consumed";
-        EXPECT_EQ(table_value(d.inst.tables.posTable[0]), 0u);
-        EXPECT_EQ(table_value(d.inst.tables.posTable[0x80]), 1u);
-        EXPECT_EQ(table_value(d.inst.tables.posTable[0xC0]), static_cast<uint32_t>(c.symbols - 1));
+        EXPECT_EQ(TableValue(d.inst.tables.posTable[0]), 0u);
+        EXPECT_EQ(TableValue(d.inst.tables.posTable[0x80]), 1u);
+        EXPECT_EQ(TableValue(d.inst.tables.posTable[0xC0]), static_cast<uint32_t>(c.symbols - 1));
         EXPECT_EQ(d.inst.tables.posTableCode, c.symbols);
     }
 }
@@ -238,8 +238,8 @@ TEST(Lh4To7Blocks, CharacterZeroRunsOfCodeTwoAndCodeOne)
     EXPECT_EQ(d.inst.bits.bitBuf, kMarker);
     for (int i = 0; i < 510; ++i)
         ASSERT_EQ(d.inst.tables.charLen[i], i == 20 || i == 39 ? 1 : 0) << "index " << i;
-    EXPECT_EQ(table_value(d.inst.tables.charTable[0]), 20u);
-    EXPECT_EQ(table_value(d.inst.tables.charTable[4095]), 39u);
+    EXPECT_EQ(TableValue(d.inst.tables.charTable[0]), 20u);
+    EXPECT_EQ(TableValue(d.inst.tables.charTable[4095]), 39u);
 }
 
 TEST(Lh4To7Blocks, PositionSymbolsOneAndThirteen)

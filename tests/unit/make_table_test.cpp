@@ -53,9 +53,9 @@ struct Builder : Decoder {
     std::pair<uint16_t, int> Lookup(const uint16_t* table, int tableBits, uint16_t n, uint16_t bits) const
     {
         const uint16_t entry = table[bits >> (16 - tableBits)];
-        uint16_t j = static_cast<uint16_t>(table_value(entry));
+        uint16_t j = static_cast<uint16_t>(TableValue(entry));
         if (j < n)
-            return {j, static_cast<int>(table_code_length(entry))};
+            return {j, static_cast<int>(TableCodeLength(entry))};
         int steps = 0;
         uint16_t mask = static_cast<uint16_t>(0x8000u >> tableBits);
         while (j >= n) {
@@ -78,7 +78,7 @@ TEST(MakeTable, WorkedExampleOfNineteenSymbols)
                 {248, 251, 5}, {252, 253, 6}, {254, 254, 7}, {255, 255, 19}};
     for (const auto& r : runs)
         for (int i = r.first; i <= r.last; ++i)
-            ASSERT_EQ(table_value(b.inst.tables.posTable[i]), r.symbol) << "entry " << i;
+            ASSERT_EQ(TableValue(b.inst.tables.posTable[i]), r.symbol) << "entry " << i;
     b.ExpectNodes({{19, 8, 9}});
 }
 
@@ -90,9 +90,9 @@ TEST(MakeTable, ChainOfTheFiveHundredTenSymbolCode)
         lengths[s] = static_cast<uint8_t>(s + 1);
     lengths[16] = 16;
     ASSERT_EQ(make_table(510, lengths, 12, b.inst.tables.charTable, &b.inst.tables), kTableBuilt);
-    EXPECT_EQ(table_value(b.inst.tables.charTable[4094]), 11u);
-    EXPECT_EQ(table_code_length(b.inst.tables.charTable[4094]), 12u);
-    EXPECT_EQ(b.inst.tables.charTable[4095], table_entry(510, 0)) << "a node entry is the node, of no length";
+    EXPECT_EQ(TableValue(b.inst.tables.charTable[4094]), 11u);
+    EXPECT_EQ(TableCodeLength(b.inst.tables.charTable[4094]), 12u);
+    EXPECT_EQ(b.inst.tables.charTable[4095], TableEntry(510, 0)) << "a node entry is the node, of no length";
     b.ExpectNodes({{510, 12, 511}, {511, 13, 512}, {512, 14, 513}, {513, 15, 16}});
 }
 
@@ -107,16 +107,16 @@ TEST(MakeTable, AllZeroLengthsKeepTheTableWithCodesOfNoBits)
     // A built table that a set without codes keeps: the same symbols and
     // nodes, its symbols now read with the kept set's lengths, 0.
     uint8_t built[14] = {1, 2, 3, 3};
-    ASSERT_TRUE(record_table(make_table(14, built, 8, b.inst.tables.posTable, &b.inst.tables), 14,
+    ASSERT_TRUE(RecordTable(make_table(14, built, 8, b.inst.tables.posTable, &b.inst.tables), 14,
                              &b.inst.tables.posTableCode));
-    ASSERT_EQ(table_code_length(b.inst.tables.posTable[0x80]), 2u);
+    ASSERT_EQ(TableCodeLength(b.inst.tables.posTable[0x80]), 2u);
     std::array<uint16_t, 256> before;
     std::copy(b.inst.tables.posTable, b.inst.tables.posTable + 256, before.begin());
     uint8_t none[14] = {};
     EXPECT_EQ(make_table(14, none, 8, b.inst.tables.posTable, &b.inst.tables), kTableKept);
     for (int i = 0; i < 256; ++i) {
-        ASSERT_EQ(table_value(b.inst.tables.posTable[i]), table_value(before[i])) << "entry " << i;
-        ASSERT_EQ(table_code_length(b.inst.tables.posTable[i]), 0u) << "entry " << i;
+        ASSERT_EQ(TableValue(b.inst.tables.posTable[i]), TableValue(before[i])) << "entry " << i;
+        ASSERT_EQ(TableCodeLength(b.inst.tables.posTable[i]), 0u) << "entry " << i;
     }
 }
 
@@ -126,15 +126,15 @@ TEST(MakeTable, AllZeroLengthsNeitherReadNorKeepAnEarlierMembersTable)
     // set without codes leaves it as it is, unread, and is no code.
     Builder b;
     uint8_t built[14] = {1, 2, 3, 3};
-    ASSERT_TRUE(record_table(make_table(14, built, 8, b.inst.tables.posTable, &b.inst.tables), 14,
+    ASSERT_TRUE(RecordTable(make_table(14, built, 8, b.inst.tables.posTable, &b.inst.tables), 14,
                              &b.inst.tables.posTableCode));
-    reset_table_codes(&b.inst.tables);
+    ResetTableCodes(&b.inst.tables);
     std::array<uint16_t, 256> before;
     std::copy(b.inst.tables.posTable, b.inst.tables.posTable + 256, before.begin());
     uint8_t none[19] = {};
     EXPECT_EQ(make_table(19, none, 8, b.inst.tables.posTable, &b.inst.tables), kTableEmpty);
     EXPECT_TRUE(std::equal(before.begin(), before.end(), b.inst.tables.posTable));
-    EXPECT_FALSE(record_table(kTableEmpty, 19, &b.inst.tables.posTableCode)) << "the member has no code here";
+    EXPECT_FALSE(RecordTable(kTableEmpty, 19, &b.inst.tables.posTableCode)) << "the member has no code here";
     EXPECT_EQ(b.inst.tables.posTableCode, 0);
 }
 
@@ -143,7 +143,7 @@ TEST(MakeTable, CompleteShortSetFillsEveryEntryWithoutNodes)
     Builder b;
     uint8_t lengths[14] = {2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 7, 7};
     ASSERT_EQ(make_table(14, lengths, 8, b.inst.tables.posTable, &b.inst.tables), kTableBuilt);
-    EXPECT_TRUE(std::none_of(b.inst.tables.posTable, b.inst.tables.posTable + 256, [](uint16_t v) { return table_value(v) >= 14; }));
+    EXPECT_TRUE(std::none_of(b.inst.tables.posTable, b.inst.tables.posTable + 256, [](uint16_t v) { return TableValue(v) >= 14; }));
     EXPECT_EQ(b.NodesWritten(), 0);
     // Equal lengths take consecutive codes in symbol order: 00, 01, then
     // 100, 101, then 1100, 1101, ... and 1111100 to 1111111.
@@ -151,8 +151,8 @@ TEST(MakeTable, CompleteShortSetFillsEveryEntryWithoutNodes)
     for (int s = 0; s < 14; ++s) {
         int last = s == 13 ? 0xFF : firstEntry[s + 1] - 1;
         for (int i = firstEntry[s]; i <= last; ++i) {
-            ASSERT_EQ(table_value(b.inst.tables.posTable[i]), static_cast<uint32_t>(s)) << "entry " << i;
-            ASSERT_EQ(table_code_length(b.inst.tables.posTable[i]), lengths[s]) << "entry " << i;
+            ASSERT_EQ(TableValue(b.inst.tables.posTable[i]), static_cast<uint32_t>(s)) << "entry " << i;
+            ASSERT_EQ(TableCodeLength(b.inst.tables.posTable[i]), lengths[s]) << "entry " << i;
         }
     }
 }
@@ -165,7 +165,7 @@ TEST(MakeTable, IncompleteSetLeavesZeroWhereNoCodeReaches)
         lengths[7] = 1;
         ASSERT_EQ(make_table(510, lengths, 12, b.inst.tables.charTable, &b.inst.tables), kTableBuilt);
         for (int i = 0; i < 4096; ++i)
-            ASSERT_EQ(b.inst.tables.charTable[i], i < 2048 ? table_entry(7, 1) : 0) << "entry " << i;
+            ASSERT_EQ(b.inst.tables.charTable[i], i < 2048 ? TableEntry(7, 1) : 0) << "entry " << i;
     }
     {
         // One 10-bit code beside a 1-bit one: its node's other child stays 0.
@@ -174,8 +174,8 @@ TEST(MakeTable, IncompleteSetLeavesZeroWhereNoCodeReaches)
         lengths[3] = 1;
         lengths[5] = 10;
         ASSERT_EQ(make_table(19, lengths, 8, b.inst.tables.posTable, &b.inst.tables), kTableBuilt);
-        EXPECT_EQ(table_value(b.inst.tables.posTable[0x7F]), 3u);
-        EXPECT_EQ(b.inst.tables.posTable[0x80], table_entry(19, 0));
+        EXPECT_EQ(TableValue(b.inst.tables.posTable[0x7F]), 3u);
+        EXPECT_EQ(b.inst.tables.posTable[0x80], TableEntry(19, 0));
         EXPECT_EQ(b.inst.tables.posTable[0x81], 0);
         b.ExpectNodes({{19, 20, 0}, {20, 5, 0}});
     }
@@ -213,12 +213,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(MakeTable, SingleSymbolFillKeepsToTheCode)
 {
     Builder b;
-    EXPECT_EQ(make_single_table(14, 13, 8, b.inst.tables.posTable), kTableBuilt);
-    EXPECT_TRUE(std::all_of(b.inst.tables.posTable, b.inst.tables.posTable + 256, [](uint16_t v) { return v == table_entry(13, 0); }))
+    EXPECT_EQ(MakeSingleTable(14, 13, 8, b.inst.tables.posTable), kTableBuilt);
+    EXPECT_TRUE(std::all_of(b.inst.tables.posTable, b.inst.tables.posTable + 256, [](uint16_t v) { return v == TableEntry(13, 0); }))
         << "every entry code 13, of no bits";
 
     Builder c;
-    EXPECT_EQ(make_single_table(510, 510, 12, c.inst.tables.charTable), kTableRefused)
+    EXPECT_EQ(MakeSingleTable(510, 510, 12, c.inst.tables.charTable), kTableRefused)
         << "510 would read as a node no build made";
     EXPECT_TRUE(c.Untouched());
 }

@@ -40,7 +40,7 @@ void ExpectLikeByteByByte(uint32_t pos, uint32_t source, uint32_t length, const 
     std::vector<uint8_t> expected = Ring(end);
     CopyByteByByte(expected, pos, source, length);
     std::vector<uint8_t> got = Ring(end);
-    copy_match(got.data() + pos, pos - source, length);
+    CopyMatch(got.data() + pos, pos - source, length);
     got.resize(end);
     expected.resize(end);
     EXPECT_EQ(got, expected) << what << ": to " << pos << " from " << source << ", length " << length;

@@ -55,7 +55,7 @@ public:
     void PutPositionCode(BitWriter& out, uint32_t decoded, uint32_t h)
     {
         uint16_t totalBefore = model_.posTotal;
-        grow_pos_tree(decoded, &model_);
+        GrowPosTree(decoded, &model_);
         PutPath(out, model_.leafNode[kPosLeafBase + h], kPosRoot);
         update_p(static_cast<int32_t>(h), &model_);
         if (model_.posTotal <= totalBefore)
@@ -125,7 +125,7 @@ void EncodeLh1(ByteSource& in, const ByteSink& sink, AdaptiveStats* stats)
     AdaptiveStats& s = stats ? *stats : local;
     TreeModel model(kLh1CharCodes, 60, 12, false, s);
     std::vector<uint8_t> posLen(64);
-    fixed_position_lengths(0, 64, posLen.data());
+    FillFixedPositionLengths(0, 64, posLen.data());
     const std::vector<uint16_t> posCodes = CanonicalCodes(posLen);
     BitWriter out;
     LzParsePieces(in, {.windowSize = 4096, .maxMatch = 60, .maxChain = 256}, [&](const std::vector<LzToken>& tokens) {

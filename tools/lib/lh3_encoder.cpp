@@ -28,7 +28,7 @@ uint32_t PositionValue(const LzToken& t)
 std::vector<uint8_t> FixedPositionLengths()
 {
     std::vector<uint8_t> lengths(kPosCodes);
-    fixed_position_lengths(1, kPosCodes, lengths.data());
+    FillFixedPositionLengths(1, kPosCodes, lengths.data());
     return lengths;
 }
 

@@ -101,7 +101,7 @@ int32_t AddLocEntry(uint32_t headerOffset, ListingState* listing)
 // each; a nonzero answer to the break pauses the walk.  The seeks and
 // tells go to `stream`, the header reads to the link's `input`; the host
 // hands the same archive stream to both.
-ListingOutcome read_rows(VwStream* stream, HostLink* link, ListingState* listing, LzhHeader* hdr)
+ListingOutcome ReadRows(VwStream* stream, HostLink* link, ListingState* listing, LzhHeader* hdr)
 {
     link->errorFlag = 0;
     link->curPos = listing->resumePos;
@@ -134,7 +134,7 @@ ListingOutcome read_rows(VwStream* stream, HostLink* link, ListingState* listing
     }
 }
 
-int32_t end_rows(const HostLink* link, ListingOutcome outcome)
+int32_t EndRows(const HostLink* link, ListingOutcome outcome)
 {
     switch (outcome) {
     case kListingEnded:

@@ -31,12 +31,12 @@ int32_t AddLocEntry(uint32_t headerOffset, ListingState* listing);
 
 // Walks the archive from resumePos, a row and a row break per member, each
 // header read into `hdr` through the link's I/O buffer (locked by the
-// caller).  The call that ends the walk is left to end_rows, made once the
+// caller).  The call that ends the walk is left to EndRows, made once the
 // caller has unlocked.
-ListingOutcome read_rows(VwStream* stream, HostLink* link, ListingState* listing, LzhHeader* hdr);
+ListingOutcome ReadRows(VwStream* stream, HostLink* link, ListingState* listing, LzhHeader* hdr);
 // The last call of a walk that stopped with `outcome`: the end of the
 // section, RtnAbort after a failure, nothing after a pause.  What the
 // entry point returns: 0, or 1 after a failure.
-int32_t end_rows(const HostLink* link, ListingOutcome outcome);
+int32_t EndRows(const HostLink* link, ListingOutcome outcome);
 
 #endif

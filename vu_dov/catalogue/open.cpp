@@ -124,20 +124,20 @@ int32_t GetSfxSize(HostLink* link, ListingState* listing)
     return WideSfxSearch(link, listing, got);
 }
 
-void begin_open(HostLink* link, VwStream* input)
+void BeginOpen(HostLink* link, VwStream* input)
 {
     link->input = input;
     link->errorFlag = 0;
 }
 
-void open_plain_archive(HostLink* link, ListingState* listing)
+void OpenPlainArchive(HostLink* link, ListingState* listing)
 {
     listing->sfxOffset = 0;
     VwBlockSeek(link->input, 0, kSeekFromStart);
     StartListingHere(link, listing);
 }
 
-int32_t open_sfx_archive(HostLink* link, ListingState* listing)
+int32_t OpenSfxArchive(HostLink* link, ListingState* listing)
 {
     if (GetSfxSize(link, listing) == 0)
         return 0;
@@ -146,7 +146,7 @@ int32_t open_sfx_archive(HostLink* link, ListingState* listing)
     return 1;
 }
 
-void finish_open(HostLink* link, ListingState* listing, VwOpenInfo* openInfo, uint16_t filterId)
+void FinishOpen(HostLink* link, ListingState* listing, VwOpenInfo* openInfo, uint16_t filterId)
 {
     strcpy(openInfo->formatName, filterId == ZE_FILTER_SFX ? kSfxFormatName : kPlainFormatName);
     openInfo->word0 = ZE_OPEN_INFO_KIND;

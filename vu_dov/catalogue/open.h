@@ -16,15 +16,15 @@ int32_t GetSfxSize(HostLink* link, ListingState* listing);
 
 // The start of an open on `input`: the link takes the stream and forgets
 // an earlier error.
-void begin_open(HostLink* link, VwStream* input);
+void BeginOpen(HostLink* link, VwStream* input);
 // A plain archive: the listing starts at offset 0.
-void open_plain_archive(HostLink* link, ListingState* listing);
+void OpenPlainArchive(HostLink* link, ListingState* listing);
 // A self-extracting file: the listing starts at the first header that
 // GetSfxSize finds (through the locked I/O buffer).  1, or 0 when it finds
 // none.
-int32_t open_sfx_archive(HostLink* link, ListingState* listing);
+int32_t OpenSfxArchive(HostLink* link, ListingState* listing);
 // What an open that found its archive hands back in `openInfo` (the kind
 // and the format name of `filterId`), and what the link keeps of it.
-void finish_open(HostLink* link, ListingState* listing, VwOpenInfo* openInfo, uint16_t filterId);
+void FinishOpen(HostLink* link, ListingState* listing, VwOpenInfo* openInfo, uint16_t filterId);
 
 #endif

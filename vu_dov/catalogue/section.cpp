@@ -30,7 +30,7 @@ const char kSectionName[] = "Archive Section";
 
 }  // namespace
 
-void describe_section(const HostLink* link)
+void DescribeSection(const HostLink* link)
 {
     SoCall3(link, ZE_RTN_SECTION_KIND, kSectionKindArchive, 0, 0);
     SoCall1(link, ZE_RTN_SECTION_NAME, SoPointer(kSectionName));

@@ -6,6 +6,6 @@
 
 // Describes the one "Archive Section" and its four columns through the
 // link's output routines.
-void describe_section(const HostLink* link);
+void DescribeSection(const HostLink* link);
 
 #endif

@@ -13,19 +13,19 @@ static_assert(1 << kPrefixBits <= static_cast<int>(kPosTableEntries),
 
 namespace {
 
-inline int16_t take_class(AdaptiveModel* model)
+inline int16_t TakeClass(AdaptiveModel* model)
 {
     return model->classStock[model->classAvail++];
 }
 
-inline void return_class(int16_t id, AdaptiveModel* model)
+inline void ReturnClass(int16_t id, AdaptiveModel* model)
 {
     model->classStock[--model->classAvail] = id;
 }
 
 // Node `node` has just received child value v: point the children's
 // parent links, or the leaf's leafNode entry, at it.
-inline __attribute__((always_inline)) void link_to(int32_t node, int16_t v, AdaptiveModel* model)
+inline __attribute__((always_inline)) void LinkTo(int32_t node, int16_t v, AdaptiveModel* model)
 {
     if (v > 0) {
         model->parent[v - 1] = static_cast<int16_t>(node);
@@ -35,19 +35,19 @@ inline __attribute__((always_inline)) void link_to(int32_t node, int16_t v, Adap
     }
 }
 
-inline void link_node(int32_t node, AdaptiveModel* model)
+inline void LinkNode(int32_t node, AdaptiveModel* model)
 {
-    link_to(node, model->child[node], model);
+    LinkTo(node, model->child[node], model);
 }
 
 // Node p keeps its place and joins the class of p - 1 when their counts
 // are now equal; otherwise it opens a class of its own.
-inline __attribute__((always_inline)) void join_or_open_class(int32_t p, AdaptiveModel* model)
+inline __attribute__((always_inline)) void JoinOrOpenClass(int32_t p, AdaptiveModel* model)
 {
     if (model->freq[p] == model->freq[p - 1]) {
         model->freqClass[p] = model->freqClass[p - 1];
     } else {
-        int16_t id = take_class(model);
+        int16_t id = TakeClass(model);
         model->freqClass[p] = id;
         model->classLeader[id] = static_cast<int16_t>(p);
     }
@@ -56,10 +56,10 @@ inline __attribute__((always_inline)) void join_or_open_class(int32_t p, Adaptiv
 // Fills the first-bits entries of the strings that begin with the `depth`
 // bits `prefix` (fewer than 6), the way from the root to node s, and marks
 // every slot passed above the sixth bit as near the root.
-void fill_prefix_entries(int32_t s, uint32_t prefix, uint32_t depth, int32_t root, AdaptiveModel* model)
+void FillPrefixEntries(int32_t s, uint32_t prefix, uint32_t depth, int32_t root, AdaptiveModel* model)
 {
-    uint16_t* const table = prefix_table(root, model);
-    uint8_t* const nearRoot = near_root_marks(model);
+    uint16_t* const table = PrefixTable(root, model);
+    uint8_t* const nearRoot = NearRootMarks(model);
     const int16_t* const child = model->child;
     const uint32_t first = prefix << (kPrefixBits - depth);
     const uint32_t count = 1u << (kPrefixBits - depth);
@@ -81,12 +81,12 @@ void fill_prefix_entries(int32_t s, uint32_t prefix, uint32_t depth, int32_t roo
 
 // The table and marks of a tree built anew over nodes start ... end - 1:
 // marks left from its old shape are cleared first.
-void fill_prefix_table(int32_t start, int32_t end, AdaptiveModel* model)
+void FillPrefixTable(int32_t start, int32_t end, AdaptiveModel* model)
 {
-    uint8_t* const nearRoot = near_root_marks(model);
+    uint8_t* const nearRoot = NearRootMarks(model);
     for (int32_t i = start; i < end; ++i)
         nearRoot[i] = 0;
-    fill_prefix_entries(start, 0, 0, start, model);
+    FillPrefixEntries(start, 0, 0, start, model);
 }
 
 // Node s of the tree at `root` holds new content: when it lies fewer than
@@ -94,26 +94,26 @@ void fill_prefix_table(int32_t start, int32_t end, AdaptiveModel* model)
 // again (an entry of a node further down names that node or one above it,
 // whatever it holds).  The way up gives its bits (1 for the first node of
 // a pair); a marked slot found deeper loses its mark.
-void refill_prefix_entries(int32_t s, int32_t root, AdaptiveModel* model)
+void RefillPrefixEntries(int32_t s, int32_t root, AdaptiveModel* model)
 {
     uint32_t prefix = 0;
     uint32_t depth = 0;
     for (int32_t at = s; at != root; ++depth) {
         if (depth + 1 == kPrefixBits) {
-            near_root_marks(model)[s] = 0;
+            NearRootMarks(model)[s] = 0;
             return;
         }
         int32_t up = model->parent[at];
         prefix |= static_cast<uint32_t>(at == model->child[up] - 1) << depth;
         at = up;
     }
-    fill_prefix_entries(s, prefix, depth, root, model);
+    FillPrefixEntries(s, prefix, depth, root, model);
 }
 
 // Pass 1 of a rebuild: the leaves of start ... end - 1, in their order,
 // move to the front with their counts halved (rounded up); every class of
 // the tree goes back to the stock.  One past the last leaf.
-int32_t gather_leaves(int32_t start, int32_t end, AdaptiveModel* model)
+int32_t GatherLeaves(int32_t start, int32_t end, AdaptiveModel* model)
 {
     int32_t j = start;
     for (int32_t i = start; i < end; ++i) {
@@ -124,7 +124,7 @@ int32_t gather_leaves(int32_t start, int32_t end, AdaptiveModel* model)
         }
         int16_t id = model->freqClass[i];
         if (model->classLeader[id] == i)
-            return_class(id, model);
+            ReturnClass(id, model);
     }
     return j;
 }
@@ -132,7 +132,7 @@ int32_t gather_leaves(int32_t start, int32_t end, AdaptiveModel* model)
 // Pass 2: fills the nodes from the back.  Each pair (k, k + 1) gets its
 // internal node ahead of every unplaced leaf whose count is not above the
 // pair's sum, so of equal counts the internal node comes first.
-void build_from_back(int32_t start, int32_t end, int32_t leafEnd, AdaptiveModel* model)
+void BuildFromBack(int32_t start, int32_t end, int32_t leafEnd, AdaptiveModel* model)
 {
     int32_t i = end - 1;
     int32_t j = leafEnd - 1;
@@ -158,15 +158,15 @@ void build_from_back(int32_t start, int32_t end, int32_t leafEnd, AdaptiveModel*
 }
 
 // Pass 3: parent links, leaf slots and one class per run of equal counts.
-void link_and_classify(int32_t start, int32_t end, AdaptiveModel* model)
+void LinkAndClassify(int32_t start, int32_t end, AdaptiveModel* model)
 {
     uint16_t prev = 0;
     for (int32_t a = start; a < end; ++a) {
-        link_node(a, model);
+        LinkNode(a, model);
         if (model->freq[a] == prev) {
             model->freqClass[a] = model->freqClass[a - 1];
         } else {
-            int16_t id = take_class(model);
+            int16_t id = TakeClass(model);
             model->freqClass[a] = id;
             model->classLeader[id] = static_cast<int16_t>(a);
             prev = model->freq[a];
@@ -210,12 +210,12 @@ void start_c_dyn(AdaptiveModel* model)
             model->freqClass[i] = model->freqClass[i + 1];
             model->classLeader[model->freqClass[i]] = static_cast<int16_t>(i);
         } else {
-            int16_t id = take_class(model);
+            int16_t id = TakeClass(model);
             model->freqClass[i] = id;
             model->classLeader[id] = static_cast<int16_t>(i);
         }
     }
-    fill_prefix_table(kCharRoot, kDynNodes, model);
+    FillPrefixTable(kCharRoot, kDynNodes, model);
 }
 
 void start_p_dyn(AdaptiveModel* model, uint16_t dictBits)
@@ -223,7 +223,7 @@ void start_p_dyn(AdaptiveModel* model, uint16_t dictBits)
     model->freq[kPosRoot] = 1;
     model->child[kPosRoot] = static_cast<int16_t>(~kPosLeafBase);
     model->leafNode[kPosLeafBase] = kPosRoot;
-    int16_t id = take_class(model);
+    int16_t id = TakeClass(model);
     model->freqClass[kPosRoot] = id;
     model->classLeader[id] = kPosRoot;
 
@@ -231,7 +231,7 @@ void start_p_dyn(AdaptiveModel* model, uint16_t dictBits)
     model->posTotal = 0;
     model->posLimit = 1u << dictBits;
     model->nextPosCount = kPosLeafBytes;
-    fill_prefix_entries(kPosRoot, 0, 0, kPosRoot, model);
+    FillPrefixEntries(kPosRoot, 0, 0, kPosRoot, model);
 }
 
 // Counts are exact classes: within a tree, p - 1 shares p's class exactly
@@ -249,42 +249,42 @@ int32_t swap_inc(int32_t p, AdaptiveModel* model)
         int16_t toQ = model->child[p];
         model->child[p] = toP;
         model->child[q] = toQ;
-        link_to(p, toP, model);
-        link_to(q, toQ, model);
+        LinkTo(p, toP, model);
+        LinkTo(q, toQ, model);
         model->classLeader[b] = static_cast<int16_t>(q + 1);
         freq[q] = static_cast<uint16_t>(f + 1);
-        join_or_open_class(q, model);
+        JoinOrOpenClass(q, model);
         if (toP > 0 || toQ > 0) {
             // An internal node moved: the strings through p and q lead
             // elsewhere now.  (Two leaves trading places change no entry.)
-            const uint8_t* const nearRoot = near_root_marks(model);
+            const uint8_t* const nearRoot = NearRootMarks(model);
             int32_t root = p < kPosRoot ? kCharRoot : kPosRoot;
             if (nearRoot[p])
-                refill_prefix_entries(p, root, model);
+                RefillPrefixEntries(p, root, model);
             if (nearRoot[q])
-                refill_prefix_entries(q, root, model);
+                RefillPrefixEntries(q, root, model);
         }
-        return node_numbers(model->parent)[q];
+        return NodeNumbers(model->parent)[q];
     }
     freq[p] = static_cast<uint16_t>(f + 1);
     if (model->freqClass[p + 1] == b) {
         // p leads class b, which goes on after it without p.
         model->classLeader[b] = static_cast<int16_t>(p + 1);
-        join_or_open_class(p, model);
+        JoinOrOpenClass(p, model);
     } else if (freq[p - 1] == f + 1) {
         // p, alone in its class, joins the class of p - 1; b goes back.
-        return_class(b, model);
+        ReturnClass(b, model);
         model->freqClass[p] = model->freqClass[p - 1];
     }
-    return node_numbers(model->parent)[p];
+    return NodeNumbers(model->parent)[p];
 }
 
 void reconst(int32_t start, int32_t end, AdaptiveModel* model)
 {
-    int32_t leafEnd = gather_leaves(start, end, model);
-    build_from_back(start, end, leafEnd, model);
-    link_and_classify(start, end, model);
-    fill_prefix_table(start, end, model);
+    int32_t leafEnd = GatherLeaves(start, end, model);
+    BuildFromBack(start, end, leafEnd, model);
+    LinkAndClassify(start, end, model);
+    FillPrefixTable(start, end, model);
 }
 
 void make_new_node(uint32_t h, AdaptiveModel* model)
@@ -313,17 +313,17 @@ void make_new_node(uint32_t h, AdaptiveModel* model)
         model->classLeader[model->freqClass[kPosRoot]] = static_cast<int16_t>(moved);
     }
 
-    int16_t id = take_class(model);
+    int16_t id = TakeClass(model);
     model->freqClass[added] = id;
     model->classLeader[id] = static_cast<int16_t>(added);
     model->posLastNode = added;
-    if (near_root_marks(model)[last])
-        refill_prefix_entries(last, kPosRoot, model);
+    if (NearRootMarks(model)[last])
+        RefillPrefixEntries(last, kPosRoot, model);
 
     update_p(static_cast<int32_t>(h), model);
 }
 
-void add_pos_leaf(AdaptiveModel* model)
+void AddPosLeaf(AdaptiveModel* model)
 {
     make_new_node(model->nextPosCount / kPosLeafBytes, model);
     model->nextPosCount += kPosLeafBytes;
@@ -339,7 +339,7 @@ void decode_start_fix(BitReader* reader, HostLink* link, CodeTables* tables, Ada
     tables->posCodeCount = kLh1PosCodes;
     start_c_dyn(model);
     ready_made(kFixedPositionsLh1, tables);
-    record_table(make_table(kLh1PosCodes, tables->posLen, kPositionTableBits, tables->posTable, tables), kLh1PosCodes,
+    RecordTable(make_table(kLh1PosCodes, tables->posLen, kPositionTableBits, tables->posTable, tables), kLh1PosCodes,
                  &tables->posTableCode);
 }
 

@@ -83,7 +83,7 @@ void start_p_dyn(AdaptiveModel* model, uint16_t dictBits);
 void make_new_node(uint32_t h, AdaptiveModel* model);
 // Adds the leaf of the next position code, nextPosCount / 64, and moves
 // nextPosCount on (to 0xFFFFFFFF after the last one).
-void add_pos_leaf(AdaptiveModel* model);
+void AddPosLeaf(AdaptiveModel* model);
 
 // Adds 1 to node p, keeping order and classes; the node where the update
 // continues (p's parent after a possible exchange).
@@ -92,21 +92,21 @@ int32_t swap_inc(int32_t p, AdaptiveModel* model);
 void reconst(int32_t start, int32_t end, AdaptiveModel* model);
 
 // The first-bits table of the tree at `root`.
-static inline uint16_t* prefix_table(int32_t root, AdaptiveModel* model)
+static inline uint16_t* PrefixTable(int32_t root, AdaptiveModel* model)
 {
     return root == kCharRoot ? model->charPrefix : model->posPrefix;
 }
 
 // The near-root marks of the node slots, kDynNodes bytes after the
 // character tree's table.
-static inline uint8_t* near_root_marks(AdaptiveModel* model)
+static inline uint8_t* NearRootMarks(AdaptiveModel* model)
 {
     return reinterpret_cast<uint8_t*>(model->charPrefix + (1u << kPrefixBits));
 }
 
 // Node numbers held in the arrays are never negative, so the walks below
 // read them as unsigned 16-bit values.
-static inline const uint16_t* node_numbers(const int16_t* array)
+static inline const uint16_t* NodeNumbers(const int16_t* array)
 {
     return reinterpret_cast<const uint16_t*>(array);
 }
@@ -117,10 +117,10 @@ static inline const uint16_t* node_numbers(const int16_t* array)
 // class of its own and keeps it: it only counts, and the update goes on at
 // its parent.  Every other node goes through swap_inc.  (The slot after a
 // tree's last node holds 0xFFFF, see start_c_dyn.)
-static inline __attribute__((always_inline)) void count_up(int32_t p, int32_t root, AdaptiveModel* model)
+static inline __attribute__((always_inline)) void CountUp(int32_t p, int32_t root, AdaptiveModel* model)
 {
     uint16_t* const freq = model->freq;
-    const uint16_t* const parent = node_numbers(model->parent);
+    const uint16_t* const parent = NodeNumbers(model->parent);
     while (p != root) {
         uint32_t f = freq[p];
         if (__builtin_expect(freq[p - 1] > f + 1 && freq[p + 1] != f, 1)) {
@@ -138,7 +138,7 @@ static inline __attribute__((always_inline)) void update_c(int32_t code, Adaptiv
     if (model->freq[kCharRoot] == kDynRebuildAt)
         reconst(kCharRoot, 2 * model->charCodeCount - 1, model);
     ++model->freq[kCharRoot];
-    count_up(node_numbers(model->leafNode)[code], kCharRoot, model);
+    CountUp(NodeNumbers(model->leafNode)[code], kCharRoot, model);
 }
 
 // Counts one more use of a position code (0 ... 127).  While the tree is
@@ -150,16 +150,16 @@ static inline __attribute__((always_inline)) void update_p(int32_t h, AdaptiveMo
         model->posTotal = model->freq[kPosRoot];
         model->freq[kPosRoot] = 0xFFFF;
     }
-    count_up(node_numbers(model->leafNode)[kPosLeafBase + h], kPosRoot, model);
+    CountUp(NodeNumbers(model->leafNode)[kPosLeafBase + h], kPosRoot, model);
     ++model->posTotal;
 }
 
 // Adds the position leaves that decodedCount bytes have passed since the
 // last position: one for each multiple of 64 below it, up to posLimit.
-static inline __attribute__((always_inline)) void grow_pos_tree(uint32_t decodedCount, AdaptiveModel* model)
+static inline __attribute__((always_inline)) void GrowPosTree(uint32_t decodedCount, AdaptiveModel* model)
 {
     while (decodedCount > model->nextPosCount)
-        add_pos_leaf(model);
+        AddPosLeaf(model);
 }
 
 // Walks from the root to a leaf, one bit per node (1 takes c - 1, 0 takes
@@ -171,24 +171,24 @@ static inline __attribute__((always_inline)) void grow_pos_tree(uint32_t decoded
 // value (negative) is not.  The code of the leaf; its last `pending` bits
 // (0-15) are left in the buffer for the caller to drop, together with any
 // plain bits after them.
-static inline __attribute__((always_inline)) int32_t walk_adaptive_tree(BitStream& bits, const int16_t* child,
+static inline __attribute__((always_inline)) int32_t WalkAdaptiveTree(BitStream& bits, const int16_t* child,
                                                                         const uint16_t* prefixTable,
                                                                         uint32_t& pending)
 {
-    const uint16_t* const side[2] = {node_numbers(child), node_numbers(child) - 1};
-    uint32_t entry = prefixTable[bits.peek16() >> (16 - kPrefixBits)];
+    const uint16_t* const side[2] = {NodeNumbers(child), NodeNumbers(child) - 1};
+    uint32_t entry = prefixTable[bits.Peek16() >> (16 - kPrefixBits)];
     uint32_t v = side[0][entry & kPrefixNodeMask];
     if (v >= 0x8000u) {
         pending = entry >> kPrefixTakenShift;
         return static_cast<int32_t>(~v & 0xFFFFu);
     }
-    uint32_t w = (bits.peek16() << 16 | 0x8000u) << kPrefixBits;
+    uint32_t w = (bits.Peek16() << 16 | 0x8000u) << kPrefixBits;
     while (v < 0x8000u) {
         v = side[w >> 31][v];
         w <<= 1;
         if (w == 0x80000000u) {
-            bits.drop(16);
-            w = bits.peek16() << 16 | 0x8000u;
+            bits.Drop(16);
+            w = bits.Peek16() << 16 | 0x8000u;
         }
     }
     pending = static_cast<uint32_t>(__builtin_ctz(w)) - 15;
@@ -198,31 +198,31 @@ static inline __attribute__((always_inline)) int32_t walk_adaptive_tree(BitStrea
 // A character/length code: the walk of the character tree, its update,
 // then the 8 plain bits after the escape (the escape's leaf is counted
 // first).
-static inline __attribute__((always_inline)) uint32_t read_dyn_code(BitStream& bits, AdaptiveModel* model)
+static inline __attribute__((always_inline)) uint32_t ReadDynCode(BitStream& bits, AdaptiveModel* model)
 {
     uint32_t pending;
-    int32_t code = walk_adaptive_tree(bits, model->child, prefix_table(kCharRoot, model), pending);
-    bits.drop(pending);
+    int32_t code = WalkAdaptiveTree(bits, model->child, PrefixTable(kCharRoot, model), pending);
+    bits.Drop(pending);
     update_c(code, model);
     if (static_cast<uint32_t>(code) == model->escapeCode)
-        code += bits.get(8);
+        code += bits.Get(8);
     return static_cast<uint16_t>(code);
 }
 
 // A position code of the position tree, its update, and the 6 plain bits
 // after it: h * 64 + bits.  The plain bits nearly always lie within the 16
 // bits ahead with the code's last ones, and go in the same drop.
-static inline __attribute__((always_inline)) uint32_t read_dyn_position(BitStream& bits, AdaptiveModel* model)
+static inline __attribute__((always_inline)) uint32_t ReadDynPosition(BitStream& bits, AdaptiveModel* model)
 {
     uint32_t pending;
-    int32_t h = walk_adaptive_tree(bits, model->child, prefix_table(kPosRoot, model), pending) - kPosLeafBase;
+    int32_t h = WalkAdaptiveTree(bits, model->child, PrefixTable(kPosRoot, model), pending) - kPosLeafBase;
     uint32_t low;
     if (__builtin_expect(pending <= 16 - kPositionLowBits, 1)) {
-        low = (bits.peek16() << pending & 0xFFFFu) >> (16 - kPositionLowBits);
-        bits.drop(pending + kPositionLowBits);
+        low = (bits.Peek16() << pending & 0xFFFFu) >> (16 - kPositionLowBits);
+        bits.Drop(pending + kPositionLowBits);
     } else {
-        bits.drop(pending);
-        low = bits.get(kPositionLowBits);
+        bits.Drop(pending);
+        low = bits.Get(kPositionLowBits);
     }
     update_p(h, model);
     return static_cast<uint16_t>(static_cast<uint32_t>(h) * 64 + low);
@@ -236,17 +236,17 @@ class Lh2Codes {
 public:
     explicit Lh2Codes(const DecoderParts& parts) : model_(parts.model), bits_(parts.bits, parts.link) {}
 
-    LOOP_INLINE uint32_t code(uint32_t = 0, uint32_t = 0) { return read_dyn_code(bits_, model_); }
+    LOOP_INLINE uint32_t Code(uint32_t = 0, uint32_t = 0) { return ReadDynCode(bits_, model_); }
 
-    LOOP_INLINE uint32_t position(uint32_t, uint32_t decodedCount)
+    LOOP_INLINE uint32_t Position(uint32_t, uint32_t decodedCount)
     {
-        grow_pos_tree(decodedCount, model_);
-        return read_dyn_position(bits_, model_);
+        GrowPosTree(decodedCount, model_);
+        return ReadDynPosition(bits_, model_);
     }
 
-    LOOP_INLINE bool past_end() const { return bits_.past_end(); }
+    LOOP_INLINE bool PastEnd() const { return bits_.PastEnd(); }
 
-    void store() const { bits_.store(); }
+    void Store() const { bits_.Store(); }
 
 private:
     AdaptiveModel* const model_;
@@ -262,11 +262,11 @@ public:
     {
     }
 
-    LOOP_INLINE uint32_t code(uint32_t = 0, uint32_t = 0) { return read_dyn_code(bits_, model_); }
-    LOOP_INLINE uint32_t position(uint32_t = 0, uint32_t = 0) { return positions_.read(bits_, tables_); }
-    LOOP_INLINE bool past_end() const { return bits_.past_end(); }
+    LOOP_INLINE uint32_t Code(uint32_t = 0, uint32_t = 0) { return ReadDynCode(bits_, model_); }
+    LOOP_INLINE uint32_t Position(uint32_t = 0, uint32_t = 0) { return positions_.Read(bits_, tables_); }
+    LOOP_INLINE bool PastEnd() const { return bits_.PastEnd(); }
 
-    void store() const { bits_.store(); }
+    void Store() const { bits_.Store(); }
 
 private:
     const CodeTables* const tables_;

@@ -11,37 +11,37 @@
 
 void init_getbits(BitReader* reader, HostLink* link)
 {
-    start_packed_input(reader, link);
+    StartPackedInput(reader, link);
     reader->bitBuf = 0;
     reader->bitBufLow = 0;
     reader->bitCount = 0;
     reader->zeroBytesTaken = 0;
     BitStream stream(reader, link);
-    stream.refill();
-    stream.store();
+    stream.Refill();
+    stream.Store();
 }
 
 void fillbuf(uint8_t n, BitReader* reader, HostLink* link)
 {
     BitStream stream(reader, link);
-    stream.skip(n);
-    stream.store();
+    stream.Skip(n);
+    stream.Store();
 }
 
 // The next n bits (0-16) as a number, first bit most significant.
 uint16_t getbits(uint8_t n, BitReader* reader, HostLink* link)
 {
     BitStream stream(reader, link);
-    uint16_t value = static_cast<uint16_t>(stream.get(n));
-    stream.store();
+    uint16_t value = static_cast<uint16_t>(stream.Get(n));
+    stream.Store();
     return value;
 }
 
-__attribute__((noinline)) BitStream::State BitStream::refill_bytes(BitReader* reader, HostLink* link, State state)
+__attribute__((noinline)) BitStream::State BitStream::RefillBytes(BitReader* reader, HostLink* link, State state)
 {
     while (state.bitCount < 24) {
         uint32_t byte = 0;
-        if (state.next >= state.end && fetch_packed_bytes(reader, link) != 0) {
+        if (state.next >= state.end && FetchPackedBytes(reader, link) != 0) {
             state.next = reader->packedNext;
             state.end = reader->packedEnd;
         }

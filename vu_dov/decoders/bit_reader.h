@@ -5,8 +5,8 @@
 //
 // No byte at or past `end` (the end of the fetched run) is ever read: the
 // refills that test take bytes only below it, whatever a decoder consumes,
-// and refill_from_run(), which does not test, is called only within a
-// fast path's budget (codes_within_run()), which the codes of every table
+// and RefillFromRun(), which does not test, is called only within a
+// fast path's budget (CodesWithinRun()), which the codes of every table
 // keep; in builds with assertions it checks that four bytes lie ahead.
 #ifndef VU_DOV_DECODERS_BIT_READER_H
 #define VU_DOV_DECODERS_BIT_READER_H
@@ -27,7 +27,7 @@ uint16_t getbits(uint8_t n, BitReader* reader, HostLink* link);
 
 // The reader's state, held in locals by a decoding loop so that taking
 // bits neither calls a function nor goes through the BitReader until a
-// run of packed bytes is used up.  load() and store() move it between the
+// run of packed bytes is used up.  Load() and Store() move it between the
 // locals and the BitReader (bitBuf: the top 16 bits of `bits`,
 // bitBufLow the rest, bitCount, packedNext, zeroBytesTaken).
 //
@@ -50,9 +50,9 @@ struct BitStream {
     BitReader* reader;
     HostLink* link;
 
-    BitStream(BitReader* owner, HostLink* source) : reader(owner), link(source) { load(); }
+    BitStream(BitReader* owner, HostLink* source) : reader(owner), link(source) { Load(); }
 
-    void load()
+    void Load()
     {
         bits = static_cast<uint32_t>(reader->bitBuf) << 16 | reader->bitBufLow;
         bitCount = reader->bitCount;
@@ -60,7 +60,7 @@ struct BitStream {
         end = reader->packedEnd;
         zeroBytes = reader->zeroBytesTaken;
     }
-    void store() const
+    void Store() const
     {
         reader->bitBuf = static_cast<uint16_t>(bits >> 16);
         reader->bitBufLow = static_cast<uint16_t>(bits);
@@ -71,52 +71,52 @@ struct BitStream {
     }
 
     // True once more bits have been consumed than the packed data hold.
-    bool past_end() const { return zeroBytes != 0 && zeroBytes * 8 > bitCount; }
+    bool PastEnd() const { return zeroBytes != 0 && zeroBytes * 8 > bitCount; }
 
     // The next 16 bits.
-    uint32_t peek16() const { return bits >> 16; }
+    uint32_t Peek16() const { return bits >> 16; }
     // The next n bits (1-16) without consuming them.
-    uint32_t peek(uint32_t n) const { return bits >> (32 - n); }
+    uint32_t Peek(uint32_t n) const { return bits >> (32 - n); }
 
     // Consumes n bits (0-16).
-    void drop(uint32_t n)
+    void Drop(uint32_t n)
     {
         bits <<= n;
         bitCount -= n;
         if (bitCount < 16)
-            refill();
+            Refill();
     }
     // The next n bits (0-16) as a number, consumed.
-    uint32_t get(uint32_t n)
+    uint32_t Get(uint32_t n)
     {
-        uint32_t value = peek16() >> (16 - n);
-        drop(n);
+        uint32_t value = Peek16() >> (16 - n);
+        Drop(n);
         return value;
     }
     // Consumes n bits, any number.
-    void skip(uint32_t n)
+    void Skip(uint32_t n)
     {
         for (; n > 16; n -= 16)
-            drop(16);
-        drop(n);
+            Drop(16);
+        Drop(n);
     }
 
     // Brings bitCount to 24-31: the whole bytes of the next four at `next`
     // that fit go in with one load; near the end of the fetched run, a byte
     // at a time.
-    void refill()
+    void Refill()
     {
         if (end - next >= 4) {
-            refill_from_run();
+            RefillFromRun();
             return;
         }
-        refill_bytewise();
+        RefillBytewise();
     }
 
-    // refill() for a caller that knows four bytes of the run lie at `next`.
+    // Refill() for a caller that knows four bytes of the run lie at `next`.
     // With bitCount already 24 or more it changes nothing: the bits it ORs
     // in are those already there.
-    void refill_from_run()
+    void RefillFromRun()
     {
         assert(end - next >= 4 && "a fast path's budget let a refill pass the fetched run");
         uint32_t word;
@@ -127,8 +127,8 @@ struct BitStream {
     }
 
     // Consumes n bits (0-24) without the refill: for a caller that refills
-    // before it looks again, and that has at least n bits (see settle()).
-    void consume(uint32_t n)
+    // before it looks again, and that has at least n bits (see Settle()).
+    void Consume(uint32_t n)
     {
         assert(n <= bitCount && "consumed more bits than are at hand");
         bits <<= n;
@@ -136,32 +136,32 @@ struct BitStream {
     }
 
     // Back to 16 bits or more after consume(), so that any reader may go on.
-    void settle()
+    void Settle()
     {
         if (bitCount < 16)
-            refill();
+            Refill();
     }
 
     // How many codes of at most maxCodeBits bits each surely lie within
-    // the fetched run from here, refill_from_run() before each included:
+    // the fetched run from here, RefillFromRun() before each included:
     // after C more bits are taken, `next` has moved at most (31 + C) / 8
     // bytes on, and a refill reads the 4 bytes there, so any C up to
     // 8 * ahead - 63 stays within the run.  None when fewer than 8 bytes
     // lie ahead (a `next` past `end` included).
-    uint32_t codes_within_run(uint32_t maxCodeBits) const
+    uint32_t CodesWithinRun(uint32_t maxCodeBits) const
     {
         const ptrdiff_t ahead = end - next;
         return ahead < 8 ? 0 : (static_cast<uint32_t>(ahead) * 8 - 63) / maxCodeBits;
     }
 
-    // refill() a byte at a time, fetching the next run when the buffer is
+    // Refill() a byte at a time, fetching the next run when the buffer is
     // used up, then zero bytes (counted) once the packed data are.  Out of
     // line: the state goes by value, so that a loop's copy never has its
     // address taken and can stay in registers.
-    void refill_bytewise()
+    void RefillBytewise()
     {
         State state{bits, bitCount, next, end, zeroBytes};
-        state = refill_bytes(reader, link, state);
+        state = RefillBytes(reader, link, state);
         bits = state.bits;
         bitCount = state.bitCount;
         next = state.next;
@@ -176,7 +176,7 @@ struct BitStream {
         const uint8_t* end;
         uint32_t zeroBytes;
     };
-    static State refill_bytes(BitReader* reader, HostLink* link, State state);
+    static State RefillBytes(BitReader* reader, HostLink* link, State state);
 };
 
 // Runs a reader that takes the stream by reference, such as a block-header
@@ -185,7 +185,7 @@ struct BitStream {
 // registers.  `part` is what the reader works on besides the stream (its
 // code tables, say).  What the reader returns.
 template <typename Part, typename Reader>
-inline __attribute__((always_inline)) bool read_on_copy(BitStream& bits, Part* part, Reader reader)
+inline __attribute__((always_inline)) bool ReadOnCopy(BitStream& bits, Part* part, Reader reader)
 {
     BitStream copy = bits;
     bool result = reader(copy, part);

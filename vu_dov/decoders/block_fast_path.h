@@ -14,20 +14,20 @@
 // when the block's position code is not usable (its first match refuses
 // the member).
 template <uint32_t kMaxCodeBits>
-LOOP_INLINE uint32_t block_fast_budget(const BitStream& bits, bool positionsUsable, uint16_t blockLeft)
+LOOP_INLINE uint32_t BlockFastBudget(const BitStream& bits, bool positionsUsable, uint16_t blockLeft)
 {
     if (!positionsUsable)
         return 0;
-    const uint32_t inRun = bits.codes_within_run(kMaxCodeBits);
+    const uint32_t inRun = bits.CodesWithinRun(kMaxCodeBits);
     return inRun < blockLeft ? inRun : blockLeft;
 }
 
 // After `codes` codes of the fast path: they leave the block, and the bit
 // reader settles its bits for the tested path.
-LOOP_INLINE void block_fast_taken(BitStream& bits, uint16_t& blockLeft, uint32_t codes)
+LOOP_INLINE void BlockFastTaken(BitStream& bits, uint16_t& blockLeft, uint32_t codes)
 {
     blockLeft = static_cast<uint16_t>(blockLeft - codes);
-    bits.settle();
+    bits.Settle();
 }
 
 #endif

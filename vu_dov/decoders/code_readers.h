@@ -5,20 +5,20 @@
 // the loop ends.
 //
 // A codes type provides
-//     uint32_t code(uint32_t windowPos, uint32_t decodedCount)
+//     uint32_t Code(uint32_t windowPos, uint32_t decodedCount)
 //         the next code: 0-255 a literal, 256 and up a match, or
 //         kCodeRefused when the member's data break its format's limits;
-//     uint32_t position(uint32_t windowPos, uint32_t decodedCount)
+//     uint32_t Position(uint32_t windowPos, uint32_t decodedCount)
 //         the match's d (its bytes start d + 1 behind windowPos), or
 //         kCodeRefused;
-//     bool past_end()
+//     bool PastEnd()
 //         true once the codes read have consumed more of the member than
 //         its packed data hold: the last code read is then not written;
-//     void store()
+//     void Store()
 //         its locals back into the decoders' parts.
 // Both readers see windowPos and decodedCount as they stood before the
 // code was read.  A codes type may also offer the loop a fast path for
-// the stretches where its end tests cannot fire (fast_budget() and the
+// the stretches where its end tests cannot fire (FastBudget() and the
 // rest, see extract/window_loop.h).
 #ifndef VU_DOV_DECODERS_CODE_READERS_H
 #define VU_DOV_DECODERS_CODE_READERS_H

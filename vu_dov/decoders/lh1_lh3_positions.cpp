@@ -4,7 +4,7 @@
 
 // A fixed table's entry 0 is the length of code 0; the entries after it
 // are the codes at which the length grows by one (then 0).
-void fixed_position_lengths(int32_t table, int32_t codeCount, uint8_t* lengths)
+void FillFixedPositionLengths(int32_t table, int32_t codeCount, uint8_t* lengths)
 {
     uint8_t length = static_cast<uint8_t>(FixedTableEntry(table, 0));
     int32_t cursor = 1;
@@ -19,5 +19,5 @@ void fixed_position_lengths(int32_t table, int32_t codeCount, uint8_t* lengths)
 
 void ready_made(int32_t table, CodeTables* tables)
 {
-    fixed_position_lengths(table, tables->posCodeCount, tables->posLen);
+    FillFixedPositionLengths(table, tables->posCodeCount, tables->posLen);
 }

@@ -19,7 +19,7 @@ enum {
 };
 
 // The first `codeCount` lengths of fixed table 0 (-lh1-) or 1 (-lh3-).
-void fixed_position_lengths(int32_t table, int32_t codeCount, uint8_t* lengths);
+void FillFixedPositionLengths(int32_t table, int32_t codeCount, uint8_t* lengths);
 // posLen[0 ... posCodeCount - 1] from fixed table 0 (-lh1-) or 1 (-lh3-).
 void ready_made(int32_t table, CodeTables* tables);
 
@@ -34,52 +34,52 @@ public:
     {
     }
 
-    LOOP_INLINE uint32_t read(BitStream& bits, const CodeTables* tables) const
+    LOOP_INLINE uint32_t Read(BitStream& bits, const CodeTables* tables) const
     {
         if (!usable_)
             return kCodeRefused;
         // A code found in the table is at most 8 bits long: with its 6
         // plain bits it lies within the 16 bits ahead, taken in one drop.
-        const uint32_t entry = tables->posTable[bits.peek(kPositionTableBits)];
-        uint32_t u = table_value(entry);
+        const uint32_t entry = tables->posTable[bits.Peek(kPositionTableBits)];
+        uint32_t u = TableValue(entry);
         if (u < posCodes_)
-            return u * 64 + take_code_and_bits(bits, table_code_length(entry), kPositionLowBits);
-        return long_code(bits, tables);
+            return u * 64 + TakeCodeAndBits(bits, TableCodeLength(entry), kPositionLowBits);
+        return LongCode(bits, tables);
     }
 
-    // read() for a caller that knows four bytes of the fetched run lie
+    // Read() for a caller that knows four bytes of the fetched run lie
     // ahead and posTable holds the code: after a refill without a test, a
     // code found in the table (at most 8 bits) and its 6 plain bits are
     // there.
-    LOOP_INLINE uint32_t read_within_run(BitStream& bits, const CodeTables* tables) const
+    LOOP_INLINE uint32_t ReadWithinRun(BitStream& bits, const CodeTables* tables) const
     {
-        bits.refill_from_run();
-        const uint32_t entry = tables->posTable[bits.peek(kPositionTableBits)];
-        uint32_t u = table_value(entry);
+        bits.RefillFromRun();
+        const uint32_t entry = tables->posTable[bits.Peek(kPositionTableBits)];
+        uint32_t u = TableValue(entry);
         if (__builtin_expect(u < posCodes_, 1)) {
-            bits.consume(table_code_length(entry));
-            const uint32_t low = bits.peek(kPositionLowBits);
-            bits.consume(kPositionLowBits);
+            bits.Consume(TableCodeLength(entry));
+            const uint32_t low = bits.Peek(kPositionLowBits);
+            bits.Consume(kPositionLowBits);
             return u * 64 + low;
         }
-        return long_code(bits, tables);
+        return LongCode(bits, tables);
     }
 
-    bool usable() const { return usable_; }
+    bool Usable() const { return usable_; }
 
     // After a block header: what posTable holds now.
-    void recheck(const CodeTables* tables) { usable_ = tables->posTableCode == posCodes_; }
+    void Recheck(const CodeTables* tables) { usable_ = tables->posTableCode == posCodes_; }
 
 private:
     // A position code longer than the table, then its plain bits;
     // kCodeRefused for a walk the table refuses.
-    LOOP_INLINE uint32_t long_code(BitStream& bits, const CodeTables* tables) const
+    LOOP_INLINE uint32_t LongCode(BitStream& bits, const CodeTables* tables) const
     {
         const uint32_t u =
-            read_table_code(bits, tables->posTable, kPositionTableBits, posCodes_, tables->posLen, tables);
+            ReadTableCode(bits, tables->posTable, kPositionTableBits, posCodes_, tables->posLen, tables);
         if (u == kCodeRefused)
             return kCodeRefused;
-        return u * 64 + bits.get(kPositionLowBits);
+        return u * 64 + bits.Get(kPositionLowBits);
     }
 
     const uint16_t posCodes_;

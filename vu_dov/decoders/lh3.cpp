@@ -30,12 +30,12 @@ static_assert(1 << kLh3CharTableBits <= static_cast<int>(kCharTableEntries) &&
 // Its codes start right after it, so a character table that no block of
 // this member built refuses the member here; positions are checked when
 // one is read.
-bool read_block_header_lh3(BitStream& bits, CodeTables* tables)
+bool ReadBlockHeaderLh3(BitStream& bits, CodeTables* tables)
 {
-    tables->lblocksize = static_cast<uint16_t>(bits.get(16));
+    tables->lblocksize = static_cast<uint16_t>(bits.Get(16));
     if (!read_tree_c(bits, tables))
         return false;
-    if (bits.get(1)) {
+    if (bits.Get(1)) {
         if (!read_tree_p(bits, tables))
             return false;
     } else {
@@ -44,7 +44,7 @@ bool read_block_header_lh3(BitStream& bits, CodeTables* tables)
     // A first block without position lengths may hold literals only: its
     // first match refuses the member (Lh1Lh3Positions).
     const TableBuild positions = make_table(kLh3PosCodes, tables->posLen, kPositionTableBits, tables->posTable, tables);
-    if (positions != kTableEmpty && !record_table(positions, kLh3PosCodes, &tables->posTableCode))
+    if (positions != kTableEmpty && !RecordTable(positions, kLh3PosCodes, &tables->posTableCode))
         return false;
     return tables->charTableCode == kLh3CharCodes;
 }
@@ -55,12 +55,12 @@ bool read_block_header_lh3(BitStream& bits, CodeTables* tables)
 bool read_tree_c(BitStream& bits, CodeTables* tables)
 {
     for (uint16_t i = 0; i < kLh3CharCodes; ++i) {
-        tables->charLen[i] = bits.get(1) ? static_cast<uint8_t>(bits.get(4) + 1) : 0;
+        tables->charLen[i] = bits.Get(1) ? static_cast<uint8_t>(bits.Get(4) + 1) : 0;
         if (i == 2 && tables->charLen[0] == 1 && tables->charLen[1] == 1 && tables->charLen[2] == 1)
-            return single_symbol_code(static_cast<uint16_t>(bits.get(9)), kLh3CharCodes, tables->charLen,
+            return SingleSymbolCode(static_cast<uint16_t>(bits.Get(9)), kLh3CharCodes, tables->charLen,
                                       kLh3CharTableBits, tables->charTable, &tables->charTableCode);
     }
-    return record_table(make_table(kLh3CharCodes, tables->charLen, kLh3CharTableBits, tables->charTable, tables),
+    return RecordTable(make_table(kLh3CharCodes, tables->charLen, kLh3CharTableBits, tables->charTable, tables),
                         kLh3CharCodes, &tables->charTableCode);
 }
 
@@ -69,9 +69,9 @@ bool read_tree_c(BitStream& bits, CodeTables* tables)
 bool read_tree_p(BitStream& bits, CodeTables* tables)
 {
     for (uint16_t i = 0; i < kLh3PosCodes; ++i) {
-        tables->posLen[i] = static_cast<uint8_t>(bits.get(4));
+        tables->posLen[i] = static_cast<uint8_t>(bits.Get(4));
         if (i == 2 && tables->posLen[0] == 1 && tables->posLen[1] == 1 && tables->posLen[2] == 1)
-            return single_symbol_code(static_cast<uint16_t>(bits.get(7)), kLh3PosCodes, tables->posLen,
+            return SingleSymbolCode(static_cast<uint16_t>(bits.Get(7)), kLh3PosCodes, tables->posLen,
                                       kPositionTableBits, tables->posTable, &tables->posTableCode);
     }
     return true;

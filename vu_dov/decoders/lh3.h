@@ -26,7 +26,7 @@ void decode_start_st0(BitReader* reader, HostLink* link, CodeTables* tables);
 // lengths, and the tables built from them.  False when the member is
 // refused: a length set make_table refuses, a single code outside its
 // alphabet, or no character code built by this member.
-bool read_block_header_lh3(BitStream& bits, CodeTables* tables);
+bool ReadBlockHeaderLh3(BitStream& bits, CodeTables* tables);
 // The 286 character/length lengths of a block header, then charTable.
 // False when refused.
 bool read_tree_c(BitStream& bits, CodeTables* tables);
@@ -46,74 +46,74 @@ public:
 
     // Next character/length code, 0-540 (285 takes 8 more bits), or
     // kCodeRefused.
-    LOOP_INLINE uint32_t code(uint32_t = 0, uint32_t = 0)
+    LOOP_INLINE uint32_t Code(uint32_t = 0, uint32_t = 0)
     {
-        if (blockLeft_ == 0 && !next_block())
+        if (blockLeft_ == 0 && !NextBlock())
             return kCodeRefused;
         --blockLeft_;
-        uint32_t k = read_table_code(bits_, tables_->charTable, kLh3CharTableBits, kLh3CharCodes, tables_->charLen,
+        uint32_t k = ReadTableCode(bits_, tables_->charTable, kLh3CharTableBits, kLh3CharCodes, tables_->charLen,
                                      tables_);
         if (k == kLh3LongLengthCode)
-            k += bits_.get(8);
+            k += bits_.Get(8);
         return k;
     }
 
-    LOOP_INLINE uint32_t position(uint32_t = 0, uint32_t = 0) { return positions_.read(bits_, tables_); }
+    LOOP_INLINE uint32_t Position(uint32_t = 0, uint32_t = 0) { return positions_.Read(bits_, tables_); }
 
-    LOOP_INLINE bool past_end() const { return bits_.past_end(); }
+    LOOP_INLINE bool PastEnd() const { return bits_.PastEnd(); }
 
     // The fast path: codes within the fetched run and the block.  A code
     // takes at most 46 bits (a 16-bit character code, 8 plain bits after
     // code 285, a 16-bit position code and its 6 plain bits).  None when
     // posTable does not hold this block's position code.
-    LOOP_INLINE uint32_t fast_budget() const
+    LOOP_INLINE uint32_t FastBudget() const
     {
-        return block_fast_budget<kLh3MaxCodeBits>(bits_, positions_.usable(), blockLeft_);
+        return BlockFastBudget<kLh3MaxCodeBits>(bits_, positions_.Usable(), blockLeft_);
     }
 
-    LOOP_INLINE void fast_taken(uint32_t codes) { block_fast_taken(bits_, blockLeft_, codes); }
+    LOOP_INLINE void FastTaken(uint32_t codes) { BlockFastTaken(bits_, blockLeft_, codes); }
 
-    // code() within the budget: a refill without a test, then a code found
+    // Code() within the budget: a refill without a test, then a code found
     // in the table (at most 12 bits) taken in one consume; 8 bits are left
     // for what follows code 285.
-    LOOP_INLINE uint32_t fast_code()
+    LOOP_INLINE uint32_t FastCode()
     {
-        bits_.refill_from_run();
-        const uint32_t entry = tables_->charTable[bits_.peek(kLh3CharTableBits)];
-        uint32_t k = table_value(entry);
+        bits_.RefillFromRun();
+        const uint32_t entry = tables_->charTable[bits_.Peek(kLh3CharTableBits)];
+        uint32_t k = TableValue(entry);
         if (__builtin_expect(k < kLh3CharCodes, 1))
-            bits_.consume(table_code_length(entry));
+            bits_.Consume(TableCodeLength(entry));
         else
-            k = read_table_code(bits_, tables_->charTable, kLh3CharTableBits, kLh3CharCodes, tables_->charLen, tables_);
+            k = ReadTableCode(bits_, tables_->charTable, kLh3CharTableBits, kLh3CharCodes, tables_->charLen, tables_);
         if (k == kLh3LongLengthCode) {
-            k += bits_.peek(8);
-            bits_.consume(8);
+            k += bits_.Peek(8);
+            bits_.Consume(8);
         }
         return k;
     }
 
-    // fast_code() after a literal: 12 bits are there for the table (a code
+    // FastCode() after a literal: 12 bits are there for the table (a code
     // found in it takes at most 12 of the 24 a refill leaves, a longer one
     // leaves 16 or more), not always the 8 after code 285.
-    LOOP_INLINE uint32_t fast_code_after_literal()
+    LOOP_INLINE uint32_t FastCodeAfterLiteral()
     {
-        return read_table_hit(bits_, tables_->charTable, kLh3CharTableBits, kLh3LongLengthCode);
+        return ReadTableHit(bits_, tables_->charTable, kLh3CharTableBits, kLh3LongLengthCode);
     }
 
-    LOOP_INLINE uint32_t fast_position(uint32_t = 0) { return positions_.read_within_run(bits_, tables_); }
+    LOOP_INLINE uint32_t FastPosition(uint32_t = 0) { return positions_.ReadWithinRun(bits_, tables_); }
 
-    void store() const
+    void Store() const
     {
-        bits_.store();
+        bits_.Store();
         tables_->lblocksize = blockLeft_;
     }
 
 private:
-    bool next_block()
+    bool NextBlock()
     {
-        bool read = note_block_header(read_on_copy(bits_, tables_, read_block_header_lh3), bits_, tables_);
+        bool read = NoteBlockHeader(ReadOnCopy(bits_, tables_, ReadBlockHeaderLh3), bits_, tables_);
         blockLeft_ = tables_->lblocksize;
-        positions_.recheck(tables_);
+        positions_.Recheck(tables_);
         return read;
     }
 

@@ -68,47 +68,47 @@ constexpr uint32_t kLengthRefused = 0xFF;
 // field, so a length can reach 20; above 16 it is refused.  The length,
 // or kLengthRefused (nothing consumed).
 
-uint32_t read_form_a_length(BitStream& bits)
+uint32_t ReadFormALength(BitStream& bits)
 {
-    const uint32_t next = bits.peek16();
+    const uint32_t next = bits.Peek16();
     uint32_t len = next >> 13;
     if (len < 7) {
-        bits.drop(3);
+        bits.Drop(3);
         return len;
     }
     for (uint32_t mask = 1u << 12; (next & mask) != 0; mask >>= 1)
         ++len;
     if (len > kMaxFormALength)
         return kLengthRefused;
-    bits.drop(len - 3);
+    bits.Drop(len - 3);
     return len;
 }
 
 // One code-length symbol, decoded with the length code in posTable.  A
 // longer code's tree is walked on bits 7 downwards of bitBuf, below the 8
 // bits of the table index; then the code's length is dropped.
-uint32_t decode_length_symbol(BitStream& bits, const CodeTables* tables)
+uint32_t DecodeLengthSymbol(BitStream& bits, const CodeTables* tables)
 {
-    const uint32_t next = bits.peek16();
-    uint16_t k = static_cast<uint16_t>(table_value(tables->posTable[next >> 8]));
+    const uint32_t next = bits.Peek16();
+    uint16_t k = static_cast<uint16_t>(TableValue(tables->posTable[next >> 8]));
     if (k >= kLengthCodes)
-        k = walk_tree(tables, k, kLengthCodes, static_cast<uint16_t>(next), 0x80);
-    bits.drop(tables->posLen[k]);
+        k = WalkTree(tables, k, kLengthCodes, static_cast<uint16_t>(next), 0x80);
+    bits.Drop(tables->posLen[k]);
     return k;
 }
 
 // The steps of posTable's entries for the fast path (PositionStep): built
-// from the entries that position() reads, so both take the same codes.  A
+// from the entries that Position() reads, so both take the same codes.  A
 // code whose extra bits take it past the 24 bits a refill leaves (-lhx-:
-// up to 8 + 18) is marked as a node, for position() to take.
-void build_position_steps(CodeTables* tables)
+// up to 8 + 18) is marked as a node, for Position() to take.
+void BuildPositionSteps(CodeTables* tables)
 {
     const uint32_t posCodes = static_cast<uint32_t>(tables->posCodeCount);
     for (uint32_t i = 0; i < (1u << kLh4PosTableBits); ++i) {
         const uint32_t entry = tables->posTable[i];
-        const uint32_t j = table_value(entry);
+        const uint32_t j = TableValue(entry);
         PositionStep step = {0, 0, 0, 1};
-        const uint32_t codeBits = table_code_length(entry);
+        const uint32_t codeBits = TableCodeLength(entry);
         if (j < posCodes && codeBits + j - (j != 0) <= kFastPositionBits) {
             step.codeBits = static_cast<uint8_t>(codeBits);
             step.shift = static_cast<uint8_t>(31 - j);
@@ -122,22 +122,22 @@ void build_position_steps(CodeTables* tables)
 // Every block holds at least one character/length code, decoded right
 // after this header, so a character table that no build of this member
 // made refuses it here.
-bool read_block_parts_lh4(BitStream& bits, CodeTables* tables)
+bool ReadBlockPartsLh4(BitStream& bits, CodeTables* tables)
 {
-    tables->blockCodesLeft = static_cast<uint16_t>(bits.get(16));
+    tables->blockCodesLeft = static_cast<uint16_t>(bits.Get(16));
     const uint8_t posCountBits = tables->posCodeCount > kLh5PosCodes ? kWidePosCountBits : kLh5PosCountBits;
     if (!read_pt_len(bits, kLengthCodes, kLengthCountBits, kLengthZeroRunAt, tables) || !read_c_len(bits, tables) ||
         !read_pt_len(bits, tables->posCodeCount, posCountBits, kNoZeroRun, tables))
         return false;
-    build_position_steps(tables);
+    BuildPositionSteps(tables);
     return tables->charTableCode == kLh4CharCodes;
 }
 
 }  // namespace
 
-bool read_block_header_lh4(BitStream& bits, CodeTables* tables)
+bool ReadBlockHeaderLh4(BitStream& bits, CodeTables* tables)
 {
-    return note_block_header(read_block_parts_lh4(bits, tables), bits, tables);
+    return NoteBlockHeader(ReadBlockPartsLh4(bits, tables), bits, tables);
 }
 
 void decode_start_st1(BitReader* reader, HostLink* link, CodeTables* tables, uint16_t dictBits)
@@ -153,27 +153,27 @@ void decode_start_st1(BitReader* reader, HostLink* link, CodeTables* tables, uin
 // count above it still has all its lengths read (posLen holds them all).
 bool read_pt_len(BitStream& bits, int16_t symbolCount, uint8_t countBits, int16_t zeroRunAt, CodeTables* tables)
 {
-    uint16_t n = static_cast<uint16_t>(bits.get(countBits));
+    uint16_t n = static_cast<uint16_t>(bits.Get(countBits));
     if (n == 0) {
-        uint16_t symbol = static_cast<uint16_t>(bits.get(countBits));
-        return single_symbol_code(symbol, symbolCount, tables->posLen, kLh4PosTableBits, tables->posTable,
+        uint16_t symbol = static_cast<uint16_t>(bits.Get(countBits));
+        return SingleSymbolCode(symbol, symbolCount, tables->posLen, kLh4PosTableBits, tables->posTable,
                                   &tables->posTableCode);
     }
     int16_t i = 0;
     while (i < n) {
-        uint32_t len = read_form_a_length(bits);
+        uint32_t len = ReadFormALength(bits);
         if (len == kLengthRefused)
             return false;
         tables->posLen[i++] = static_cast<uint8_t>(len);
         if (i == zeroRunAt) {
-            uint16_t zeros = static_cast<uint16_t>(bits.get(2));
+            uint16_t zeros = static_cast<uint16_t>(bits.Get(2));
             memset(tables->posLen + i, 0, zeros);
             i = static_cast<int16_t>(i + zeros);
         }
     }
     if (i < symbolCount)
         memset(tables->posLen + i, 0, static_cast<size_t>(symbolCount - i));
-    return record_table(make_table(symbolCount, tables->posLen, kLh4PosTableBits, tables->posTable, tables),
+    return RecordTable(make_table(symbolCount, tables->posLen, kLh4PosTableBits, tables->posTable, tables),
                         symbolCount, &tables->posTableCode);
 }
 
@@ -181,32 +181,32 @@ bool read_pt_len(BitStream& bits, int16_t symbolCount, uint8_t countBits, int16_
 // lengths are set; a zero run may carry the index past n, not past 510.
 bool read_c_len(BitStream& bits, CodeTables* tables)
 {
-    uint16_t n = static_cast<uint16_t>(bits.get(kCharCountBits));
+    uint16_t n = static_cast<uint16_t>(bits.Get(kCharCountBits));
     if (n == 0) {
-        uint16_t symbol = static_cast<uint16_t>(bits.get(kCharCountBits));
-        return single_symbol_code(symbol, kLh4CharCodes, tables->charLen, kLh4CharTableBits, tables->charTable,
+        uint16_t symbol = static_cast<uint16_t>(bits.Get(kCharCountBits));
+        return SingleSymbolCode(symbol, kLh4CharCodes, tables->charLen, kLh4CharTableBits, tables->charTable,
                                   &tables->charTableCode);
     }
     if (n > kLh4CharCodes || tables->posTableCode != kLengthCodes)
         return false;
     uint16_t i = 0;
     while (i < n) {
-        uint32_t k = decode_length_symbol(bits, tables);
+        uint32_t k = DecodeLengthSymbol(bits, tables);
         if (k > 2) {
             tables->charLen[i++] = static_cast<uint8_t>(k - 2);
             continue;
         }
         uint16_t zeros = 1;
         if (k == 1)
-            zeros = static_cast<uint16_t>(bits.get(4) + 3);
+            zeros = static_cast<uint16_t>(bits.Get(4) + 3);
         else if (k == 2)
-            zeros = static_cast<uint16_t>(bits.get(9) + 20);
+            zeros = static_cast<uint16_t>(bits.Get(9) + 20);
         if (zeros > kLh4CharCodes - i)
             return false;
         memset(tables->charLen + i, 0, zeros);
         i = static_cast<uint16_t>(i + zeros);
     }
     memset(tables->charLen + i, 0, kLh4CharCodes - i);
-    return record_table(make_table(kLh4CharCodes, tables->charLen, kLh4CharTableBits, tables->charTable, tables),
+    return RecordTable(make_table(kLh4CharCodes, tables->charLen, kLh4CharTableBits, tables->charTable, tables),
                         kLh4CharCodes, &tables->charTableCode);
 }

@@ -25,7 +25,7 @@ void decode_start_st1(BitReader* reader, HostLink* link, CodeTables* tables, uin
 
 // Block header: size (into blockCodesLeft), code-length code, character
 // lengths, position code.  False when the member is refused.
-bool read_block_header_lh4(BitStream& bits, CodeTables* tables);
+bool ReadBlockHeaderLh4(BitStream& bits, CodeTables* tables);
 
 // Form A into posLen/posTable: the code-length code (19, 5, 3) or the
 // position code (posCodeCount, 4 or 5, -1 for no zero run).  False when
@@ -53,125 +53,125 @@ public:
     }
 
     // Next character/length symbol, 0-509, or kCodeRefused.
-    LOOP_INLINE uint32_t code(uint32_t = 0, uint32_t = 0)
+    LOOP_INLINE uint32_t Code(uint32_t = 0, uint32_t = 0)
     {
-        if (blockLeft_ == 0 && !next_block())
+        if (blockLeft_ == 0 && !NextBlock())
             return kCodeRefused;
         --blockLeft_;
-        return read_table_code(bits_, charTable_, kLh4CharTableBits, kLh4CharCodes, charLen_, tables_);
+        return ReadTableCode(bits_, charTable_, kLh4CharTableBits, kLh4CharCodes, charLen_, tables_);
     }
 
     // Position of a match, 0 to 2^dictBits - 1 (a position symbol, then
     // its extra bits, up to 18 of them), or kCodeRefused when posTable
     // does not hold this block's position code.
-    LOOP_INLINE uint32_t position(uint32_t = 0, uint32_t = 0)
+    LOOP_INLINE uint32_t Position(uint32_t = 0, uint32_t = 0)
     {
         if (!posUsable_)
             return kCodeRefused;
-        const uint32_t entry = posTable_[bits_.peek(kLh4PosTableBits)];
-        uint32_t j = table_value(entry);
+        const uint32_t entry = posTable_[bits_.Peek(kLh4PosTableBits)];
+        uint32_t j = TableValue(entry);
         if (j < posCodes_) {
             // A code found in the table is at most 8 bits long; with its
             // extra bits it mostly lies within the 16 bits ahead, and then
             // both go in one drop.
-            const uint32_t codeBits = table_code_length(entry);
+            const uint32_t codeBits = TableCodeLength(entry);
             const uint32_t extraBits = j - (j != 0);
             const uint32_t base = (1u << j) >> 1;
             if (codeBits + extraBits <= 16)
-                return base + take_code_and_bits(bits_, codeBits, extraBits);
-            bits_.drop(codeBits);
-            return base + extra_bits(extraBits);
+                return base + TakeCodeAndBits(bits_, codeBits, extraBits);
+            bits_.Drop(codeBits);
+            return base + ExtraBits(extraBits);
         }
-        return long_position();
+        return LongPosition();
     }
 
-    LOOP_INLINE bool past_end() const { return bits_.past_end(); }
+    LOOP_INLINE bool PastEnd() const { return bits_.PastEnd(); }
 
     // The fast path: codes within the fetched run and the block.  A code
     // takes at most 47 bits, 50 for -lhx-: a character code of at most 16
     // (a table entry gives at most 12 bits, a kept table's 0, and a walk at
-    // most 16 or a refusal, see read_table_code), a position code of at
+    // most 16 or a refusal, see ReadTableCode), a position code of at
     // most 16 and 15 extra bits (18 for -lhx-).  None when posTable does not
-    // hold this block's position code: position() refuses such a match.
-    LOOP_INLINE uint32_t fast_budget() const
+    // hold this block's position code: Position() refuses such a match.
+    LOOP_INLINE uint32_t FastBudget() const
     {
-        return block_fast_budget<kWidePositions ? kLhxMaxCodeBits : kLh4MaxCodeBits>(bits_, posUsable_, blockLeft_);
+        return BlockFastBudget<kWidePositions ? kLhxMaxCodeBits : kLh4MaxCodeBits>(bits_, posUsable_, blockLeft_);
     }
 
-    LOOP_INLINE void fast_taken(uint32_t codes) { block_fast_taken(bits_, blockLeft_, codes); }
+    LOOP_INLINE void FastTaken(uint32_t codes) { BlockFastTaken(bits_, blockLeft_, codes); }
 
-    // code() within the budget: a refill without a test, then a code found
+    // Code() within the budget: a refill without a test, then a code found
     // in the table (at most 12 bits) taken in one consume.
-    LOOP_INLINE uint32_t fast_code()
+    LOOP_INLINE uint32_t FastCode()
     {
-        bits_.refill_from_run();
-        const uint32_t entry = charTable_[bits_.peek(kLh4CharTableBits)];
-        const uint32_t k = table_value(entry);
+        bits_.RefillFromRun();
+        const uint32_t entry = charTable_[bits_.Peek(kLh4CharTableBits)];
+        const uint32_t k = TableValue(entry);
         if (__builtin_expect(k < kLh4CharCodes, 1)) {
-            bits_.consume(table_code_length(entry));
+            bits_.Consume(TableCodeLength(entry));
             return k;
         }
-        return read_table_code(bits_, charTable_, kLh4CharTableBits, kLh4CharCodes, charLen_, tables_);
+        return ReadTableCode(bits_, charTable_, kLh4CharTableBits, kLh4CharCodes, charLen_, tables_);
     }
 
-    // fast_code() after a literal: a code found in the table took at most
+    // FastCode() after a literal: a code found in the table took at most
     // 12 of the 24 bits the refill left, a longer one left 16 or more, so
     // 12 bits are there for the table; a code longer than the table may
     // need more.
-    LOOP_INLINE uint32_t fast_code_after_literal()
+    LOOP_INLINE uint32_t FastCodeAfterLiteral()
     {
-        return read_table_hit(bits_, charTable_, kLh4CharTableBits, kLh4CharCodes);
+        return ReadTableHit(bits_, charTable_, kLh4CharTableBits, kLh4CharCodes);
     }
 
-    // position() within the budget: after the refill at least 24 bits are
+    // Position() within the budget: after the refill at least 24 bits are
     // there, enough for a code found in the table (at most 8 bits) and its
     // extra bits (at most 15; a step of more, for -lhx-, is marked as a
-    // node and goes through long_position()).
-    LOOP_INLINE uint32_t fast_position(uint32_t = 0)
+    // node and goes through LongPosition()).
+    LOOP_INLINE uint32_t FastPosition(uint32_t = 0)
     {
-        bits_.refill_from_run();
-        const PositionStep step = posSteps_[bits_.peek(kLh4PosTableBits)];
+        bits_.RefillFromRun();
+        const PositionStep step = posSteps_[bits_.Peek(kLh4PosTableBits)];
         if (__builtin_expect(step.isNode == 0, 1)) {
             // Position j >= 1 is a 1 bit above its j - 1 extra bits: the
             // top j bits of the stream after the code with a 1 set above
             // them.  Shifted one place further, the same expression gives
             // 0 for j = 0.
             const uint32_t position = (((bits_.bits << step.codeBits) >> 2) | 0x40000000u) >> step.shift;
-            bits_.consume(step.totalBits);
+            bits_.Consume(step.totalBits);
             return position;
         }
-        return long_position();
+        return LongPosition();
     }
 
-    void store() const
+    void Store() const
     {
-        bits_.store();
+        bits_.Store();
         tables_->blockCodesLeft = blockLeft_;
     }
 
 private:
     // A position symbol whose code is longer than the table, then its
     // extra bits; kCodeRefused for a walk the table refuses.
-    LOOP_INLINE uint32_t long_position()
+    LOOP_INLINE uint32_t LongPosition()
     {
-        const uint32_t j = read_table_code(bits_, posTable_, kLh4PosTableBits, posCodes_, posLen_, tables_);
+        const uint32_t j = ReadTableCode(bits_, posTable_, kLh4PosTableBits, posCodes_, posLen_, tables_);
         if (j == 0 || j == kCodeRefused)
             return j;
-        return (1u << (j - 1)) + extra_bits(j - 1);
+        return (1u << (j - 1)) + ExtraBits(j - 1);
     }
 
     // The n extra bits of a position: 0-16, or with kWidePositions 0-18.
-    LOOP_INLINE uint32_t extra_bits(uint32_t n)
+    LOOP_INLINE uint32_t ExtraBits(uint32_t n)
     {
         if (!kWidePositions || __builtin_expect(n <= 16, 1))
-            return bits_.get(n);
-        const uint32_t high = bits_.get(n - 16);
-        return high << 16 | bits_.get(16);
+            return bits_.Get(n);
+        const uint32_t high = bits_.Get(n - 16);
+        return high << 16 | bits_.Get(16);
     }
 
-    bool next_block()
+    bool NextBlock()
     {
-        bool read = read_on_copy(bits_, tables_, read_block_header_lh4);
+        bool read = ReadOnCopy(bits_, tables_, ReadBlockHeaderLh4);
         blockLeft_ = tables_->blockCodesLeft;
         posUsable_ = tables_->posTableCode == posCodes_;
         return read;

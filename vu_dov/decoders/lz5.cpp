@@ -27,7 +27,7 @@ void decode_start_lz5(BitReader* reader, const HostLink* link, LarcState* larc, 
     larc->lzFlagByte = 0;
     larc->lzFlagBits = 0;
     reader->zeroBytesTaken = 0;
-    start_packed_input(reader, link);
+    StartPackedInput(reader, link);
     memset(w, 0, kRunsAt);
     for (int k = 0; k < 256; ++k)
         memset(w + kRunsAt + kRunBytes * k, k, kRunBytes);

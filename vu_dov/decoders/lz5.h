@@ -35,26 +35,26 @@ public:
     }
 
     // A literal 0-255, or 256 + (b2 AND 0x0F) after keeping P for
-    // position() (the loop's length offset of 253 makes it 3-18 bytes).
-    LOOP_INLINE uint32_t code(uint32_t = 0, uint32_t = 0) { return read_code<false>(); }
+    // Position() (the loop's length offset of 253 makes it 3-18 bytes).
+    LOOP_INLINE uint32_t Code(uint32_t = 0, uint32_t = 0) { return ReadLz5Code<false>(); }
 
     // The distance that makes the loop copy from (P + 18) AND 0xFFF.
-    LOOP_INLINE uint32_t position(uint32_t windowPos, uint32_t = 0) const
+    LOOP_INLINE uint32_t Position(uint32_t windowPos, uint32_t = 0) const
     {
         return (windowPos - matchPos_ - 19) & 0xFFF;
     }
 
     // True once a code needed a byte past the member's packed bytes.
-    LOOP_INLINE bool past_end() const { return pastEnd_; }
+    LOOP_INLINE bool PastEnd() const { return pastEnd_; }
 
     // The fast path: a code takes at most 3 bytes (a flag byte and a
     // match), so the codes counted here lie within the fetched run.
-    LOOP_INLINE uint32_t fast_budget() const { return static_cast<uint32_t>(end_ - next_) / 3; }
-    LOOP_INLINE void fast_taken(uint32_t) {}
-    LOOP_INLINE uint32_t fast_code() { return read_code<true>(); }
-    LOOP_INLINE uint32_t fast_position(uint32_t windowPos) const { return position(windowPos); }
+    LOOP_INLINE uint32_t FastBudget() const { return static_cast<uint32_t>(end_ - next_) / 3; }
+    LOOP_INLINE void FastTaken(uint32_t) {}
+    LOOP_INLINE uint32_t FastCode() { return ReadLz5Code<true>(); }
+    LOOP_INLINE uint32_t FastPosition(uint32_t windowPos) const { return Position(windowPos); }
 
-    void store() const
+    void Store() const
     {
         reader_->zeroBytesTaken = pastEnd_ ? 1 : 0;
         reader_->packedNext = next_;
@@ -69,13 +69,13 @@ private:
     // A literal, or a match with its P kept; its bytes taken from the run
     // without a test when the caller knows they are there.
     template <bool kWithinRun>
-    LOOP_INLINE uint32_t read_code()
+    LOOP_INLINE uint32_t ReadLz5Code()
     {
         if (flags_ == 1)
-            flags_ = next_byte<kWithinRun>() | 0x100u;
-        uint32_t code = next_byte<kWithinRun>();
+            flags_ = NextByte<kWithinRun>() | 0x100u;
+        uint32_t code = NextByte<kWithinRun>();
         if ((flags_ & 1) == 0) {
-            uint32_t second = next_byte<kWithinRun>();
+            uint32_t second = NextByte<kWithinRun>();
             matchPos_ = code + (second & 0xF0u) * 16;
             code = 256 + (second & 0x0F);
         }
@@ -84,26 +84,26 @@ private:
     }
 
     template <bool kWithinRun>
-    LOOP_INLINE uint8_t next_byte()
+    LOOP_INLINE uint8_t NextByte()
     {
-        return kWithinRun ? *next_++ : take_byte();
+        return kWithinRun ? *next_++ : TakeByte();
     }
 
     // The next packed byte of the member, from the fetched run (the next
     // run fetched when it is used up).  Past the member's packed bytes the
     // byte is 0 and the code that needed it is past the end.
-    LOOP_INLINE uint8_t take_byte()
+    LOOP_INLINE uint8_t TakeByte()
     {
-        if (__builtin_expect(next_ == end_, 0) && !fetch()) {
+        if (__builtin_expect(next_ == end_, 0) && !Fetch()) {
             pastEnd_ = true;
             return 0;
         }
         return *next_++;
     }
 
-    bool fetch()
+    bool Fetch()
     {
-        const uint32_t fetched = fetch_packed_bytes(reader_, link_);
+        const uint32_t fetched = FetchPackedBytes(reader_, link_);
         next_ = reader_->packedNext;
         end_ = reader_->packedEnd;
         return fetched != 0;

@@ -35,7 +35,7 @@ constexpr uint8_t kWindowBits[kMethodCount] = {0, 12, 13, 13, 12, 13, 11, 12, 0,
 
 }  // namespace
 
-uint16_t method_window_bits(uint16_t index, uint16_t dictBits)
+uint16_t MethodWindowBits(uint16_t index, uint16_t dictBits)
 {
     return index < kMethodCount && kWindowBits[index] != 0 ? kWindowBits[index] : dictBits;
 }

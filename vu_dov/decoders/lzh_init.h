@@ -58,6 +58,6 @@ extern const char kMethodNames[kMethodCount][kMethodNameBytes + 1];
 // dictBits for a member of method `index`: the bits of its window (2^bits
 // bytes), or `dictBits` as it is for an index without a window (the stored
 // methods, the empty slot, an index past the table).
-uint16_t method_window_bits(uint16_t index, uint16_t dictBits);
+uint16_t MethodWindowBits(uint16_t index, uint16_t dictBits);
 
 #endif

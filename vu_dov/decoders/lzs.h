@@ -27,52 +27,52 @@ public:
     {
     }
 
-    // A literal 0-255, or 256 + L after keeping P for position() (the
+    // A literal 0-255, or 256 + L after keeping P for Position() (the
     // loop's length offset of 254 makes it L + 2 bytes).  A whole code
     // fits in the 16 bits of bitBuf: flag, literal or flag, P, L.
-    LOOP_INLINE uint32_t code(uint32_t = 0, uint32_t = 0)
+    LOOP_INLINE uint32_t Code(uint32_t = 0, uint32_t = 0)
     {
         uint32_t taken;
-        const uint32_t code = code_in(bits_.peek16(), &taken);
-        bits_.drop(taken);
+        const uint32_t code = CodeIn(bits_.Peek16(), &taken);
+        bits_.Drop(taken);
         return code;
     }
 
     // The distance that makes the loop copy from (P + 17) AND 0x7FF.
-    LOOP_INLINE uint32_t position(uint32_t windowPos, uint32_t = 0) const
+    LOOP_INLINE uint32_t Position(uint32_t windowPos, uint32_t = 0) const
     {
         return (windowPos - matchPos_ - 18) & 0x7FF;
     }
 
-    LOOP_INLINE bool past_end() const { return bits_.past_end(); }
+    LOOP_INLINE bool PastEnd() const { return bits_.PastEnd(); }
 
     // The fast path: codes within the fetched run, each at most 16 bits.
-    LOOP_INLINE uint32_t fast_budget() const { return bits_.codes_within_run(16); }
+    LOOP_INLINE uint32_t FastBudget() const { return bits_.CodesWithinRun(16); }
 
-    LOOP_INLINE void fast_taken(uint32_t) { bits_.settle(); }
+    LOOP_INLINE void FastTaken(uint32_t) { bits_.Settle(); }
 
-    // code() after a refill without a test: 24 bits or more are there.
-    LOOP_INLINE uint32_t fast_code()
+    // Code() after a refill without a test: 24 bits or more are there.
+    LOOP_INLINE uint32_t FastCode()
     {
-        bits_.refill_from_run();
+        bits_.RefillFromRun();
         uint32_t taken;
-        const uint32_t code = code_in(bits_.peek16(), &taken);
-        bits_.consume(taken);
+        const uint32_t code = CodeIn(bits_.Peek16(), &taken);
+        bits_.Consume(taken);
         return code;
     }
 
-    LOOP_INLINE uint32_t fast_position(uint32_t windowPos) const { return position(windowPos); }
+    LOOP_INLINE uint32_t FastPosition(uint32_t windowPos) const { return Position(windowPos); }
 
-    void store() const
+    void Store() const
     {
-        bits_.store();
+        bits_.Store();
         larc_->lzMatchPos = matchPos_;
     }
 
 private:
     // The code that the 16 bits ahead begin with (its P kept for
-    // position()), and in *taken the bits it takes.
-    LOOP_INLINE uint32_t code_in(uint32_t next, uint32_t* taken)
+    // Position()), and in *taken the bits it takes.
+    LOOP_INLINE uint32_t CodeIn(uint32_t next, uint32_t* taken)
     {
         if (next & 0x8000u) {
             *taken = 9;

@@ -23,7 +23,7 @@ enum {
 // Kraft sum exceeds 1), or when no code is short enough to own a table
 // entry although some code exists: the builder keeps to sets that do none
 // of these, and for them writes and follows only what it has written.
-bool count_lengths(int16_t symbolCount, const uint8_t* lengths, int16_t tableBits,
+bool CountLengths(int16_t symbolCount, const uint8_t* lengths, int16_t tableBits,
                    uint16_t count[kMaxCodeBits + 1])
 {
     for (int len = 0; len <= kMaxCodeBits; ++len)
@@ -47,7 +47,7 @@ bool count_lengths(int16_t symbolCount, const uint8_t* lengths, int16_t tableBit
 
 // A node with empty children (0) into `node`; false when the node storage
 // is used up.
-bool new_node(uint16_t* node, int32_t* nextNode, CodeTables* tables)
+bool NewNode(uint16_t* node, int32_t* nextNode, CodeTables* tables)
 {
     if (*nextNode >= kTreeSlots)
         return false;
@@ -63,20 +63,20 @@ bool new_node(uint16_t* node, int32_t* nextNode, CodeTables* tables)
 // (their children start empty, 0), down to the slot that gets the symbol.
 // False when the node storage is used up, which no set within the limits
 // does (the 510-symbol code needs at most 482 nodes).
-bool place_long_code(uint16_t code, int len, uint16_t symbol, int16_t tableBits, uint16_t* table,
+bool PlaceLongCode(uint16_t code, int len, uint16_t symbol, int16_t tableBits, uint16_t* table,
                      int32_t* nextNode, CodeTables* tables)
 {
     uint16_t* const entry = &table[code >> (kMaxCodeBits - tableBits)];
-    uint16_t node = static_cast<uint16_t>(table_value(*entry));
+    uint16_t node = static_cast<uint16_t>(TableValue(*entry));
     if (*entry == 0) {
-        if (!new_node(&node, nextNode, tables))
+        if (!NewNode(&node, nextNode, tables))
             return false;
-        *entry = table_entry(node, 0);
+        *entry = TableEntry(node, 0);
     }
     uint16_t mask = static_cast<uint16_t>(0x8000u >> tableBits);
     for (--len; len > tableBits; --len, mask >>= 1) {
         uint16_t* const slot = (code & mask) != 0 ? &tables->right[node] : &tables->left[node];
-        if (*slot == 0 && !new_node(slot, nextNode, tables))
+        if (*slot == 0 && !NewNode(slot, nextNode, tables))
             return false;
         node = *slot;
     }
@@ -86,20 +86,20 @@ bool place_long_code(uint16_t code, int len, uint16_t symbol, int16_t tableBits,
 
 // The symbol count of the code that a build of this member last wrote into
 // `table`, one of the two of `tables`; 0 when none did.
-uint16_t code_held_in(const uint16_t* table, const CodeTables* tables)
+uint16_t CodeHeldIn(const uint16_t* table, const CodeTables* tables)
 {
     return table == tables->charTable ? tables->charTableCode : tables->posTableCode;
 }
 
 // A kept table's symbol entries take the code lengths of the set that
 // kept it.
-void stamp_kept_lengths(int16_t symbolCount, const uint8_t* lengths, int16_t tableBits, uint16_t* table)
+void StampKeptLengths(int16_t symbolCount, const uint8_t* lengths, int16_t tableBits, uint16_t* table)
 {
     const uint32_t tableSize = 1u << tableBits;
     for (uint32_t i = 0; i < tableSize; ++i) {
-        uint32_t value = table_value(table[i]);
+        uint32_t value = TableValue(table[i]);
         if (value < static_cast<uint32_t>(symbolCount))
-            table[i] = table_entry(value, lengths[value]);
+            table[i] = TableEntry(value, lengths[value]);
     }
 }
 
@@ -109,7 +109,7 @@ TableBuild make_table(int16_t symbolCount, const uint8_t* lengths, int16_t table
                       CodeTables* tables)
 {
     uint16_t count[kMaxCodeBits + 1];
-    if (!count_lengths(symbolCount, lengths, tableBits, count))
+    if (!CountLengths(symbolCount, lengths, tableBits, count))
         return kTableRefused;
 
     // First code of each length, left-aligned to 16 bits; for lengths up to
@@ -129,9 +129,9 @@ TableBuild make_table(int16_t symbolCount, const uint8_t* lengths, int16_t table
         // lengths for its symbols.  What no build of this member wrote
         // (an earlier member's code, or nothing) is not this member's to
         // keep, nor to read.
-        if (code_held_in(table, tables) == 0)
+        if (CodeHeldIn(table, tables) == 0)
             return kTableEmpty;
-        stamp_kept_lengths(symbolCount, lengths, tableBits, table);
+        StampKeptLengths(symbolCount, lengths, tableBits, table);
         return kTableKept;
     }
     next[kMaxCodeBits + 1] = total;
@@ -156,10 +156,10 @@ TableBuild make_table(int16_t symbolCount, const uint8_t* lengths, int16_t table
             continue;
         uint32_t end = static_cast<uint32_t>(next[len]) + weight[len];
         if (len <= tableBits) {
-            const uint16_t entry = table_entry(static_cast<uint32_t>(s), static_cast<uint32_t>(len));
+            const uint16_t entry = TableEntry(static_cast<uint32_t>(s), static_cast<uint32_t>(len));
             for (uint32_t i = next[len]; i < end; ++i)
                 table[i] = entry;
-        } else if (!place_long_code(next[len], len, static_cast<uint16_t>(s), tableBits, table, &nextNode,
+        } else if (!PlaceLongCode(next[len], len, static_cast<uint16_t>(s), tableBits, table, &nextNode,
                                     tables)) {
             return kTableRefused;
         }
@@ -168,25 +168,25 @@ TableBuild make_table(int16_t symbolCount, const uint8_t* lengths, int16_t table
     return kTableBuilt;
 }
 
-TableBuild make_single_table(int16_t symbolCount, uint16_t symbol, int16_t tableBits, uint16_t* table)
+TableBuild MakeSingleTable(int16_t symbolCount, uint16_t symbol, int16_t tableBits, uint16_t* table)
 {
     if (symbol >= symbolCount)
         return kTableRefused;
     const uint32_t tableSize = 1u << tableBits;
     for (uint32_t i = 0; i < tableSize; ++i)
-        table[i] = table_entry(symbol, 0);
+        table[i] = TableEntry(symbol, 0);
     return kTableBuilt;
 }
 
-void reset_table_codes(CodeTables* tables)
+void ResetTableCodes(CodeTables* tables)
 {
     tables->charTableCode = 0;
     tables->posTableCode = 0;
 }
 
-bool single_symbol_code(uint16_t symbol, int16_t symbolCount, uint8_t* lengths, int16_t tableBits, uint16_t* table,
+bool SingleSymbolCode(uint16_t symbol, int16_t symbolCount, uint8_t* lengths, int16_t tableBits, uint16_t* table,
                         uint16_t* heldCode)
 {
     memset(lengths, 0, static_cast<size_t>(symbolCount));
-    return record_table(make_single_table(symbolCount, symbol, tableBits, table), symbolCount, heldCode);
+    return RecordTable(MakeSingleTable(symbolCount, symbol, tableBits, table), symbolCount, heldCode);
 }

@@ -13,7 +13,7 @@
 //
 // The builder says what it did; its caller records, per table, the symbol
 // count of the code that a build of the current member last wrote into it
-// (charTableCode, posTableCode, see record_table), so that a decoder never
+// (charTableCode, posTableCode, see RecordTable), so that a decoder never
 // reads a table, or follows its nodes, as a code that no build of this
 // member made.
 #ifndef VU_DOV_DECODERS_MAKE_TABLE_H
@@ -29,19 +29,19 @@ enum {
 };
 
 // The entry of a symbol or node with a code length.
-static inline uint16_t table_entry(uint32_t value, uint32_t codeLength)
+static inline uint16_t TableEntry(uint32_t value, uint32_t codeLength)
 {
     return static_cast<uint16_t>(value << kTableValueShift | codeLength);
 }
 
 // The symbol or node of a table entry.
-static inline uint32_t table_value(uint32_t entry)
+static inline uint32_t TableValue(uint32_t entry)
 {
     return entry >> kTableValueShift;
 }
 
 // The code length a symbol entry carries.
-static inline uint32_t table_code_length(uint32_t entry)
+static inline uint32_t TableCodeLength(uint32_t entry)
 {
     return entry & kTableLengthMask;
 }
@@ -60,7 +60,7 @@ enum TableBuild {
 // over-subscribed sets, and sets whose codes are all longer than
 // `tableBits`.  A set of lengths that are all 0 keeps the table as it was,
 // its symbols now taking the lengths of this set (0 bits), when a build of
-// the current member wrote it (its held code, see record_table, is not 0);
+// the current member wrote it (its held code, see RecordTable, is not 0);
 // otherwise the table is neither read nor written (kTableEmpty).  `table`
 // is tables->charTable or tables->posTable.
 TableBuild make_table(int16_t symbolCount, const uint8_t* lengths, int16_t tableBits, uint16_t* table,
@@ -69,13 +69,13 @@ TableBuild make_table(int16_t symbolCount, const uint8_t* lengths, int16_t table
 // Fills all 2^tableBits entries with `symbol`: a code of one symbol that
 // takes no bits.  A symbol at or above `symbolCount` would read as a node
 // that no build made; it is refused (nothing written).
-TableBuild make_single_table(int16_t symbolCount, uint16_t symbol, int16_t tableBits, uint16_t* table);
+TableBuild MakeSingleTable(int16_t symbolCount, uint16_t symbol, int16_t tableBits, uint16_t* table);
 
 // The one-symbol form of a code description: no lengths (the first
 // `symbolCount` of `lengths` cleared), every table entry `symbol`, which
-// then takes no bits, and the build noted in `heldCode` (record_table).
+// then takes no bits, and the build noted in `heldCode` (RecordTable).
 // False when the symbol lies outside the code.
-bool single_symbol_code(uint16_t symbol, int16_t symbolCount, uint8_t* lengths, int16_t tableBits, uint16_t* table,
+bool SingleSymbolCode(uint16_t symbol, int16_t symbolCount, uint8_t* lengths, int16_t tableBits, uint16_t* table,
                         uint16_t* heldCode);
 
 // Notes in `heldCode` (charTableCode or posTableCode) what a build left in
@@ -83,7 +83,7 @@ bool single_symbol_code(uint16_t symbol, int16_t symbolCount, uint8_t* lengths, 
 // the table.  False when the build was refused, and for a set without
 // codes where the member has no table to keep: a code that the member
 // needs then has none.
-static inline bool record_table(TableBuild build, int16_t symbolCount, uint16_t* heldCode)
+static inline bool RecordTable(TableBuild build, int16_t symbolCount, uint16_t* heldCode)
 {
     if (build == kTableBuilt)
         *heldCode = static_cast<uint16_t>(symbolCount);
@@ -91,6 +91,6 @@ static inline bool record_table(TableBuild build, int16_t symbolCount, uint16_t*
 }
 
 // Forgets what the tables hold; called when a member starts.
-void reset_table_codes(CodeTables* tables);
+void ResetTableCodes(CodeTables* tables);
 
 #endif

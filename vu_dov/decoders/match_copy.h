@@ -9,19 +9,19 @@
 
 #include "code_readers.h"
 
-// How far copy_match may write past the end of a match: the buffer it
+// How far CopyMatch may write past the end of a match: the buffer it
 // copies in must hold this many bytes beyond the room it decodes into.
 constexpr uint32_t kMatchCopyOverrun = 11;
 
 // Four bytes at p, loaded or stored in one move at any alignment.
-LOOP_INLINE uint32_t load_four(const uint8_t* p)
+LOOP_INLINE uint32_t LoadFour(const uint8_t* p)
 {
     uint32_t word;
     memcpy(&word, p, 4);
     return word;
 }
 
-LOOP_INLINE void store_four(uint8_t* p, uint32_t word)
+LOOP_INLINE void StoreFour(uint8_t* p, uint32_t word)
 {
     memcpy(p, &word, 4);
 }
@@ -32,20 +32,20 @@ LOOP_INLINE void store_four(uint8_t* p, uint32_t word)
 // whatever the length, so that a match of up to twelve bytes takes no
 // branch on it; then eight per step.  Up to kMatchCopyOverrun bytes past
 // the end are overwritten.
-LOOP_INLINE void copy_forward(uint8_t* to, const uint8_t* from, uint32_t length)
+LOOP_INLINE void CopyForward(uint8_t* to, const uint8_t* from, uint32_t length)
 {
     uint8_t* const end = to + length;
-    store_four(to, load_four(from));
-    store_four(to + 4, load_four(from + 4));
-    store_four(to + 8, load_four(from + 8));
+    StoreFour(to, LoadFour(from));
+    StoreFour(to + 4, LoadFour(from + 4));
+    StoreFour(to + 8, LoadFour(from + 8));
     if (__builtin_expect(length > 12, 0)) {
         to += 12;
         from += 12;
         do {
-            const uint32_t low = load_four(from);
-            const uint32_t high = load_four(from + 4);
-            store_four(to, low);
-            store_four(to + 4, high);
+            const uint32_t low = LoadFour(from);
+            const uint32_t high = LoadFour(from + 4);
+            StoreFour(to, low);
+            StoreFour(to + 4, high);
             to += 8;
             from += 8;
         } while (to < end);
@@ -55,17 +55,17 @@ LOOP_INLINE void copy_forward(uint8_t* to, const uint8_t* from, uint32_t length)
 // A source 1 to 7 bytes behind a longer match makes it repeat its first
 // `behind` bytes.  Once eight are written, the rest can be read from this
 // many bytes back (a multiple of `behind`, 8 or more, that reaches no
-// further back than the match's source), which copy_forward can do.
+// further back than the match's source), which CopyForward can do.
 constexpr uint8_t kRepeatStride[8] = {0, 8, 8, 9, 8, 10, 12, 14};
 
 // Copies a match of `length` bytes (1 or more) from `distance` bytes
 // (1 or more) behind `to`, the way a byte-at-a-time copy does: a source
 // fewer bytes back than the length repeats what the copy has just
 // written.  It may overwrite up to kMatchCopyOverrun bytes past the end.
-LOOP_INLINE void copy_match(uint8_t* to, uint32_t distance, uint32_t length)
+LOOP_INLINE void CopyMatch(uint8_t* to, uint32_t distance, uint32_t length)
 {
     if (__builtin_expect(distance >= 8 || distance >= length, 1)) {
-        copy_forward(to, to - distance, length);
+        CopyForward(to, to - distance, length);
         return;
     }
     const uint8_t* const from = to - distance;
@@ -73,7 +73,7 @@ LOOP_INLINE void copy_match(uint8_t* to, uint32_t distance, uint32_t length)
     for (uint32_t i = 0; i < head; ++i)
         to[i] = from[i];
     if (length > 8)
-        copy_forward(to + 8, to + 8 - kRepeatStride[distance], length - 8);
+        CopyForward(to + 8, to + 8 - kRepeatStride[distance], length - 8);
 }
 
 #endif

@@ -12,9 +12,9 @@
 // The outcome `read` of a block header: a header refused before the
 // packed data ran out sets tableRefused (one cut short is the end of the
 // data, not a refusal).  `read` itself.
-static inline bool note_block_header(bool read, const BitStream& bits, CodeTables* tables)
+static inline bool NoteBlockHeader(bool read, const BitStream& bits, CodeTables* tables)
 {
-    if (!read && !bits.past_end())
+    if (!read && !bits.PastEnd())
         tables->tableRefused = 1;
     return read;
 }
@@ -24,7 +24,7 @@ static inline bool note_block_header(bool read, const BitStream& bits, CodeTable
 // right for 1 and left for 0, until a symbol (below `symbolCount`) is
 // reached.  Only for tables that make_table built for this code: their
 // trees end within 16 - T nodes.
-static inline uint16_t walk_tree(const CodeTables* tables, uint16_t node, uint16_t symbolCount,
+static inline uint16_t WalkTree(const CodeTables* tables, uint16_t node, uint16_t symbolCount,
                                  uint16_t bits, uint16_t mask)
 {
     do {
@@ -37,11 +37,11 @@ static inline uint16_t walk_tree(const CodeTables* tables, uint16_t node, uint16
 // A code of codeBits found in a table entry and the extraBits plain bits
 // after it, both within the 16 bits ahead (codeBits + extraBits <= 16):
 // consumed in one drop; the plain bits as a number.
-static inline __attribute__((always_inline)) uint32_t take_code_and_bits(BitStream& bits, uint32_t codeBits,
+static inline __attribute__((always_inline)) uint32_t TakeCodeAndBits(BitStream& bits, uint32_t codeBits,
                                                                         uint32_t extraBits)
 {
-    uint32_t low = ((bits.peek16() << codeBits) & 0xFFFFu) >> (16 - extraBits);
-    bits.drop(codeBits + extraBits);
+    uint32_t low = ((bits.Peek16() << codeBits) & 0xFFFFu) >> (16 - extraBits);
+    bits.Drop(codeBits + extraBits);
     return low;
 }
 
@@ -50,13 +50,13 @@ static inline __attribute__((always_inline)) uint32_t take_code_and_bits(BitStre
 // value at or above `readyBelow` (a node, or a symbol that needs more
 // bits after it) is kCodeNotReady, nothing consumed.
 static inline __attribute__((always_inline)) uint32_t
-read_table_hit(BitStream& bits, const uint16_t* table, uint32_t tableBits, uint32_t readyBelow)
+ReadTableHit(BitStream& bits, const uint16_t* table, uint32_t tableBits, uint32_t readyBelow)
 {
-    const uint32_t entry = table[bits.peek(tableBits)];
-    const uint32_t k = table_value(entry);
+    const uint32_t entry = table[bits.Peek(tableBits)];
+    const uint32_t k = TableValue(entry);
     if (k >= readyBelow)
         return kCodeNotReady;
-    bits.consume(table_code_length(entry));
+    bits.Consume(TableCodeLength(entry));
     return k;
 }
 
@@ -74,22 +74,22 @@ read_table_hit(BitStream& bits, const uint16_t* table, uint32_t tableBits, uint3
 // (kCodeRefused), its table bits consumed.  So a code takes at most 16
 // bits, whatever the table.
 static inline __attribute__((always_inline)) uint32_t
-read_table_code(BitStream& bits, const uint16_t* table, uint32_t tableBits, uint32_t symbolCount,
+ReadTableCode(BitStream& bits, const uint16_t* table, uint32_t tableBits, uint32_t symbolCount,
                 const uint8_t* lengths, const CodeTables* tables)
 {
-    const uint32_t entry = table[bits.peek(tableBits)];
-    uint32_t k = table_value(entry);
+    const uint32_t entry = table[bits.Peek(tableBits)];
+    uint32_t k = TableValue(entry);
     if (k < symbolCount) {
-        bits.drop(table_code_length(entry));
+        bits.Drop(TableCodeLength(entry));
         return k;
     }
-    bits.drop(tableBits);
-    k = walk_tree(tables, static_cast<uint16_t>(k), static_cast<uint16_t>(symbolCount),
-                  static_cast<uint16_t>(bits.peek16()), 0x8000);
+    bits.Drop(tableBits);
+    k = WalkTree(tables, static_cast<uint16_t>(k), static_cast<uint16_t>(symbolCount),
+                  static_cast<uint16_t>(bits.Peek16()), 0x8000);
     const uint32_t rest = static_cast<uint32_t>(lengths[k]) - tableBits;   // wraps below tableBits
     if (rest > 16 - tableBits)
         return kCodeRefused;
-    bits.drop(rest);
+    bits.Drop(rest);
     return k;
 }
 

@@ -32,7 +32,7 @@ enum { kSpace = 0x20 };
 
 void set_dicbit(MemberWindow* member, const LzhHeader* hdr)
 {
-    member->dictBits = method_window_bits(hdr->methodIndex, member->dictBits);
+    member->dictBits = MethodWindowBits(hdr->methodIndex, member->dictBits);
 }
 
 void decode_start(const ExtractParts& x)
@@ -41,7 +41,7 @@ void decode_start(const ExtractParts& x)
     if (index < kMethodCount && kMethodTable[index].start != nullptr)
         kMethodTable[index].start(x.decoder, x.member->window, x.member->dictBits);
     else
-        record_fault(x.member, kFaultHeader);
+        RecordFault(x.member, kFaultHeader);
 }
 
 // Decodes the member in hdr from the input's position into `output`.  The
@@ -57,7 +57,7 @@ void decode(const ExtractParts& x)
     MemberWindow* const member = x.member;
     set_dicbit(member, x.hdr);
     if (!LockWindow(member, member->dictBits)) {
-        record_fault(member, kFaultWindowAllocation);
+        RecordFault(member, kFaultWindowAllocation);
         return;
     }
     x.decoder.bits->packedLeft = PackedDataSize(x.hdr);
@@ -66,7 +66,7 @@ void decode(const ExtractParts& x)
     member->windowStart = member->window + member->dictSize;
     x.decoder.bits->readFault = 0;
     x.decoder.tables->tableRefused = 0;
-    reset_table_codes(x.decoder.tables);
+    ResetTableCodes(x.decoder.tables);
     decode_start(x);
 
     member->decodedCount = 0;
@@ -81,7 +81,7 @@ void decode(const ExtractParts& x)
     if (member->windowPos != 0) {
         x.link->curPos = VwBlockTell(x.link->input);
         if (!WriteOutput(x.link, member, member->windowStart, member->windowPos)) {
-            record_fault(member, kFaultOutputShort);
+            RecordFault(member, kFaultOutputShort);
             return;
         }
     }

@@ -47,12 +47,12 @@ int32_t read_init(uint32_t headerOffset, uint16_t chunkSize, HostLink* link, Mem
 {
     member->chunkSize = chunkSize;
     // An earlier member's end of input says nothing about this one.
-    derive_eof_flag(member);
+    DeriveEofFlag(member);
     if (headerOffset == link->curPos)
         return 0;
     if (VwBlockSeek(link->input, static_cast<int32_t>(headerOffset), kSeekFromStart) != 0) {
         link->curPos = kPositionUnknown;
-        record_fault(member, kFaultReadFault);
+        RecordFault(member, kFaultReadFault);
         return 1;
     }
     link->curPos = headerOffset;
@@ -65,7 +65,7 @@ int32_t ExtractFile(const ExtractParts& x)
     x.link->curPos = VwBlockTell(x.link->input);
     int32_t method = header == kHeaderRead ? FindMethod(x.hdr) : kNoMethod;
     if (method == kNoMethod) {
-        record_fault(x.member, kFaultHeader);
+        RecordFault(x.member, kFaultHeader);
         return 1;
     }
     x.hdr->methodIndex = static_cast<uint16_t>(method);
@@ -77,7 +77,7 @@ int32_t ExtractFile(const ExtractParts& x)
     // Bytes that came out whole are the member's only if they match the
     // CRC-16 its header carries.
     if (x.member->fault == kFaultNone && x.hdr->hasDataCrc != 0 && x.member->outputCrc != x.hdr->dataCrc)
-        record_fault(x.member, kFaultCrcMismatch);
+        RecordFault(x.member, kFaultCrcMismatch);
     return x.member->fault != kFaultNone ? 1 : 0;
 }
 
@@ -87,7 +87,7 @@ ListedExtraction ExtractListedMember(const ExtractParts& x, uint32_t row)
     // A member that is not reached is not extracted, and says so.
     uint32_t headerOffset = ListedHeaderOffset(row, x.listing);
     if (headerOffset == kLocEntryUnknown) {
-        record_fault(x.member, kFaultNotListed);
+        RecordFault(x.member, kFaultNotListed);
         return kMemberNotReached;
     }
     if (read_init(headerOffset, kMaxChunkSize, x.link, x.member) != 0)

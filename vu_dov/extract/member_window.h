@@ -51,7 +51,7 @@ struct MemberWindow {
 
     uint16_t pendingCount;     // stored copy: bytes waiting for the output
     uint16_t chunkSize;
-    uint16_t eofFlag;          // the stored copy's input is exhausted: see derive_eof_flag
+    uint16_t eofFlag;          // the stored copy's input is exhausted: see DeriveEofFlag
     // CRC-16 of the bytes the output has accepted for the current member.
     uint16_t outputCrc;
 
@@ -65,7 +65,7 @@ struct MemberWindow {
 };
 
 // Records `fault` as the member's unless an earlier one was recorded.
-inline void record_fault(MemberWindow* member, MemberFault fault)
+inline void RecordFault(MemberWindow* member, MemberFault fault)
 {
     if (member->fault == kFaultNone)
         member->fault = fault;
@@ -75,7 +75,7 @@ inline void record_fault(MemberWindow* member, MemberFault fault)
 // bytes than asked records why (cut or a failed read), and the copy goes on
 // only when it delivered none, the input being exhausted; so where the copy
 // asks, a fault means exactly that.  0 as a member starts.
-inline void derive_eof_flag(MemberWindow* member)
+inline void DeriveEofFlag(MemberWindow* member)
 {
     member->eofFlag = member->fault != kFaultNone ? 1 : 0;
 }

@@ -14,7 +14,7 @@ uint16_t read_uncomp(uint16_t count, HostLink* link, BitReader* bits, MemberWind
     const bool failed = offered != 0 && VwBlockRead(link->input, link->ioBuffer, offered, &delivered) != 0;
     link->curPos = VwBlockTell(link->input);
     if (delivered != count)
-        record_fault(member, failed ? kFaultReadFault : kFaultCut);
+        RecordFault(member, failed ? kFaultReadFault : kFaultCut);
     bits->packedLeft -= delivered;
     return delivered;
 }
@@ -22,7 +22,7 @@ uint16_t read_uncomp(uint16_t count, HostLink* link, BitReader* bits, MemberWind
 void WritePendingOutput(const HostLink* link, MemberWindow* member)
 {
     if (member->pendingCount != 0 && !WriteOutput(link, member, link->ioBuffer, member->pendingCount))
-        record_fault(member, kFaultOutputShort);
+        RecordFault(member, kFaultOutputShort);
     member->pendingCount = 0;
 }
 
@@ -56,7 +56,7 @@ void CopyStored(const ExtractParts& x)
         }
         remaining -= n;
     }
-    derive_eof_flag(member);
+    DeriveEofFlag(member);
     if (!stopped && member->eofFlag == 0 && remaining != 0 && remaining <= member->chunkSize) {
         uint16_t n = read_uncomp(static_cast<uint16_t>(remaining), x.link, x.decoder.bits, member);
         member->pendingCount = n;
@@ -64,8 +64,8 @@ void CopyStored(const ExtractParts& x)
         remaining -= n;
     }
     if (stopped)
-        record_fault(member, kFaultStoppedByHost);
+        RecordFault(member, kFaultStoppedByHost);
     else if (remaining != 0)
-        record_fault(member, kFaultCut);
+        RecordFault(member, kFaultCut);
     ReportDone(x.link);
 }

@@ -18,40 +18,40 @@ static_assert(kMatchCopyOverrun <= kDecodeSlackBytes, "the decoding buffer's sla
 
 // A codes type may also offer a fast path, for the stretches where the
 // end tests cannot fire:
-//     uint32_t fast_budget()
+//     uint32_t FastBudget()
 //         how many codes from here surely lie within the bytes fetched and
 //         need no other test (within one block, say): 0 when none;
-//     uint32_t fast_code(), uint32_t fast_position(uint32_t windowPos)
-//         code() and position() without those tests, for that many codes;
+//     uint32_t FastCode(), uint32_t FastPosition(uint32_t windowPos)
+//         Code() and Position() without those tests, for that many codes;
 //         kCodeRefused where the codes themselves break the format (a walk
 //         that no code of its length makes), which ends the member;
-//     uint32_t fast_code_after_literal()   (optional)
-//         fast_code() right after a literal, from the bits the literal
+//     uint32_t FastCodeAfterLiteral()   (optional)
+//         FastCode() right after a literal, from the bits the literal
 //         left, without a refill; kCodeNotReady (nothing consumed) when
 //         those bits may not hold the code;
-//     void fast_taken(uint32_t codes)
+//     void FastTaken(uint32_t codes)
 //         the codes the fast path read.
 template <class Codes>
 concept ReadsAfterLiteral = requires(Codes& codes) {
-    { codes.fast_code_after_literal() } -> std::same_as<uint32_t>;
+    { codes.FastCodeAfterLiteral() } -> std::same_as<uint32_t>;
 };
 
 template <class Codes>
 concept FastCodes = requires(Codes& codes) {
-    { codes.fast_budget() } -> std::same_as<uint32_t>;
-    { codes.fast_code() } -> std::same_as<uint32_t>;
-    { codes.fast_position(0u) } -> std::same_as<uint32_t>;
-    codes.fast_taken(0u);
+    { codes.FastBudget() } -> std::same_as<uint32_t>;
+    { codes.FastCode() } -> std::same_as<uint32_t>;
+    { codes.FastPosition(0u) } -> std::same_as<uint32_t>;
+    codes.FastTaken(0u);
 };
 
-// The fast path of decode_window: codes within the budget, up to `stop`,
+// The fast path of DecodeWindow: codes within the budget, up to `stop`,
 // the run's bound.  A match that runs past it is left in length and
 // distance (1 to dictSize, `wrap` being dictSize - 1), for the byte copy
 // after the run; a refused code sets
 // `refused`.  Where the output has reached.  `window` is where index 0 of
 // the window lies.
 template <class Codes>
-LOOP_INLINE uint8_t* decode_fast(Codes& codes, uint8_t* window, uint8_t* out, uint8_t* stop, uint32_t wrap,
+LOOP_INLINE uint8_t* DecodeFast(Codes& codes, uint8_t* window, uint8_t* out, uint8_t* stop, uint32_t wrap,
                                  uint32_t lengthOffset, uint32_t* length, uint32_t* distance, bool* refused)
 {
     // Each code writes one byte or more, so the output limit also bounds
@@ -59,13 +59,13 @@ LOOP_INLINE uint8_t* decode_fast(Codes& codes, uint8_t* window, uint8_t* out, ui
     // and no further than the bound, a literal needs one test.  The codes
     // read are the bytes written less what matches wrote beyond one byte.
     uint8_t* const first = out;
-    const uint32_t budget = codes.fast_budget();
+    const uint32_t budget = codes.FastBudget();
     const uint32_t room = static_cast<uint32_t>(stop - out);
     const uint8_t* const limit = out + (budget < room ? budget : room);
     uint32_t matchBytesBeyondOne = 0;
     uint32_t unwritten = 0;   // a match left for the byte copy was read too
     while (out < limit) {
-        uint32_t code = codes.fast_code();
+        uint32_t code = codes.FastCode();
         if (code <= 0xFF) {
             *out++ = static_cast<uint8_t>(code);
             if constexpr (!ReadsAfterLiteral<Codes>) {
@@ -76,7 +76,7 @@ LOOP_INLINE uint8_t* decode_fast(Codes& codes, uint8_t* window, uint8_t* out, ui
                 // needed.
                 if (out == limit)
                     break;
-                code = codes.fast_code_after_literal();
+                code = codes.FastCodeAfterLiteral();
                 if (code <= 0xFF) {
                     *out++ = static_cast<uint8_t>(code);
                     continue;
@@ -86,7 +86,7 @@ LOOP_INLINE uint8_t* decode_fast(Codes& codes, uint8_t* window, uint8_t* out, ui
             }
         }
         const uint32_t d = code == kCodeRefused ? kCodeRefused
-                                                : codes.fast_position(static_cast<uint32_t>(out - window));
+                                                : codes.FastPosition(static_cast<uint32_t>(out - window));
         if (__builtin_expect(d == kCodeRefused, 0)) {
             *refused = true;
             break;
@@ -99,11 +99,11 @@ LOOP_INLINE uint8_t* decode_fast(Codes& codes, uint8_t* window, uint8_t* out, ui
             unwritten = 1;
             break;
         }
-        copy_match(out, back, matchLength);
+        CopyMatch(out, back, matchLength);
         out += matchLength;
         matchBytesBeyondOne += matchLength - 1;
     }
-    codes.fast_taken(static_cast<uint32_t>(out - first) - matchBytesBeyondOne + unwritten);
+    codes.FastTaken(static_cast<uint32_t>(out - first) - matchBytesBeyondOne + unwritten);
     return out;
 }
 
@@ -117,10 +117,10 @@ LOOP_INLINE uint8_t* decode_fast(Codes& codes, uint8_t* window, uint8_t* out, ui
 // size is reached, so that each byte is tested against one bound.  A match
 // that runs past the bound is copied byte by byte after the run.
 //
-// Built into run_window, so that the codes object there stays a local
+// Built into RunWindow, so that the codes object there stays a local
 // whose fields can live in registers.
 template <class Codes>
-LOOP_INLINE bool decode_window(const ExtractParts& x, Codes& codes, uint32_t lengthOffset, uint32_t* written)
+LOOP_INLINE bool DecodeWindow(const ExtractParts& x, Codes& codes, uint32_t lengthOffset, uint32_t* written)
 {
     MemberWindow* const member = x.member;
     const uint32_t size = x.hdr->originalSize;
@@ -143,29 +143,29 @@ LOOP_INLINE bool decode_window(const ExtractParts& x, Codes& codes, uint32_t len
         uint32_t distance = 0;
         do {
             if constexpr (FastCodes<Codes>) {
-                out = decode_fast(codes, window, out, stop, wrap, lengthOffset, &length, &distance, &refused);
+                out = DecodeFast(codes, window, out, stop, wrap, lengthOffset, &length, &distance, &refused);
                 if (refused || length != 0 || out == stop)
                     break;
             }
             const uint32_t at = static_cast<uint32_t>(out - window);
-            uint32_t code = codes.code(at, runStart + at);
+            uint32_t code = codes.Code(at, runStart + at);
             if (code <= 0xFF) {
-                if (__builtin_expect(codes.past_end(), 0)) {
+                if (__builtin_expect(codes.PastEnd(), 0)) {
                     refused = true;
                     break;
                 }
                 *out++ = static_cast<uint8_t>(code);
                 continue;
             }
-            uint32_t d = code == kCodeRefused ? kCodeRefused : codes.position(at, runStart + at);
-            if (d == kCodeRefused || codes.past_end()) {
+            uint32_t d = code == kCodeRefused ? kCodeRefused : codes.Position(at, runStart + at);
+            if (d == kCodeRefused || codes.PastEnd()) {
                 refused = true;
                 break;
             }
             length = code - lengthOffset;
             distance = (d & wrap) + 1u;
             if (length <= static_cast<uint32_t>(stop - out)) {
-                copy_match(out, distance, length);
+                CopyMatch(out, distance, length);
                 out += length;
                 length = 0;
                 continue;
@@ -179,9 +179,9 @@ LOOP_INLINE bool decode_window(const ExtractParts& x, Codes& codes, uint32_t len
             if (length > size - done)
                 length = size - done;
             done += length;
-            flushed = copy_match_slowly(x, &pos, distance, length, written);
+            flushed = CopyMatchSlowly(x, &pos, distance, length, written);
         } else if (pos == dictSize) {
-            flushed = flush_window(x, written);
+            flushed = FlushWindow(x, written);
             pos = 0;
         }
         if (!flushed)
@@ -190,18 +190,18 @@ LOOP_INLINE bool decode_window(const ExtractParts& x, Codes& codes, uint32_t len
     member->windowPos = pos;
     member->decodedCount = done;
     if (refused)
-        record_refusal(member, x.decoder.bits, x.decoder.tables, codes.past_end());
-    codes.store();
+        RecordRefusal(member, x.decoder.bits, x.decoder.tables, codes.PastEnd());
+    codes.Store();
     return flushed;
 }
 
 // The loop over a member with a codes type built from the decoders'
 // parts: the window loop of one method family.
 template <class Codes>
-bool run_window(const ExtractParts& x, uint32_t lengthOffset, uint32_t* written)
+bool RunWindow(const ExtractParts& x, uint32_t lengthOffset, uint32_t* written)
 {
     Codes codes(x.decoder);
-    return decode_window(x, codes, lengthOffset, written);
+    return DecodeWindow(x, codes, lengthOffset, written);
 }
 
 #endif

@@ -5,14 +5,14 @@
 
 #include "member_output.h"
 
-bool copy_match_slowly(const ExtractParts& x, uint32_t* pos, uint32_t distance, uint32_t length, uint32_t* written)
+bool CopyMatchSlowly(const ExtractParts& x, uint32_t* pos, uint32_t distance, uint32_t length, uint32_t* written)
 {
     MemberWindow* const member = x.member;
     for (uint32_t i = 0; i < length; ++i) {
         uint8_t* const to = member->windowStart + *pos;
         *to = *(to - distance);
         if (++*pos == member->dictSize) {
-            if (!flush_window(x, written))
+            if (!FlushWindow(x, written))
                 return false;
             *pos = 0;
         }
@@ -22,12 +22,12 @@ bool copy_match_slowly(const ExtractParts& x, uint32_t* pos, uint32_t distance, 
 
 // The window just written becomes the history of the next; when the room
 // holds no further window, it goes back to the buffer's start.
-bool flush_window(const ExtractParts& x, uint32_t* written)
+bool FlushWindow(const ExtractParts& x, uint32_t* written)
 {
     MemberWindow* const member = x.member;
     x.link->curPos = VwBlockTell(x.link->input);
     if (!WriteOutput(x.link, member, member->windowStart, member->dictSize)) {
-        record_fault(member, kFaultOutputShort);
+        RecordFault(member, kFaultOutputShort);
         return false;
     }
     member->windowPos = 0;
@@ -38,18 +38,18 @@ bool flush_window(const ExtractParts& x, uint32_t* written)
     member->windowStart += member->dictSize;
     *written += member->dictSize;
     if (ReportProgress(x.link, x.hdr, *written)) {
-        record_fault(member, kFaultStoppedByHost);
+        RecordFault(member, kFaultStoppedByHost);
         return false;
     }
     return true;
 }
 
-void record_refusal(MemberWindow* member, const BitReader* bits, const CodeTables* tables, bool pastEnd)
+void RecordRefusal(MemberWindow* member, const BitReader* bits, const CodeTables* tables, bool pastEnd)
 {
     if (pastEnd && bits->readFault == kPackedReadFailed)
-        record_fault(member, kFaultReadFault);
+        RecordFault(member, kFaultReadFault);
     else if (pastEnd)
-        record_fault(member, bits->readFault == kPackedInputEnded ? kFaultCut : kFaultPastPackedData);
+        RecordFault(member, bits->readFault == kPackedInputEnded ? kFaultCut : kFaultPastPackedData);
     else
-        record_fault(member, tables->tableRefused != 0 ? kFaultRefusedTable : kFaultRefusedCode);
+        RecordFault(member, tables->tableRefused != 0 ? kFaultRefusedTable : kFaultRefusedCode);
 }

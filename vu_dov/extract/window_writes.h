@@ -14,16 +14,16 @@
 // the percent written so far; resets windowPos and moves windowStart to the
 // next window.  False when the member ends here: the output took fewer
 // bytes, or the host asked to stop; both record the member's fault.
-bool flush_window(const ExtractParts& x, uint32_t* written);
+bool FlushWindow(const ExtractParts& x, uint32_t* written);
 
 // Copies a match byte by byte from windowPos on, flushing each window as
 // it fills: for a match that runs past the end of a window or of the
 // member.  False when a flush ended the member.
-bool copy_match_slowly(const ExtractParts& x, uint32_t* pos, uint32_t distance, uint32_t length, uint32_t* written);
+bool CopyMatchSlowly(const ExtractParts& x, uint32_t* pos, uint32_t distance, uint32_t length, uint32_t* written);
 
 // Records in `member` why the codes were refused: bits past the packed
 // data (or past a failed read), a refused block table, or else a refused
 // code.
-void record_refusal(MemberWindow* member, const BitReader* bits, const CodeTables* tables, bool pastEnd);
+void RecordRefusal(MemberWindow* member, const BitReader* bits, const CodeTables* tables, bool pastEnd);
 
 #endif

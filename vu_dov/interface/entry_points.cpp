@@ -206,11 +206,11 @@ VW_EXPORT uint32_t SODummy(void) { return 0; }
 VW_EXPORT int32_t VwStreamOpen(VwStream* input, uint32_t filterId, const char* /*fileName*/,
                                VwOpenInfo* openInfo, LzhInstance* inst)
 {
-    begin_open(&inst->link, input);
+    BeginOpen(&inst->link, input);
     const uint16_t filter = static_cast<uint16_t>(filterId);
     switch (filter) {
     case ZE_FILTER_PLAIN:
-        open_plain_archive(&inst->link, &inst->listing);
+        OpenPlainArchive(&inst->link, &inst->listing);
         if (AllocBuffers(inst) != 0)
             return ZE_OPEN_NO_MEMORY;
         LockBuffers(inst);
@@ -220,13 +220,13 @@ VW_EXPORT int32_t VwStreamOpen(VwStream* input, uint32_t filterId, const char* /
             return ZE_OPEN_NO_MEMORY;
         LockBuffers(inst);
         // The buffers stay allocated, and locked, until VwStreamClose.
-        if (open_sfx_archive(&inst->link, &inst->listing) == 0)
+        if (OpenSfxArchive(&inst->link, &inst->listing) == 0)
             return ZE_OPEN_NO_ARCHIVE;
         break;
     default:
         return ZE_OPEN_BAD_FILTER;
     }
-    finish_open(&inst->link, &inst->listing, openInfo, filter);
+    FinishOpen(&inst->link, &inst->listing, openInfo, filter);
     // LzhInit is constant data, initialised statically.
     UnLockBuffers(inst);
     return ZE_OPEN_OK;
@@ -234,7 +234,7 @@ VW_EXPORT int32_t VwStreamOpen(VwStream* input, uint32_t filterId, const char* /
 
 VW_EXPORT int32_t VwStreamSection(VwStream* /*stream*/, LzhInstance* inst)
 {
-    describe_section(&inst->link);
+    DescribeSection(&inst->link);
     return 0;
 }
 
@@ -243,9 +243,9 @@ VW_EXPORT int32_t VwStreamSection(VwStream* /*stream*/, LzhInstance* inst)
 VW_EXPORT int32_t VwStreamRead(VwStream* stream, LzhInstance* inst)
 {
     LockBuffers(inst);
-    ListingOutcome outcome = read_rows(stream, &inst->link, &inst->listing, &inst->hdr);
+    ListingOutcome outcome = ReadRows(stream, &inst->link, &inst->listing, &inst->hdr);
     UnLockBuffers(inst);
-    return end_rows(&inst->link, outcome);
+    return EndRows(&inst->link, outcome);
 }
 
 // -- extraction ---------------------------------------------------------

@@ -12,7 +12,7 @@ void DecodeMember(LzhInstance* inst)
 
 void RecordMemberRefusal(LzhInstance* inst, bool pastEnd)
 {
-    record_refusal(&inst->member, &inst->bits, &inst->tables, pastEnd);
+    RecordRefusal(&inst->member, &inst->bits, &inst->tables, pastEnd);
 }
 
 bool ReportMemberProgress(LzhInstance* inst, uint32_t done)
