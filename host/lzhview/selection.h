@@ -1,0 +1,32 @@
+// Which rows a command line selects: by number, name, wildcard pattern
+// or directory, less what --exclude leaves out, in archive order.
+#ifndef LZHVIEW_SELECTION_H
+#define LZHVIEW_SELECTION_H
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "commands.h"
+
+namespace lzhview {
+
+// The rows the patterns select and the excluded ones do not, in archive
+// order, each once; all rows but the excluded when there is no pattern.
+// `unmatched` receives the patterns that select nothing (an exclusion
+// that leaves out nothing is no fault).
+std::vector<uint32_t> SelectRows(const std::vector<Member>& members, const std::vector<std::string>& patterns,
+                                 const std::vector<std::string>& excludes, std::vector<std::string>& unmatched);
+
+// Whether a name that is no row (a directory entry) is selected by the
+// command line's patterns and not excluded.
+bool NameSelected(const Options& o, const CharValues& name);
+
+// The patterns of a command line (the operands after ARCHIVE), the rows
+// they select, and a message for each that selects nothing.
+std::vector<uint32_t> SelectedRows(const Options& o, const OpenArchive& a, bool& allFound);
+
+}  // namespace lzhview
+
+#endif
