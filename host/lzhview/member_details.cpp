@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "vu_dov/catalogue/header_reader.h"
+#include "vu_dov/catalogue/name_text.h"
 
 namespace lzhview {
 namespace {
@@ -43,10 +44,10 @@ void TakeHeaderExtras(const LzhHeader& hdr, MemberDetails& d)
 }
 
 // The filter's rule for a directory entry, which gives no row: its name's
-// last character is a backslash.
+// last character is a backslash (by UTF-8 characters in a UTF-8 name).
 bool IsDirectoryEntryName(const CharValues& name)
 {
-    return !name.empty() && name.back() == '\\';
+    return EndsInBackslash(BytesOf(name).c_str());
 }
 
 // What kind of entry: a name ending in a backslash character is a
