@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "vu_dov/catalogue/header_reader.h"
+#include "vu_dov/catalogue/name_text.h"
 
 namespace lzhview {
 namespace {
@@ -43,10 +44,29 @@ void TakeHeaderExtras(const LzhHeader& hdr, MemberDetails& d)
 }
 
 // The filter's rule for a directory entry, which gives no row: its name's
-// last character is a backslash.
+// last character is a backslash (by UTF-8 characters in a UTF-8 name).
 bool IsDirectoryEntryName(const CharValues& name)
 {
-    return !name.empty() && name.back() == '\\';
+    return EndsInBackslash(BytesOf(name).c_str());
+}
+
+// Where the '|' of `name|target` is in the name's bytes (npos for none):
+// the first '|' character, by UTF-8 characters in a UTF-8 name, where a
+// '|' byte is always one.
+size_t LinkBarAt(const char* name)
+{
+    const uint8_t* text = reinterpret_cast<const uint8_t*>(name);
+    const uint32_t length = static_cast<uint32_t>(strlen(name));
+    if (IsUtf8BeyondAscii(text, length)) {
+        const char* bar = strchr(name, '|');
+        return bar != nullptr ? static_cast<size_t>(bar - name) : MemberDetails::npos;
+    }
+    for (uint32_t at = 0; at < length;) {
+        const uint32_t start = at;
+        if (NextCharacter(text, length, &at) == '|')
+            return start;
+    }
+    return MemberDetails::npos;
 }
 
 // What kind of entry: a name ending in a backslash character is a
@@ -58,11 +78,7 @@ void Classify(const char* reportedName, MemberDetails& d)
     d.name = CharValuesOf(reportedName);
     bool noData = strcmp(d.method, "-lhd-") == 0;
     bool modeLink = d.hasUnixMode && (d.unixMode & kModeTypeMask) == kModeSymlink;
-    for (size_t i = 0; i < d.name.size(); ++i)
-        if (d.name[i] == '|') {
-            d.linkAt = i;
-            break;
-        }
+    d.linkAt = LinkBarAt(reportedName);
     if (IsDirectoryEntryName(d.name))
         d.kind = EntryKind::Directory;
     else if (d.linkAt != MemberDetails::npos && (noData || modeLink))
@@ -77,12 +93,12 @@ void Classify(const char* reportedName, MemberDetails& d)
 
 CharValues MemberDetails::LinkName() const
 {
-    return linkAt == npos ? name : CharValues(name.begin(), name.begin() + static_cast<ptrdiff_t>(linkAt));
+    return linkAt == npos ? name : CharValuesOf(BytesOf(name).substr(0, linkAt));
 }
 
 CharValues MemberDetails::LinkTarget() const
 {
-    return linkAt == npos ? CharValues() : CharValues(name.begin() + static_cast<ptrdiff_t>(linkAt) + 1, name.end());
+    return linkAt == npos ? CharValues() : CharValuesOf(BytesOf(name).substr(linkAt + 1));
 }
 
 const MemberDetails* ArchiveDetails::ForRow(uint32_t row) const

@@ -49,7 +49,7 @@ struct MemberDetails {
     EntryKind kind = EntryKind::File;
     // The name as the reader gives it, as the filter's character values
     // (the row's name for a row).  A symbolic link's name is `name|target`:
-    // linkAt is the index of that '|' character (npos for others).
+    // linkAt is where that '|' is in the name's bytes (npos for others).
     CharValues name;
     size_t linkAt = npos;
     int32_t row = -1;            // the filter's row; -1 for a directory entry or an unmatched header

@@ -103,31 +103,14 @@ void AppendCp932Component(std::string& out, const std::string& bytes)
 }
 
 // The length of the UTF-8 sequence of a character above U+007F at
-// bytes[at]: 2, 3 or 4, or 0 where the bytes are no such sequence (an
-// overlong form, a surrogate, a value above U+10FFFF, a stray
-// continuation byte or a cut sequence).  A C1 control (U+0080-U+009F) is
-// valid UTF-8; `control` tells it.
-size_t Utf8SequenceLength(const std::string& bytes, size_t at, bool* control = nullptr)
+// bytes[at] (Utf8SequenceLength), 0 where there is none; `control` tells
+// a C1 control (U+0080-U+009F), which is valid UTF-8.
+size_t Utf8Sequence(const std::string& bytes, size_t at, bool* control)
 {
-    uint8_t lead = static_cast<uint8_t>(bytes[at]);
-    size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
-                    : lead >= 0xE0 && lead <= 0xEF ? 3
-                    : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                   : 0;
-    if (length == 0 || at + length > bytes.size())
-        return 0;
-    uint32_t value = lead & (0x7F >> length);
-    for (size_t k = 1; k < length; ++k) {
-        uint8_t next = static_cast<uint8_t>(bytes[at + k]);
-        if ((next & 0xC0) != 0x80)
-            return 0;
-        value = value << 6 | (next & 0x3F);
-    }
-    static const uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (value < kLeast[length] || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF)
-        return 0;
-    if (control != nullptr)
-        *control = value < 0xA0;
+    uint32_t value = 0;
+    const uint8_t* text = reinterpret_cast<const uint8_t*>(bytes.data());
+    size_t length = Utf8SequenceLength(text, static_cast<uint32_t>(bytes.size()), static_cast<uint32_t>(at), &value);
+    *control = value < 0xA0;
     return length;
 }
 
@@ -139,7 +122,7 @@ void AppendUtf8Component(std::string& out, const std::string& bytes)
     for (size_t i = 0; i < bytes.size();) {
         uint8_t b = static_cast<uint8_t>(bytes[i]);
         bool control = false;
-        size_t length = b < 0x80 ? 0 : Utf8SequenceLength(bytes, i, &control);
+        size_t length = b < 0x80 ? 0 : Utf8Sequence(bytes, i, &control);
         if (IsPrintableAscii(b)) {
             out.push_back(static_cast<char>(b));
             ++i;
@@ -180,24 +163,6 @@ void AppendDisplayComponent(std::string& out, const std::string& bytes, NameEnco
     case NameEncoding::Latin1: AppendLatin1Component(out, bytes); break;
     default: AppendCp932Component(out, bytes); break;
     }
-}
-
-// Whether the bytes are UTF-8 with at least one character above U+007F.
-bool IsUtf8BeyondAscii(const std::string& bytes)
-{
-    bool beyond = false;
-    for (size_t i = 0; i < bytes.size();) {
-        if (static_cast<uint8_t>(bytes[i]) < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t length = Utf8SequenceLength(bytes, i);
-        if (length == 0)
-            return false;
-        beyond = true;
-        i += length;
-    }
-    return beyond;
 }
 
 bool AllPrintableAscii(const CharValues& chars)
@@ -248,7 +213,11 @@ NameEncoding EncodingOf(const CharValues& chars)
         return gNameEncoding;
     if (AllPrintableAscii(chars))
         return NameEncoding::Cp932;
-    return IsUtf8BeyondAscii(BytesOf(chars)) ? NameEncoding::Utf8 : NameEncoding::Cp932;
+    // The filter's own test: where it is true, the filter too went by
+    // UTF-8 characters to find the name's separators.
+    const std::string bytes = BytesOf(chars);
+    const uint8_t* text = reinterpret_cast<const uint8_t*>(bytes.data());
+    return IsUtf8BeyondAscii(text, static_cast<uint32_t>(bytes.size())) ? NameEncoding::Utf8 : NameEncoding::Cp932;
 }
 
 std::vector<std::string> RawComponents(const CharValues& chars)

@@ -1,10 +1,14 @@
 // Member names as the filter delivers them, and as lzhview shows and
 // writes them.  The filter hands a text field over as 16-bit character
-// values: a byte 0x20-0x7F is one character, any other byte starts a
-// two-byte character (high byte first) unless it is the field's last byte.
-// Backslashes that are whole characters separate the directories of a path
-// (the filter turns every separator of the archive into one); a 0x5C that
-// is the second byte of a two-byte character is part of that character.
+// values, as Shift_JIS makes characters: a lead byte (0x81-0x9F,
+// 0xE0-0xFC) with a byte after it is a two-byte character (high byte
+// first), every other byte of 0x20 and above is one (half-width katakana
+// among them), a byte below 0x20 starts a two-byte character unless it is
+// the field's last.  Backslashes separate the directories of a path (the
+// filter turns every separator of the archive into one): in Shift_JIS
+// those that are whole characters, a 0x5C that is the second byte of a
+// two-byte character being part of it; in a name that is UTF-8 beyond
+// ASCII every 0x5C byte, as the filter takes it too.
 #ifndef LZHVIEW_NAMES_H
 #define LZHVIEW_NAMES_H
 
@@ -28,7 +32,8 @@ void AppendBytes(std::string& out, const CharValues& chars);
 std::string BytesOf(const CharValues& chars);
 
 // How the bytes of names are read (--encoding): Auto takes a name that is
-// valid UTF-8 and not plain ASCII as UTF-8, every other as code page 932.
+// valid UTF-8 and not plain ASCII as UTF-8, every other as code page 932,
+// as the filter reads the name's separators.
 enum class NameEncoding { Auto, Cp932, Utf8, Latin1 };
 
 // The choice for the whole run; Auto until set.

@@ -206,7 +206,10 @@ TEST_F(ExtractAttributes, LinksAreMadeWithTheirTargetsAndNeverWrittenThrough)
     lzhtools::Member through = lzhtools::StoredMember("passwd", ToBytes("evil\n"), 2);
     through.ext.push_back(lzhtools::DirectoryExt("abs\xFF"));
     lzhtools::Member target = lzhtools::StoredMember("target.txt", ToBytes("t\n"), 1);
-    a.members = {up, abs, moded, through, target};
+    // A UTF-8 name (語) whose last byte, 0x9E, would pair with the '|' as
+    // Shift_JIS characters.
+    lzhtools::Member utf8 = EntryWithoutData("\xE8\xAA\x9E|target.txt", 2);
+    a.members = {up, abs, moded, through, target, utf8};
     std::string path = Write(a), out = dir / "out";
     auto linkOf = [](const std::string& p) {
         char buf[512] = {};
@@ -223,6 +226,7 @@ TEST_F(ExtractAttributes, LinksAreMadeWithTheirTargetsAndNeverWrittenThrough)
         EXPECT_EQ(linkOf(out + "/sub/up"), "../target.txt");
         EXPECT_EQ(linkOf(out + "/abs"), dir.path);
         EXPECT_EQ(linkOf(out + "/moded"), "sub");
+        EXPECT_EQ(linkOf(out + "/\xE8\xAA\x9E"), "target.txt");
         EXPECT_EQ(Lstat(out + "/abs").st_mtime, 1400000000);
         if (*again == '\0') {
             // The second run without -f: every link exists already.

@@ -387,9 +387,11 @@ TEST_F(Lzhview, ShortOptionsCombineAndQuietSilences)
 TEST_F(Lzhview, EncodingsReadNamesAndNameFiles)
 {
     const std::string utf8 = "na\xC3\xAFve.txt", latin1 = "caf\xE9.txt";
-    // A three-byte character before a separator: the filter joins the
-    // character's last byte and the backslash into one character value.
-    const std::string utf8Path = "\xE3\x82\xBD\\a.txt";
+    // A three-byte character before a separator, its last byte a Shift_JIS
+    // lead byte: the filter joins that byte and the backslash into one
+    // character value, and the name, being UTF-8, has its separator all
+    // the same; read as code page 932 it has none.
+    const std::string utf8Path = "\xE8\xAA\x9E\\a.txt";
     lzhtools::Archive a;
     a.members = {lzhtools::StoredMember(utf8, ToBytes("u\n"), 1), lzhtools::StoredMember(latin1, ToBytes("l\n"), 1),
                  lzhtools::StoredMember(kSjisName, ToBytes("s\n"), 1),
@@ -400,12 +402,12 @@ TEST_F(Lzhview, EncodingsReadNamesAndNameFiles)
         const char* option;
         std::vector<std::string> names;   // as listed and as written, in row order
     } cases[] = {
-        {"--encoding=auto", {utf8, "caf\\xE9.txt", sjisShown, "\xE3\x82\xBD/a.txt"}},
+        {"--encoding=auto", {utf8, "caf\\xE9.txt", sjisShown, "\xE8\xAA\x9E/a.txt"}},
         {"--encoding=latin1",
-         {"na\xC3\x83\xC2\xAFve.txt", "caf\xC3\xA9.txt", "\\x83/\\x83t\\x83g.txt", "\xC3\xA3\\x82\xC2\xBD/a.txt"}},
-        {"--encoding=utf-8", {utf8, "caf\\xE9.txt", "\\x83/\\x83t\\x83g.txt", "\xE3\x82\xBD/a.txt"}},
+         {"na\xC3\x83\xC2\xAFve.txt", "caf\xC3\xA9.txt", "\\x83/\\x83t\\x83g.txt", "\xC3\xA8\xC2\xAA\\x9E/a.txt"}},
+        {"--encoding=utf-8", {utf8, "caf\\xE9.txt", "\\x83/\\x83t\\x83g.txt", "\xE8\xAA\x9E/a.txt"}},
         {"--encoding=cp932",
-         {"na\xEF\xBE\x83\xEF\xBD\xAFve.txt", "caf\\xE9.txt", sjisShown, "\xE7\xB9\xA7\xEF\xBD\xBD\\a.txt"}},
+         {"na\xEF\xBE\x83\xEF\xBD\xAFve.txt", "caf\\xE9.txt", sjisShown, "\xE9\x9A\xB1\xE6\x9D\xA4" "a.txt"}},
     };
     for (const Case& c : cases) {
         Result r = Invoke({"list", "--tsv", c.option, path});

@@ -165,8 +165,16 @@ TEST(Listing, TextFieldsSplitIntoOneAndTwoByteCharacters)
         {"\x01" "A", Chars({0x0141})},
         {"\x7F\x20", Chars({0x7F, 0x20})},
         {"\x1F", Chars({0x1F})},
-        {"\x80\x80\x80", Chars({0x8080, 0x80})},
         {"a\x83\x5C" "b", Chars({'a', 0x835C, 'b'})},
+        // Shift_JIS lead bytes are 0x81-0x9F and 0xE0-0xFC; every other
+        // byte from 0x80 on is a character of its own: the half-width
+        // katakana 0xA1-0xDF (a separator after one stays one), 0x80, 0xA0
+        // and 0xFD-0xFF.
+        {"\xB1", Chars({0x00B1})},
+        {"\xB1\\b", Chars({0x00B1, '\\', 'b'})},
+        {"\xB1\xB2\xB3\x83\x5C", Chars({0x00B1, 0x00B2, 0x00B3, 0x835C})},
+        {"\xA1\xDF\x80\xA0\xFD\xFE\xFF", Chars({0x00A1, 0x00DF, 0x0080, 0x00A0, 0x00FD, 0x00FE, 0x00FF})},
+        {"\x81\x40\x9F\xFC\xE0\x5C\xFC\xB1", Chars({0x8140, 0x9FFC, 0xE05C, 0xFCB1})},
     };
     std::vector<Member> members;
     for (const TextCase& c : cases)

@@ -326,6 +326,11 @@ TEST_F(Reader, NamesFromExtendedHeaders)
         {1, "a", {DirectoryExt("\x95\x5C")}, "\x95\x5C\\a"},
         {1, "a", {DirectoryExt(std::string("d\0\xFFjunk", 7))}, "d\\a"},
         {2, "", {FileNameExt(""), DirectoryExt("docs")}, "docs\\"},
+        // A half-width katakana is one character: the 0xFF after it is
+        // the text's separator, and none is added.
+        {1, "a", {DirectoryExt("\xB1\xFF")}, "\xB1\\a"},
+        // A later directory text goes in front of an earlier one.
+        {2, "", {DirectoryExt("b\xFF"), DirectoryExt("a"), FileNameExt("f")}, "a\\b\\f"},
     };
     for (const NameCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -140,31 +140,70 @@ void AppendToName(char* name, const uint8_t* text, uint32_t length)
     name[used] = 0;
 }
 
-// A directory text (0xFF or "/" separating directories, up to a NUL) goes
-// in front of the name, with a backslash between the two unless the text
-// already ends in a separator character; the result is cut at 256
+// The directory text of a header's directory extended headers, kept while
+// the chain is read and put in front of the name after it (JoinPath): the
+// file name may come later in the chain, and how the characters of the
+// whole name go decides whether the text ends in a separator.
+struct DirectoryText {
+    char text[kNameChars + 1];   // 0xFF and "/" turned into backslashes
+    uint32_t length;
+    bool closed;                 // the text ended in 0xFF, its own separator
+};
+
+// Puts `front` (frontLength bytes, `closed` as in DirectoryText) in front
+// of `path`, with a backslash between the two unless the text already ends
+// in a separator: its last byte was 0xFF, or its last character is a
+// backslash, by UTF-8 characters where the joined text is UTF-8 beyond
+// ASCII and by Shift_JIS characters otherwise.  The result is cut at 256
 // characters.
-void PrependDirectory(LzhHeader* hdr, const uint8_t* text, uint32_t length)
+void JoinPath(char* path, const char* front, uint32_t frontLength, bool closed)
 {
-    char path[kNameChars + 1];
-    uint32_t used = 0;
-    for (uint32_t i = 0; i < length && text[i] != 0 && used < kNameChars; ++i)
-        path[used++] = text[i] == 0xFF || text[i] == '/' ? '\\' : static_cast<char>(text[i]);
-    path[used] = 0;
-    if (used != 0 && !EndsInBackslash(path))
-        AppendToName(path, reinterpret_cast<const uint8_t*>("\\"), 1);
-    AppendToName(path, reinterpret_cast<const uint8_t*>(hdr->name), kNameChars);
-    memcpy(hdr->name, path, sizeof path);
+    if (frontLength == 0)
+        return;
+    char joined[kNameChars + 1];
+    memcpy(joined, front, frontLength);
+    joined[frontLength] = 0;
+    AppendToName(joined, reinterpret_cast<const uint8_t*>(path), kNameChars);
+    const uint8_t* text = reinterpret_cast<const uint8_t*>(joined);
+    const bool utf8 = IsUtf8BeyondAscii(text, static_cast<uint32_t>(strlen(joined)));
+    if (!closed && !EndsInBackslashAs(text, frontLength, utf8)) {
+        joined[frontLength] = 0;
+        AppendToName(joined, reinterpret_cast<const uint8_t*>("\\"), 1);
+        AppendToName(joined, reinterpret_cast<const uint8_t*>(path), kNameChars);
+    }
+    memcpy(path, joined, sizeof joined);
 }
 
-// The data of a file-name or directory extended header: the name or path
-// it carries joins hdr->name.
-void ActOnExtHeader(LzhHeader* hdr, uint8_t type, const uint8_t* data, uint32_t length)
+// A directory extended header's text (0xFF or "/" separating directories,
+// up to a NUL) joins `dir`; a later one goes in front of an earlier one.
+void KeepDirectory(DirectoryText* dir, const uint8_t* data, uint32_t length)
+{
+    char text[kNameChars + 1];
+    uint32_t used = 0;
+    bool closed = false;
+    for (uint32_t i = 0; i < length && data[i] != 0 && used < kNameChars; ++i) {
+        closed = data[i] == 0xFF;
+        text[used++] = data[i] == 0xFF || data[i] == '/' ? '\\' : static_cast<char>(data[i]);
+    }
+    text[used] = 0;
+    if (dir->length != 0) {
+        JoinPath(dir->text, text, used, closed);
+        dir->length = static_cast<uint32_t>(strlen(dir->text));
+        return;
+    }
+    memcpy(dir->text, text, used + 1);
+    dir->length = used;
+    dir->closed = closed;
+}
+
+// The data of a file-name or directory extended header: the name joins
+// hdr->name, a directory's text `dir`.
+void ActOnExtHeader(LzhHeader* hdr, DirectoryText* dir, uint8_t type, const uint8_t* data, uint32_t length)
 {
     if (type == kExtFileName)
         AppendToName(hdr->name, data, length);
     else if (type == kExtDirName)
-        PrependDirectory(hdr, data, length);
+        KeepDirectory(dir, data, length);
 }
 
 // The `length` data bytes of a Unix mode, owner or time extended header
@@ -182,14 +221,15 @@ void KeepUnixField(LzhHeader* hdr, uint8_t type, const uint8_t* data, uint32_t l
 
 // One extended header of `size` bytes at the current input position,
 // its next-size field `sizeBytes` wide (2, or 4 at level 3): acts on its
-// type and sets *nextSize to the size of the next one.  One of up to 100
-// bytes is read whole.  A longer one is read in parts: its type byte; for
-// a file name or a directory the first 256 bytes of its data, as much as a
-// name holds, and any other type is not acted on; the rest is skipped,
-// then its next-size field is read.  One shorter than a type byte and a
-// size field ends the chain.  False when a read failed or came short: the
-// header is cut there.
-bool ReadOneExtHeader(LzhHeader* hdr, const HeaderSource* src, uint32_t size, uint32_t sizeBytes, uint32_t* nextSize)
+// type (a directory's text goes to `dir`) and sets *nextSize to the size
+// of the next one.  One of up to 100 bytes is read whole.  A longer one is
+// read in parts: its type byte; for a file name or a directory the first
+// 256 bytes of its data, as much as a name holds, and any other type is
+// not acted on; the rest is skipped, then its next-size field is read.
+// One shorter than a type byte and a size field ends the chain.  False
+// when a read failed or came short: the header is cut there.
+bool ReadOneExtHeader(LzhHeader* hdr, DirectoryText* dir, const HeaderSource* src, uint32_t size, uint32_t sizeBytes,
+                      uint32_t* nextSize)
 {
     uint8_t ext[1 + kNameChars];
     memset(ext, 0, sizeof ext);
@@ -200,7 +240,7 @@ bool ReadOneExtHeader(LzhHeader* hdr, const HeaderSource* src, uint32_t size, ui
         if (size < 1 + sizeBytes)
             return true;
         const uint32_t dataBytes = size - 1 - sizeBytes;
-        ActOnExtHeader(hdr, ext[0], ext + 1, dataBytes);
+        ActOnExtHeader(hdr, dir, ext[0], ext + 1, dataBytes);
         KeepUnixField(hdr, ext[0], ext + 1, dataBytes);
         const uint16_t nextAt = static_cast<uint16_t>(size - sizeBytes);
         *nextSize = sizeBytes == 2 ? get_word(ext, nextAt) : get_dword(ext, nextAt);
@@ -214,7 +254,7 @@ bool ReadOneExtHeader(LzhHeader* hdr, const HeaderSource* src, uint32_t size, ui
         kept = dataBytes < kNameChars ? dataBytes : static_cast<uint32_t>(kNameChars);
         if (!ReadWhole(src, ext + 1, static_cast<uint16_t>(kept)))
             return false;
-        ActOnExtHeader(hdr, ext[0], ext + 1, kept);
+        ActOnExtHeader(hdr, dir, ext[0], ext + 1, kept);
     }
     SkipInput(src, static_cast<int32_t>(dataBytes - kept));
     uint8_t sizeField[4] = {0, 0, 0, 0};
@@ -413,15 +453,17 @@ int32_t ReadLevel3(LzhHeader* hdr, const HeaderSource* src, uint32_t start)
     ReadLevel2Fields(hdr, buf);
     uint32_t chainBytes = kLevel3FixedBytes;
     uint32_t ext = get_dword(buf, 28);
+    DirectoryText dir = {};
     while (ext >= 1 + kLevel3SizeWidth) {
         if (ext > kLevel3MaxBytes - chainBytes)
             return kHeaderBad;
         uint32_t next = 0;
-        if (!ReadOneExtHeader(hdr, src, ext, kLevel3SizeWidth, &next))
+        if (!ReadOneExtHeader(hdr, &dir, src, ext, kLevel3SizeWidth, &next))
             return kHeaderEndOfArchive;
         chainBytes += ext;
         ext = next;
     }
+    JoinPath(hdr->name, dir.text, dir.length, dir.closed);
     hdr->dataPos = start + chainBytes;
     if (size > chainBytes) {
         SkipInput(src, static_cast<int32_t>(size - chainBytes));
@@ -516,7 +558,8 @@ int32_t bad_header(const HeaderSource* src)
 // Reads the chain that starts with an extended header of hdr->extSize
 // bytes.  For levels 0 and 1, extSize ends as the bytes of the chain (the
 // packed size counts them); for level 2 it ends as 0.
-// hdr->dataPos advances past every extended header read.
+// hdr->dataPos advances past every extended header read.  The directory
+// text of the chain goes in front of the name once the chain is read.
 //
 // A level-0/1 chain lies inside the member's packed size (the next header
 // follows it), so it is read only as far as that reaches: an extended
@@ -533,14 +576,16 @@ int32_t ReadLzhExtHeader(LzhHeader* hdr, const HeaderSource* src)
     const uint32_t room = hdr->level == 2 ? UINT32_MAX : hdr->packedSize;
     uint32_t chainBytes = 0;
     uint16_t size = static_cast<uint16_t>(hdr->extSize);
+    DirectoryText dir = {};
     while (size != 0 && size <= room - chainBytes) {
         uint32_t next = 0;
-        if (!ReadOneExtHeader(hdr, src, size, 2, &next))
+        if (!ReadOneExtHeader(hdr, &dir, src, size, 2, &next))
             return kHeaderEndOfArchive;
         hdr->dataPos += size;
         chainBytes += size;
         size = static_cast<uint16_t>(next);
     }
+    JoinPath(hdr->name, dir.text, dir.length, dir.closed);
     if (hdr->level == 2)
         hdr->extSize = 0;
     else
