@@ -12,7 +12,7 @@
 #include "vu_dov/catalogue/listing.h"
 #include "vu_dov/interface/buffers.h"
 #include "vu_dov/interface/exports.h"
-#include "vu_dov/interface/output_routines.h"
+#include "vu_dov/host_link/output_routines.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-#include "../interface/host_link.h"
+#include "../host_link/host_link.h"
 #include "lzh_header.h"
 
 // What the header reader reads from: the archive stream standing at

@@ -8,7 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "../interface/output_routines.h"
+#include "../host_link/output_routines.h"
 #include "dos_time.h"
 #include "header_reader.h"
 #include "name_text.h"

@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-#include "../interface/host_link.h"
+#include "../host_link/host_link.h"
 #include "listing_state.h"
 
 // Not a size but a verdict: 1 when a header lies in the first 4096 bytes of

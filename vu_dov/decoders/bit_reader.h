@@ -16,7 +16,7 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "../interface/host_link.h"
+#include "../host_link/host_link.h"
 #include "decoder_state.h"
 
 // The reader's state is in `reader`; its packed bytes come through `link`.

@@ -10,9 +10,9 @@
 #include "../catalogue/open.h"
 #include "../catalogue/section.h"
 #include "../extract/driver.h"
+#include "../host_link/output_routines.h"
 #include "buffers.h"
 #include "exports.h"
-#include "output_routines.h"
 #include "record_parts.h"
 
 namespace {
@@ -196,10 +196,6 @@ VW_EXPORT uint32_t VwStreamSeek(void) { return 0; }
 VW_EXPORT void VwStreamReadRecord(void) {}
 VW_EXPORT void VwGetSectionDataFunc(void) {}
 VW_EXPORT void VwSetSectionDataFunc(void) {}
-
-// Default of every output routine slot.  It answers 0, so an uninstalled
-// RtnBreak lets a listing go on and an uninstalled RtnAbort reports 0.
-VW_EXPORT uint32_t SODummy(void) { return 0; }
 
 // -- the catalogue: open, section, listing ---------------------------------
 

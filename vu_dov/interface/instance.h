@@ -17,8 +17,8 @@
 #include "../catalogue/lzh_header.h"
 #include "../decoders/decoder_state.h"
 #include "../extract/member_window.h"
+#include "../host_link/host_link.h"
 #include "exports.h"
-#include "host_link.h"
 
 // Indexes of the fourteen decoder buffers, in allocation order.
 enum DecoderBuffer {

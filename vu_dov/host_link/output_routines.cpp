@@ -1,8 +1,6 @@
 // Installing, defaulting and calling the host's output routines.
 #include "output_routines.h"
 
-#include "exports.h"
-
 namespace {
 
 // Routine ids in the order of their slots in the record.
@@ -93,3 +91,7 @@ void ResetOutputRoutines(HostLink* link)
     for (int slot = 0; slot < kSoRoutineCount; ++slot)
         link->soRtn[slot] = reinterpret_cast<SoRtn>(&SODummy);
 }
+
+// Default of every output routine slot.  It answers 0, so an uninstalled
+// RtnBreak lets a listing go on and an uninstalled RtnAbort reports 0.
+VW_EXPORT uint32_t SODummy(void) { return 0; }

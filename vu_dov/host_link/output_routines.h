@@ -1,7 +1,7 @@
 // The host's output routines, addressed by routine id 1-118.  Every call
 // passes the routine's own arguments, then userWord1 and userWord2.
-#ifndef VU_DOV_INTERFACE_OUTPUT_ROUTINES_H
-#define VU_DOV_INTERFACE_OUTPUT_ROUTINES_H
+#ifndef VU_DOV_HOST_LINK_OUTPUT_ROUTINES_H
+#define VU_DOV_HOST_LINK_OUTPUT_ROUTINES_H
 
 #include <stdint.h>
 
@@ -17,6 +17,9 @@ uint32_t SoCall1(const HostLink* link, int32_t id, uint32_t a);
 uint32_t SoCall2(const HostLink* link, int32_t id, uint32_t a, uint32_t b);
 uint32_t SoCall3(const HostLink* link, int32_t id, uint32_t a, uint32_t b, uint32_t c);
 uint32_t SoCall4(const HostLink* link, int32_t id, uint32_t a, uint32_t b, uint32_t c, uint32_t d);
+
+// The default output routine: does nothing, answers 0.
+VW_EXPORT uint32_t SODummy(void);
 
 // Installs routine `id` (1-118; null installs SODummy); other ids change
 // nothing.

@@ -1,8 +1,8 @@
 // Host streams: records owned by the host that begin with five operation
 // slots.  The filter passes the record itself as the first argument of
 // each operation and never opens a file of its own.
-#ifndef VU_DOV_INTERFACE_HOST_STREAM_H
-#define VU_DOV_INTERFACE_HOST_STREAM_H
+#ifndef VU_DOV_HOST_LINK_HOST_STREAM_H
+#define VU_DOV_HOST_LINK_HOST_STREAM_H
 
 #include <stddef.h>
 #include <stdint.h>

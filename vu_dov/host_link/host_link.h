@@ -1,12 +1,16 @@
 // The host link: what the host handed the filter for one open archive —
 // its streams, its routines and user words — and the I/O buffer that the
 // archive is read through.
-#ifndef VU_DOV_INTERFACE_HOST_LINK_H
-#define VU_DOV_INTERFACE_HOST_LINK_H
+#ifndef VU_DOV_HOST_LINK_HOST_LINK_H
+#define VU_DOV_HOST_LINK_HOST_LINK_H
 
 #include <stdint.h>
 
 #include "host_stream.h"
+
+// What the library exports: C linkage, default visibility (everything
+// else is hidden).
+#define VW_EXPORT extern "C" __attribute__((visibility("default")))
 
 // Host progress routine: (progressUser, percent) -> nonzero (16-bit) asks
 // to stop.
