@@ -291,7 +291,7 @@ TEST(AllocationDiscipline, LargeWindowOnFirstUseAndItsFailure)
     alloc_hooks::Arm();
     f.streamClose(in.stream(), inst);
     alloc_hooks::Disarm();
-    EXPECT_EQ(alloc_hooks::frees, 16 + 3) << "close releases the sixteen buffers of the open and the windows'";
+    EXPECT_EQ(alloc_hooks::frees, 15 + 3) << "close releases the fifteen buffers of the open and the windows'";
     f.freeProc(inst);
 }
 

@@ -550,8 +550,8 @@ int32_t ReadLzhExtHeader(LzhHeader* hdr, const HeaderSource* src)
 
 // Reads one header from the current position of `input`, which curPos
 // holds, into `hdr`.  0: read, and the input stands at the member's first
-// packed byte; 1: format error (the caller sets errorFlag); 2: end of the archive (a
-// zero byte, or a stream that ends inside the header).
+// packed byte; 1: format error; 2: end of the archive (a zero byte, or a
+// stream that ends inside the header).
 int32_t ReadLzhHeader(LzhHeader* hdr, const HeaderSource* src)
 {
     uint8_t* buf = src->ioBuffer;

@@ -26,7 +26,7 @@ constexpr uint32_t kLevel3MaxBytes = 1u << 20;
 
 enum HeaderResult {
     kHeaderRead = 0,
-    kHeaderBad = 1,          // format error; the caller sets errorFlag
+    kHeaderBad = 1,          // format error
     kHeaderEndOfArchive = 2,
 };
 
@@ -39,14 +39,11 @@ enum HeaderResult {
 int32_t ReadLzhHeader(LzhHeader* hdr, const HeaderSource* src);
 
 // ReadLzhHeader from the host link's archive stream, position and I/O
-// buffer; a format error sets the link's errorFlag.
-inline int32_t ReadLinkedHeader(LzhHeader* hdr, HostLink* link)
+// buffer.
+inline int32_t ReadLinkedHeader(LzhHeader* hdr, const HostLink* link)
 {
     const HeaderSource src = {link->input, link->ioBuffer, link->curPos};
-    int32_t result = ReadLzhHeader(hdr, &src);
-    if (result == kHeaderBad)
-        link->errorFlag = 1;
-    return result;
+    return ReadLzhHeader(hdr, &src);
 }
 
 // A verdict, not a header: 0 if the bytes in the I/O buffer look like a

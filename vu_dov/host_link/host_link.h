@@ -28,7 +28,6 @@ enum { kIoBufferSize = 8192 };
 struct HostLink {
     ProgressFn progressFn;
     uint32_t progressUser;
-    uint16_t errorFlag;
 
     void* ioBufferHandle;
     uint8_t* ioBuffer;

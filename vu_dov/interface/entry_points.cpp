@@ -258,7 +258,6 @@ VW_EXPORT uint32_t VwDoSpecial(VwStream* input, const VwExtractRequest* request,
     LockBuffers(inst);
     inst->link.progressFn = progress;
     inst->link.progressUser = progressUser;
-    inst->link.errorFlag = 0;
     *result = ZE_EXTRACT_OK;
     inst->link.input = input;
     inst->link.output = request->output;
@@ -269,8 +268,7 @@ VW_EXPORT uint32_t VwDoSpecial(VwStream* input, const VwExtractRequest* request,
         UnLockBuffers(inst);
         return SoCall1(&inst->link, ZE_RTN_ABORT, 0);
     }
-    inst->link.errorFlag = outcome == kMemberFailed ? 1 : 0;
-    *result = inst->link.errorFlag != 0 ? ZE_EXTRACT_FAILED : ZE_EXTRACT_OK;
+    *result = outcome == kMemberFailed ? ZE_EXTRACT_FAILED : ZE_EXTRACT_OK;
     UnLockBuffers(inst);
     return 0;
 }

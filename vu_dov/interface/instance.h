@@ -20,9 +20,8 @@
 #include "../host_link/host_link.h"
 #include "exports.h"
 
-// Indexes of the fourteen decoder buffers, in allocation order.
+// Indexes of the thirteen decoder buffers, in allocation order.
 enum DecoderBuffer {
-    kBufWindow,
     kBufChild,
     kBufParent,
     kBufFreqClass,
