@@ -2,18 +2,19 @@
 # Runs every fuzz target (fuzz/targets.def) for SECONDS seconds, all at
 # once, so that a run takes SECONDS whatever the machine, each in
 # libFuzzer's fork mode so that a finding does not end the run, with the
-# cores shared out among them as workers (one each at least).  A run starts from the
-# kept corpus (fuzz/corpus/TARGET.tar.gz, unpacked into BUILD/kept/TARGET/,
-# with the inputs of a folder fuzz/corpus/TARGET/ if there is one), the seeds of make_seeds (the
-# project's own archives and packed members, and those of the archives in
-# ../shared/corpus when it is there) and the regression inputs,
-# and grows a work corpus of its own in BUILD/corpus/TARGET/.  What it
-# finds is kept in BUILD/findings/TARGET/.  With KEEP=1 the findings are
-# copied into tests/fuzz_regressions/TARGET/, and the kept corpus is
-# replaced by a minimized merge (-merge=1) of itself, the work corpus and
-# the project's own seeds, packed again into fuzz/corpus/TARGET.tar.gz
-# (a folder fuzz/corpus/TARGET/ then goes); the corpus's seeds take part
-# only through what the run grew from them.
+# cores shared out among them as workers (one each at least).  A run starts
+# from the kept corpus (fuzz/corpus/TARGET.tar.gz, unpacked into
+# BUILD/kept/TARGET/, with the inputs of a folder fuzz/corpus/TARGET/ if
+# there is one), the seeds of make_seeds (the project's own archives and
+# packed members, and those of the archives in ../shared/corpus when it is
+# there) and the regression inputs, and grows a work corpus of its own in
+# BUILD/corpus/TARGET/.  What it finds is kept in
+# BUILD/findings/TARGET/.  With KEEP=1 the findings are copied into
+# tests/fuzz_regressions/TARGET/, and the kept corpus is replaced by a
+# minimized merge (-merge=1) of itself, the work corpus and the project's
+# own seeds, packed again into fuzz/corpus/TARGET.tar.gz (a folder
+# fuzz/corpus/TARGET/ then goes); the corpus's seeds take part only through
+# what the run grew from them.
 # Prints executions and coverage per target; exits 1 on any finding.
 #   run.sh BUILD SECONDS [KEEP]
 set -eu

@@ -223,9 +223,9 @@ TEST(AllocationDiscipline, CorpusArchives)
             ListAndExtract(corpus::Archive(archive), archive);
 }
 
-// The decoding buffers of windows up to 8 KiB, of -lh6-/-lh7- and of
-// -lhx-: each allocated once per instance, at its first such member, and
-// released at close.  When that allocation fails, that member's result is 1 with
+// The decoding buffers of windows up to 8 KiB, of -lh6-/-lh7- and of -lhx-:
+// each allocated once per instance, at its first such member, and released
+// at close.  When that allocation fails, that member's result is 1 with
 // nothing written and no progress call, and every other member, and the
 // same member later, still comes out.
 TEST(AllocationDiscipline, LargeWindowOnFirstUseAndItsFailure)

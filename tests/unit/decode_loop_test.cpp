@@ -132,7 +132,7 @@ TEST(DecodeLoop, MatchesCrossTheRingEndAndRepeatWhatTheyWrite)
 
 // A match copied in place reads and writes back a few bytes past its end.
 // Matches whose destination, or whose source, ends at or just before the
-// ring's end keep within the window buffer (the sanitizer build watches
+// ring's end keep within the decoding buffer (the sanitizer build watches
 // it) and come out as a byte-at-a-time copy gives them.
 TEST(DecodeLoop, MatchesEndingAtTheRingsEndKeepWithinIt)
 {

@@ -32,10 +32,10 @@ enum HeaderResult {
 
 // Reads one header from the current position of `input` into `hdr`; the
 // caller keeps that position in the source's curPos (the listing and the
-// extraction both do, in the host link's), and dataPos / nextPos are counted from it.  On
-// kHeaderRead the input stands at the member's first packed byte, and
-// hdr->dataPos / hdr->nextPos hold where the packed data starts and where
-// the next header is looked for.
+// extraction both do, in the host link's), and dataPos / nextPos are
+// counted from it.  On kHeaderRead the input stands at the member's first
+// packed byte, and hdr->dataPos / hdr->nextPos hold where the packed data
+// starts and where the next header is looked for.
 int32_t ReadLzhHeader(LzhHeader* hdr, const HeaderSource* src);
 
 // ReadLzhHeader from the host link's archive stream, position and I/O

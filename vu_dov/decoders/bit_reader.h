@@ -135,7 +135,7 @@ struct BitStream {
         bitCount -= n;
     }
 
-    // Back to 16 bits or more after consume(), so that any reader may go on.
+    // Back to 16 bits or more after Consume(), so that any reader may go on.
     void Settle()
     {
         if (bitCount < 16)

@@ -1,12 +1,12 @@
 // The working buffers of an open archive: allocated once at open, released
 // at close, and made reachable through the working pointers only between
 // a lock and an unlock inside one entry point.
-#ifndef VU_DOV_EXTRACT_BUFFERS_H
-#define VU_DOV_EXTRACT_BUFFERS_H
+#ifndef VU_DOV_INTERFACE_BUFFERS_H
+#define VU_DOV_INTERFACE_BUFFERS_H
 
 #include <stdint.h>
 
-#include "../interface/instance.h"
+#include "instance.h"
 
 // Every working pointer into the decoder buffers (which have the element
 // counts of decoders/decoder_state.h): its place in the record, its

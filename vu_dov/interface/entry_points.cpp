@@ -215,7 +215,8 @@ VW_EXPORT int32_t VwStreamOpen(VwStream* input, uint32_t filterId, const char* /
         if (AllocBuffers(inst) != 0)
             return ZE_OPEN_NO_MEMORY;
         LockBuffers(inst);
-        // The buffers stay allocated, and locked, until VwStreamClose.
+        // A file without a header keeps its buffers allocated, and locked,
+        // until VwStreamClose.
         if (OpenSfxArchive(&inst->link, &inst->listing) == 0)
             return ZE_OPEN_NO_ARCHIVE;
         break;
@@ -223,7 +224,6 @@ VW_EXPORT int32_t VwStreamOpen(VwStream* input, uint32_t filterId, const char* /
         return ZE_OPEN_BAD_FILTER;
     }
     FinishOpen(&inst->link, &inst->listing, openInfo, filter);
-    // LzhInit is constant data, initialised statically.
     UnLockBuffers(inst);
     return ZE_OPEN_OK;
 }
