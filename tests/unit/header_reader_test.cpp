@@ -60,11 +60,8 @@ protected:
 
     std::string Name() const { return hdr.name; }
 
-    int32_t BadHeader() const
-    {
-        const HeaderSource source = {link.input, link.ioBuffer, link.curPos};
-        return bad_header(&source);
-    }
+    // Whether the bytes in the I/O buffer pass the plausibility test.
+    bool BufferLooksLikeHeader() const { return LooksLikeHeader(link.ioBuffer); }
 };
 
 const Bytes kHello = lzhtools::ToBytes("hello");
@@ -136,13 +133,13 @@ TEST_F(Reader, PlausibilityTest)
         Member m = StoredMember("a", kHello, 1);
         m.method = method;
         EXPECT_EQ(ReadMember(m), kHeaderRead) << method;
-        EXPECT_EQ(BadHeader(), 0) << method;
+        EXPECT_TRUE(BufferLooksLikeHeader()) << method;
     }
     for (const char* method : {"xlh5-", "-Lh5-", "-lh5x", "lh5--", "--lh5"}) {
         Member m = StoredMember("a", kHello, 1);
         m.method = method;
         EXPECT_EQ(ReadMember(m), kHeaderBad) << method;
-        EXPECT_EQ(BadHeader(), 1) << method;
+        EXPECT_FALSE(BufferLooksLikeHeader()) << method;
     }
     for (uint8_t level : {4, 0x80, 0xFF}) {
         Member m = StoredMember("a", kHello, 1);

@@ -331,7 +331,7 @@ int32_t ReadLevel01(LzhHeader* hdr, const HeaderSource* src, uint32_t start, uin
             return kHeaderEndOfArchive;
         memset(buf + kSizeBytes + bodyBytes, 0, kCommonBytes - kSizeBytes - bodyBytes);
     }
-    if (bad_header(src) != 0)
+    if (!LooksLikeHeader(buf))
         return kHeaderBad;
     ReadCommonFields(hdr, buf);
     int32_t result = ReadNameAndTail(hdr, src);
@@ -506,11 +506,6 @@ bool HeaderChecksOut(const uint8_t* header, uint32_t length)
         return ChecksumIsRight(header, length);
     uint32_t crcAt = HeaderCrcOffset(header, length);
     return crcAt != 0 && HeaderCrcIsRight(header, length, crcAt);
-}
-
-int32_t bad_header(const HeaderSource* src)
-{
-    return LooksLikeHeader(src->ioBuffer) ? 0 : 1;
 }
 
 // Reads the chain that starts with an extended header of hdr->extSize

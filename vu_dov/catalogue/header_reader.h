@@ -46,10 +46,6 @@ inline int32_t ReadLinkedHeader(LzhHeader* hdr, const HostLink* link)
     return ReadLzhHeader(hdr, &src);
 }
 
-// A verdict, not a header: 0 if the bytes in the I/O buffer look like a
-// header, 1 otherwise.
-int32_t bad_header(const HeaderSource* src);
-
 // "-" and "l" at offsets 2 and 3, "-" at offset 6 of the 7 bytes at
 // `bytes`: the method field of a header.
 bool MethodLooksRight(const uint8_t* bytes);

@@ -13,8 +13,8 @@
 #include "../host_link/output_routines.h"
 
 // The instance record is the host header's opaque VwInstance: the host
-// holds pointers to it and never looks inside.  The filter calls it
-// LzhInstance; interface/instance.h defines it.
+// holds pointers to it and never looks inside; interface/instance.h
+// defines it.
 typedef VwInstance LzhInstance;
 
 // The host's records, as the filter reads and writes them: every word the

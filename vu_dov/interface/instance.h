@@ -45,7 +45,7 @@ struct RecordStorage {
     void* decoderHandle[kDecoderBufferCount];
 };
 
-// The host header's opaque VwInstance (LzhInstance, see exports.h).
+// The host header's opaque VwInstance (see exports.h).
 struct VwInstance {
     ListingState listing;
     HostLink link;
