@@ -1,7 +1,7 @@
 # make demo   - install what is missing, build, list and extract the sample
 # make test   - install what is missing, build, run every test (also under ASan+UBSan)
 # make fuzz   - run every fuzz target FUZZ_SECONDS; findings go to tests/fuzz_regressions/,
-#               the kept corpus fuzz/corpus/ is merged anew (commit both)
+#               the kept corpus fuzz/corpus/TARGET.tar.gz is merged anew (commit both)
 # make fuzz-smoke - every fuzz target for FUZZ_SMOKE_SECONDS (15 minutes); fails on any finding
 # make bench  - extraction and listing speed through the built library (BENCH_ARGS: see bench/bench.cpp)
 # make install - the library, zuzad_ero.h, zuzad_ero.pc, lzhview, lzhmake, their man pages and

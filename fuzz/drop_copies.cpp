@@ -1,7 +1,7 @@
 // Removes from the given folders every file that holds a run of 64 bytes
-// (of some variety) found as they are in a file of the reference folder: kept fuzz inputs
-// that a run grew from other archivers' archives carry pieces of those
-// archives, and those stay out of the project's own files.
+// (of some variety) found as they are in a file of the reference folder:
+// kept fuzz inputs that a run grew from other archivers' archives carry
+// pieces of those archives, and those stay out of the project's own files.
 //   drop_copies REFERENCE_DIR DIR...
 #include <stdio.h>
 

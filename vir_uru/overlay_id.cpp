@@ -13,7 +13,7 @@ constexpr OverlayIdEntry Entry(uint16_t filterId, const char* name)
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) constinit const OverlayIdEntry VwOverlayId[kOverlayEntryCount] = {
+VW_EXPORT constinit const OverlayIdEntry VwOverlayId[kOverlayEntryCount] = {
     Entry(ZE_FILTER_PLAIN, kPlainFormatName),
     Entry(ZE_FILTER_SFX, kSfxFormatName),
 };

@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include "../include/zuzad_ero.h"
+#include "../vu_dov/host_link/host_link.h"
 
 enum {
     kOverlayEntryCount = 2,
@@ -32,6 +33,6 @@ static_assert(offsetof(OverlayIdEntry, kind) == 2 && offsetof(OverlayIdEntry, fo
                   sizeof(OverlayIdEntry) == 44,
               "an overlay entry is 44 bytes: id, kind, name");
 
-extern "C" __attribute__((visibility("default"))) const OverlayIdEntry VwOverlayId[kOverlayEntryCount];
+VW_EXPORT const OverlayIdEntry VwOverlayId[kOverlayEntryCount];
 
 #endif

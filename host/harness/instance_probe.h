@@ -20,7 +20,7 @@ inline bool BuffersUnlocked(const VwInstance* inst)
 // when it came out whole.
 inline MemberFault LastMemberFault(const VwInstance* inst)
 {
-    return static_cast<MemberFault>(inst->member.fault);
+    return inst->member.fault;
 }
 
 }  // namespace host

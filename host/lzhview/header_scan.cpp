@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "vu_dov/catalogue/header_reader.h"
-#include "vu_dov/interface/host_link.h"
+#include "vu_dov/host_link/host_link.h"
 
 namespace lzhview {
 namespace {

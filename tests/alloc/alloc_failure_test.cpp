@@ -68,17 +68,17 @@ TEST(AllocBuffers, EveryFailureReleasesEverythingAndCloseIsSafe)
     if (whole.result == ZE_OPEN_BAD_FILTER)
         GTEST_SKIP() << "opening is not built yet";
     ASSERT_EQ(whole.result, 0);
-    ASSERT_EQ(whole.allocations, 16) << "location table, I/O buffer, fourteen decoder buffers";
+    ASSERT_EQ(whole.allocations, 15) << "location table, I/O buffer, thirteen decoder buffers";
     EXPECT_EQ(whole.live, 0) << "close releases everything";
 
     for (uint16_t id : {ZE_FILTER_PLAIN, ZE_FILTER_SFX}) {
-        for (int fail = 0; fail < 16; ++fail) {
+        for (int fail = 0; fail < 15; ++fail) {
             Counts c = OpenWithFailure(id, fail, true);
             EXPECT_EQ(c.result, ZE_OPEN_NO_MEMORY) << "filter " << id << " allocation " << fail;
             EXPECT_EQ(c.live, 0) << "filter " << id << " allocation " << fail;
             // A failure in the first two gives up at once; later ones are
             // all requested anyway.
-            EXPECT_EQ(c.allocations, fail < 2 ? 2 : 16) << "filter " << id << " allocation " << fail;
+            EXPECT_EQ(c.allocations, fail < 2 ? 2 : 15) << "filter " << id << " allocation " << fail;
         }
     }
 }

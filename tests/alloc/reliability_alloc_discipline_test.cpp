@@ -223,9 +223,9 @@ TEST(AllocationDiscipline, CorpusArchives)
             ListAndExtract(corpus::Archive(archive), archive);
 }
 
-// The decoding buffers of windows up to 8 KiB, of -lh6-/-lh7- and of
-// -lhx-: each allocated once per instance, at its first such member, and
-// released at close.  When that allocation fails, that member's result is 1 with
+// The decoding buffers of windows up to 8 KiB, of -lh6-/-lh7- and of -lhx-:
+// each allocated once per instance, at its first such member, and released
+// at close.  When that allocation fails, that member's result is 1 with
 // nothing written and no progress call, and every other member, and the
 // same member later, still comes out.
 TEST(AllocationDiscipline, LargeWindowOnFirstUseAndItsFailure)
@@ -291,7 +291,7 @@ TEST(AllocationDiscipline, LargeWindowOnFirstUseAndItsFailure)
     alloc_hooks::Arm();
     f.streamClose(in.stream(), inst);
     alloc_hooks::Disarm();
-    EXPECT_EQ(alloc_hooks::frees, 16 + 3) << "close releases the sixteen buffers of the open and the windows'";
+    EXPECT_EQ(alloc_hooks::frees, 15 + 3) << "close releases the fifteen buffers of the open and the windows'";
     f.freeProc(inst);
 }
 

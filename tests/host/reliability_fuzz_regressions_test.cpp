@@ -1,6 +1,7 @@
 // The inputs of every fuzz target (fuzz/targets.def) replayed through the
 // same drivers against the shared library: the minimized corpus that
-// `make fuzz` keeps in fuzz/corpus/TARGET/, and the inputs of past findings
+// `make fuzz` keeps in fuzz/corpus/TARGET.tar.gz (unpacked by the build
+// into its fuzz-corpus/TARGET/), and the inputs of past findings
 // in tests/fuzz_regressions/TARGET/ (see the README there), and the whole
 // archives of past findings in tests/fuzz_regressions/archives/.  A
 // missing folder fails, so that the replay cannot pass by finding nothing.
@@ -21,7 +22,7 @@
 
 namespace {
 
-const std::string kCorpusDir = std::string(ZUZAD_SOURCE_DIR) + "/fuzz/corpus";
+const std::string kCorpusDir = ZUZAD_FUZZ_CORPUS_DIR;
 const std::string kRegressionDir = std::string(ZUZAD_SOURCE_DIR) + "/tests/fuzz_regressions";
 const std::string kArchivesFolder = "archives";
 
@@ -74,7 +75,8 @@ class FuzzInputs : public ::testing::TestWithParam<fuzzing::Target> {};
 TEST_P(FuzzInputs, CorpusReplaysWithEveryCheckHolding)
 {
     const std::string dir = kCorpusDir + "/" + GetParam().name;
-    ASSERT_TRUE(IsFolder(dir)) << dir << " is missing: `make fuzz` writes it";
+    ASSERT_TRUE(IsFolder(dir)) << dir << " is missing: `make fuzz` writes fuzz/corpus/" << GetParam().name
+                               << ".tar.gz, which the build unpacks";
     EXPECT_GT(Replay(GetParam(), dir), 0u) << dir << " holds no input";
 }
 

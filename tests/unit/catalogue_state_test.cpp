@@ -12,7 +12,7 @@
 #include "vu_dov/catalogue/listing.h"
 #include "vu_dov/interface/buffers.h"
 #include "vu_dov/interface/exports.h"
-#include "vu_dov/interface/output_routines.h"
+#include "vu_dov/host_link/output_routines.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ protected:
     bool WorkingPointersClear() const { return BuffersUnlocked(&inst); }
     bool WorkingPointersSet() const
     {
-        return inst.link.ioBuffer != nullptr && inst.member.window != nullptr && inst.tables.posTable != nullptr;
+        return inst.link.ioBuffer != nullptr && inst.model.child != nullptr && inst.tables.posTable != nullptr;
     }
     bool HandlesClear() const
     {
@@ -95,7 +95,6 @@ Bytes Numbered(int count, lzhtools::Layout* layout = nullptr)
 
 TEST_F(Catalogue, OpenLeavesBuffersAllocatedAndUnlocked)
 {
-    inst.link.errorFlag = 1;
     ASSERT_EQ(Open(Numbered(3)), 0);
     EXPECT_TRUE(WorkingPointersClear());
     EXPECT_NE(inst.link.ioBufferHandle, nullptr);
@@ -103,7 +102,6 @@ TEST_F(Catalogue, OpenLeavesBuffersAllocatedAndUnlocked)
     EXPECT_EQ(inst.listing.locCapacity, 64);
     EXPECT_EQ(inst.listing.locFilled, 0);
     EXPECT_EQ(inst.listing.rowCount, 0);
-    EXPECT_EQ(inst.link.errorFlag, 0);
     EXPECT_EQ(inst.listing.sfxOffset, 0u);
     EXPECT_EQ(inst.listing.resumePos, 0u);
     EXPECT_EQ(inst.link.curPos, 0u);
@@ -113,12 +111,10 @@ TEST_F(Catalogue, OpenLeavesBuffersAllocatedAndUnlocked)
 
 TEST_F(Catalogue, RefusedFilterIdAllocatesNothing)
 {
-    inst.link.errorFlag = 1;
     EXPECT_EQ(Open(Numbered(3), 0), -7);
     EXPECT_TRUE(HandlesClear());
     EXPECT_TRUE(WorkingPointersClear());
     EXPECT_EQ(inst.link.input, Stream());
-    EXPECT_EQ(inst.link.errorFlag, 0);
 }
 
 TEST_F(Catalogue, NoSelfExtractingHeaderLeavesTheBuffersLocked)
@@ -154,7 +150,6 @@ TEST_F(Catalogue, EveryListingReturnLeavesTheBuffersUnlocked)
     EXPECT_TRUE(WorkingPointersClear());
     EXPECT_EQ(Read(), 1);   // malformed header
     EXPECT_TRUE(WorkingPointersClear());
-    EXPECT_EQ(inst.link.errorFlag, 1);
     EXPECT_EQ(aborts, 1);
 
     VwStreamClose(nullptr, &inst);
@@ -162,7 +157,6 @@ TEST_F(Catalogue, EveryListingReturnLeavesTheBuffersUnlocked)
     breakAnswer = 0;
     EXPECT_EQ(Read(), 0);   // end of the section
     EXPECT_TRUE(WorkingPointersClear());
-    EXPECT_EQ(inst.link.errorFlag, 0);
 }
 
 TEST_F(Catalogue, ReplayKeepsTheTableAndItsHighWaterMark)
@@ -271,15 +265,14 @@ TEST(ListingParts, WalkEndsAsItsOutcomeSays)
         uint32_t answer;
         ListingOutcome outcome;
         uint16_t rows;
-        uint16_t errorFlag;
         int32_t returned;
         int sectionEnds;
         int aborts;
     };
     const Case cases[] = {
-        {"every row", Numbered(3), 0, kListingEnded, 3, 0, ZE_READ_OK, 1, 0},
-        {"paused at the first row", Numbered(3), 1, kListingPaused, 1, 0, ZE_READ_OK, 0, 0},
-        {"malformed second header", lzhtools::WriteArchive(bad), 0, kListingFailed, 1, 1, ZE_READ_FAILED, 0, 1},
+        {"every row", Numbered(3), 0, kListingEnded, 3, ZE_READ_OK, 1, 0},
+        {"paused at the first row", Numbered(3), 1, kListingPaused, 1, ZE_READ_OK, 0, 0},
+        {"malformed second header", lzhtools::WriteArchive(bad), 0, kListingFailed, 1, ZE_READ_FAILED, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -293,7 +286,6 @@ TEST(ListingParts, WalkEndsAsItsOutcomeSays)
         link.soRtn[SoSlotOfId(ZE_RTN_ABORT)] = reinterpret_cast<SoRtn>(&AbortRoutine);
         link.ioBuffer = ioBuffer.data();
         link.input = stream.stream();
-        link.errorFlag = 7;
         ListingState listing{};
         LzhHeader hdr{};
         breakAnswer = c.answer;
@@ -304,7 +296,6 @@ TEST(ListingParts, WalkEndsAsItsOutcomeSays)
         EXPECT_EQ(listing.rowCount, c.rows);
         EXPECT_EQ(listing.locFilled, c.rows);
         EXPECT_EQ(listing.locTable[0], 0u);
-        EXPECT_EQ(link.errorFlag, c.errorFlag);
         EXPECT_EQ(sectionEnds + aborts, 0) << "the walk leaves its last call to EndRows";
         EXPECT_EQ(EndRows(&link, c.outcome), c.returned);
         EXPECT_EQ(sectionEnds, c.sectionEnds);

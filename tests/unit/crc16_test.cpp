@@ -5,6 +5,8 @@
 
 #include "common/sample_data.h"
 #include "vu_dov/catalogue/crc16.h"
+#include "vu_dov/catalogue/crc16_folding.h"
+#include "vu_dov/catalogue/crc16_tables.h"
 
 namespace {
 

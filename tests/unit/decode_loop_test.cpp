@@ -1,12 +1,15 @@
 // The sliding-window loop: ring size per method, writes of whole windows
 // and of the rest, progress per window and 100 at the end, matches over
 // the ring's end and before the first byte, and the ways a member ends.
+#include <string.h>
+
 #include <gtest/gtest.h>
 
 #include "common/sample_data.h"
 #include "decoder_fixture.h"
 #include "lib/lh5_encoder.h"
 #include "lib/lz77.h"
+#include "lib/pack_methods.h"
 #include "vu_dov/decoders/lzh_init.h"
 
 namespace {
@@ -24,15 +27,33 @@ LzToken Match(uint16_t length, uint32_t distance)
     return LzToken{length, 0, distance};
 }
 
-TEST(DecodeLoop, DictionaryBitsPerMethodIndex)
+// Each compressed method decodes with the window its format gives: a
+// member one byte longer than the window comes out in a whole window and
+// the byte left over.
+TEST(DecodeLoop, EachMethodWritesWholeWindowsOfItsFormat)
 {
     const struct {
-        uint16_t index, bits;
-    } table[] = {{1, 12}, {2, 13}, {3, 13}, {4, 12}, {5, 13}, {6, 11}, {7, 12}};
-    for (auto c : table)
-        EXPECT_EQ(MethodWindowBits(c.index, 99), c.bits) << "index " << c.index;
-    for (uint16_t other : {0, 8, 9, static_cast<int>(kMethodCount)})
-        EXPECT_EQ(MethodWindowBits(other, 99), 99) << "index " << other << " leaves it";
+        const char* name;
+        uint32_t window;
+    } formats[] = {{"-lh1-", 4096},  {"-lh2-", 8192},  {"-lh3-", 8192},   {"-lh4-", 4096},
+                   {"-lh5-", 8192},  {"-lh6-", 32768}, {"-lh7-", 65536},  {"-lhx-", 524288},
+                   {"-lzs-", 2048},  {"-lz5-", 4096}};
+    for (const auto& f : formats) {
+        SCOPED_TRACE(f.name);
+        const lzhtools::PackMethod* pack = lzhtools::FindPackMethod(f.name);
+        ASSERT_NE(pack, nullptr);
+        uint16_t index = 0;
+        while (index < kMethodCount && strcmp(kMethodNames[index], f.name) != 0)
+            ++index;
+        ASSERT_LT(index, kMethodCount);
+        std::vector<uint8_t> data = sample::Random(f.window + 1, f.window);
+        for (size_t i = 0; i < data.size(); i += 3)
+            data[i] = 'e';   // some matches
+        Decoder d;
+        EXPECT_EQ(d.Decode(index, pack->encode(data), static_cast<uint32_t>(data.size())), data);
+        EXPECT_EQ(d.output.writeSizes, std::vector<uint32_t>({f.window, 1}));
+        EXPECT_EQ(d.inst.member.fault, kFaultNone);
+    }
 }
 
 TEST(DecodeLoop, SizeZeroDecodesNothingButStartsTheMethod)
@@ -111,7 +132,7 @@ TEST(DecodeLoop, MatchesCrossTheRingEndAndRepeatWhatTheyWrite)
 
 // A match copied in place reads and writes back a few bytes past its end.
 // Matches whose destination, or whose source, ends at or just before the
-// ring's end keep within the window buffer (the sanitizer build watches
+// ring's end keep within the decoding buffer (the sanitizer build watches
 // it) and come out as a byte-at-a-time copy gives them.
 TEST(DecodeLoop, MatchesEndingAtTheRingsEndKeepWithinIt)
 {
@@ -168,7 +189,7 @@ TEST(DecodeLoop, Lh4PositionsBeyondItsRingWrapRoundIt)
                            static_cast<uint32_t>(expected.size())),
                   expected)
             << "distance " << distance;
-        EXPECT_EQ(d.inst.link.errorFlag, 0) << "distance " << distance;
+        EXPECT_EQ(d.inst.member.fault, kFaultNone) << "distance " << distance;
     }
 }
 

@@ -59,7 +59,6 @@ struct Decoder {
         inst.hdr.methodIndex = methodIndex;
         inst.hdr.packedSize = static_cast<uint32_t>(packed.size());
         inst.hdr.originalSize = originalSize;
-        inst.link.errorFlag = 0;
         inst.member.fault = kFaultNone;
     }
 

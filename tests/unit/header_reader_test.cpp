@@ -60,11 +60,8 @@ protected:
 
     std::string Name() const { return hdr.name; }
 
-    int32_t BadHeader() const
-    {
-        const HeaderSource source = {link.input, link.ioBuffer, link.curPos};
-        return bad_header(&source);
-    }
+    // Whether the bytes in the I/O buffer pass the plausibility test.
+    bool BufferLooksLikeHeader() const { return LooksLikeHeader(link.ioBuffer); }
 };
 
 const Bytes kHello = lzhtools::ToBytes("hello");
@@ -126,9 +123,7 @@ TEST_F(Reader, ImpossibleTailsAreFormatErrors)
         SCOPED_TRACE(tail);
         Member m = StoredMember("name", kHello, 1);
         m.tail = tail;
-        link.errorFlag = 0;
         EXPECT_EQ(ReadMember(m), kHeaderBad);
-        EXPECT_EQ(link.errorFlag, 1);
     }
 }
 
@@ -138,15 +133,13 @@ TEST_F(Reader, PlausibilityTest)
         Member m = StoredMember("a", kHello, 1);
         m.method = method;
         EXPECT_EQ(ReadMember(m), kHeaderRead) << method;
-        EXPECT_EQ(BadHeader(), 0) << method;
+        EXPECT_TRUE(BufferLooksLikeHeader()) << method;
     }
     for (const char* method : {"xlh5-", "-Lh5-", "-lh5x", "lh5--", "--lh5"}) {
         Member m = StoredMember("a", kHello, 1);
         m.method = method;
-        link.errorFlag = 0;
         EXPECT_EQ(ReadMember(m), kHeaderBad) << method;
-        EXPECT_EQ(BadHeader(), 1) << method;
-        EXPECT_EQ(link.errorFlag, 1);
+        EXPECT_FALSE(BufferLooksLikeHeader()) << method;
     }
     for (uint8_t level : {4, 0x80, 0xFF}) {
         Member m = StoredMember("a", kHello, 1);
@@ -155,16 +148,14 @@ TEST_F(Reader, PlausibilityTest)
     }
 }
 
-TEST_F(Reader, EndOfArchiveLeavesErrorFlagAlone)
+TEST_F(Reader, CutHeadersAndZeroBytesEndTheArchive)
 {
     Bytes whole = lzhtools::WriteArchive(Archive{{}, {StoredMember("abc", kHello, 1)}, false});
     std::vector<Bytes> ends = {{}, {0}, {0, 0, 0, 0}, {0x1B}, Bytes(whole.begin(), whole.begin() + 2),
                                Bytes(whole.begin(), whole.begin() + 21),
                                Bytes(whole.begin(), whole.begin() + 25)};
     for (size_t i = 0; i < ends.size(); ++i) {
-        link.errorFlag = 5;
         EXPECT_EQ(Read(ends[i]), kHeaderEndOfArchive) << "case " << i;
-        EXPECT_EQ(link.errorFlag, 5) << "case " << i;
     }
     // Without the end marker the header itself is complete.
     EXPECT_EQ(Read(Bytes(whole.begin(), whole.end() - 5)), kHeaderRead);
@@ -295,9 +286,7 @@ TEST_F(Reader, AnExtendedHeaderCutShortEndsTheArchive)
     Layout layout;
     Bytes bytes = lzhtools::WriteArchive(Archive{{}, {m}, false}, &layout);
     bytes.resize(layout.dataPos[0] - 1);
-    link.errorFlag = 0;
     EXPECT_EQ(Read(bytes), kHeaderEndOfArchive);
-    EXPECT_EQ(link.errorFlag, 0);
 }
 
 TEST_F(Reader, NamesFromExtendedHeaders)
@@ -465,9 +454,7 @@ TEST_F(Reader, LevelTwoHeaderBeyondTheBufferIsAFormatError)
 {
     Member m = StoredMember("n", Bytes(9000, 1), 2);
     m.headerSize = 8193;
-    link.errorFlag = 0;
     EXPECT_EQ(ReadMember(m), kHeaderBad);
-    EXPECT_EQ(link.errorFlag, 1);
 
     m.headerSize = 8192;
     m.padding.assign(8192 - 26 - 4, 0);
@@ -488,10 +475,8 @@ TEST_F(Reader, LevelTwoNeverReadsPastItsHeader)
 
     // A stream that ends inside a level-2 header is the end of the archive.
     Bytes bytes = lzhtools::WriteArchive(Archive{{}, {StoredMember("name.txt", {}, 2)}, false});
-    link.errorFlag = 0;
     for (size_t cut = 2; cut < bytes.size(); ++cut)
         EXPECT_EQ(Read(Bytes(bytes.begin(), bytes.begin() + cut)), kHeaderEndOfArchive) << cut;
-    EXPECT_EQ(link.errorFlag, 0);
 }
 
 // Level-0 headers of other systems: past D = 23 (other than 25 and 34)
@@ -604,9 +589,7 @@ TEST_F(Reader, LevelThreeSizesOutsideTheFormatAreFormatErrors)
         m.headerSize = c.headerSize;
         m.sizeWidth = c.sizeWidth;
         m.firstExtSize = c.firstExtSize;
-        link.errorFlag = 0;
         EXPECT_EQ(ReadMember(m), kHeaderBad);
-        EXPECT_EQ(link.errorFlag, 1);
     }
     // 1 MiB itself is a size a header may have.
     Member m = StoredMember("n", kHello, 3);

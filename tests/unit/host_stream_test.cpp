@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "harness/mem_stream.h"
-#include "vu_dov/interface/host_stream.h"
+#include "vu_dov/host_link/host_stream.h"
 
 namespace {
 

@@ -113,11 +113,12 @@ struct Layout {
 // written apart from `packed` (what a writer that streams the data does).
 Bytes MemberHeader(const Member& member, uint32_t packedBytes);
 
-// Whether the true sizes of the member's header fit its size fields:
-// levels 0/1, the name and tail in the one-byte header size; level 2, the
-// whole header in its 16-bit size; every extended header in its 16-bit
-// size (level 3: the header in 1 MiB, which readers hold it to).  (The writer writes a header that does not fit as it is, wrapped
-// sizes and all, for damaged archives.)
+// Whether the true sizes of the member's header fit its size fields: levels
+// 0/1, the name and tail in the one-byte header size; level 2, the whole
+// header in its 16-bit size; every extended header in its 16-bit size
+// (level 3: the header in 1 MiB, which readers hold it to).  (The writer
+// writes a header that does not fit as it is, wrapped sizes and all, for
+// damaged archives.)
 bool HeaderFits(const Member& member);
 
 // Appends one member (header and packed data); returns its data offset.

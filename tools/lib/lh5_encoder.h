@@ -1,6 +1,6 @@
-// The -lh4- to -lh7- and -lhx- encoder: LZ77 over the method's window, then blocks
-// of three static Huffman codes (character/length, code-length, position)
-// with code lengths of at most 16 bits.
+// The -lh4- to -lh7- and -lhx- encoder: LZ77 over the method's window, then
+// blocks of three static Huffman codes (character/length, code-length,
+// position) with code lengths of at most 16 bits.
 //
 // Block layout, bits most significant first, no alignment anywhere:
 //   16-bit count of character/length codes (0 = 65536); the code-length

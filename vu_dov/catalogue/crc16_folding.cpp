@@ -19,7 +19,8 @@
 #include <emmintrin.h>
 #include <wmmintrin.h>
 
-#include "crc16.h"
+#include "crc16_folding.h"
+#include "crc16_tables.h"
 
 // The library is built for any i386 processor; only the functions that
 // use these instructions are compiled for them.

@@ -19,8 +19,9 @@ constexpr uint32_t DosTime(uint32_t hour, uint32_t minute, uint32_t second)
     return hour << 11 | minute << 5 | second / 2;
 }
 
-// Returns nothing: writes the DOS date (high 16 bits) and DOS time (low 16 bits) of the UTC
-// calendar time `seconds`; times before 1980 get the date 1980-01-01.
+// Returns nothing: writes the DOS date (high 16 bits) and DOS time (low 16
+// bits) of the UTC calendar time `seconds`; times before 1980 get the date
+// 1980-01-01.
 void SecToDateTime(uint32_t seconds, uint32_t* result);
 
 #endif

@@ -371,7 +371,7 @@ int32_t ReadLevel01(LzhHeader* hdr, const HeaderSource* src, uint32_t start, uin
             return kHeaderEndOfArchive;
         memset(buf + kSizeBytes + bodyBytes, 0, kCommonBytes - kSizeBytes - bodyBytes);
     }
-    if (bad_header(src) != 0)
+    if (!LooksLikeHeader(buf))
         return kHeaderBad;
     ReadCommonFields(hdr, buf);
     int32_t result = ReadNameAndTail(hdr, src);
@@ -550,11 +550,6 @@ bool HeaderChecksOut(const uint8_t* header, uint32_t length)
     return crcAt != 0 && HeaderCrcIsRight(header, length, crcAt);
 }
 
-int32_t bad_header(const HeaderSource* src)
-{
-    return LooksLikeHeader(src->ioBuffer) ? 0 : 1;
-}
-
 // Reads the chain that starts with an extended header of hdr->extSize
 // bytes.  For levels 0 and 1, extSize ends as the bytes of the chain (the
 // packed size counts them); for level 2 it ends as 0.
@@ -595,8 +590,8 @@ int32_t ReadLzhExtHeader(LzhHeader* hdr, const HeaderSource* src)
 
 // Reads one header from the current position of `input`, which curPos
 // holds, into `hdr`.  0: read, and the input stands at the member's first
-// packed byte; 1: format error (the caller sets errorFlag); 2: end of the archive (a
-// zero byte, or a stream that ends inside the header).
+// packed byte; 1: format error; 2: end of the archive (a zero byte, or a
+// stream that ends inside the header).
 int32_t ReadLzhHeader(LzhHeader* hdr, const HeaderSource* src)
 {
     uint8_t* buf = src->ioBuffer;

@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-#include "../interface/host_link.h"
+#include "../host_link/host_link.h"
 #include "lzh_header.h"
 
 // What the header reader reads from: the archive stream standing at
@@ -26,32 +26,25 @@ constexpr uint32_t kLevel3MaxBytes = 1u << 20;
 
 enum HeaderResult {
     kHeaderRead = 0,
-    kHeaderBad = 1,          // format error; the caller sets errorFlag
+    kHeaderBad = 1,          // format error
     kHeaderEndOfArchive = 2,
 };
 
 // Reads one header from the current position of `input` into `hdr`; the
 // caller keeps that position in the source's curPos (the listing and the
-// extraction both do, in the host link's), and dataPos / nextPos are counted from it.  On
-// kHeaderRead the input stands at the member's first packed byte, and
-// hdr->dataPos / hdr->nextPos hold where the packed data starts and where
-// the next header is looked for.
+// extraction both do, in the host link's), and dataPos / nextPos are
+// counted from it.  On kHeaderRead the input stands at the member's first
+// packed byte, and hdr->dataPos / hdr->nextPos hold where the packed data
+// starts and where the next header is looked for.
 int32_t ReadLzhHeader(LzhHeader* hdr, const HeaderSource* src);
 
 // ReadLzhHeader from the host link's archive stream, position and I/O
-// buffer; a format error sets the link's errorFlag.
-inline int32_t ReadLinkedHeader(LzhHeader* hdr, HostLink* link)
+// buffer.
+inline int32_t ReadLinkedHeader(LzhHeader* hdr, const HostLink* link)
 {
     const HeaderSource src = {link->input, link->ioBuffer, link->curPos};
-    int32_t result = ReadLzhHeader(hdr, &src);
-    if (result == kHeaderBad)
-        link->errorFlag = 1;
-    return result;
+    return ReadLzhHeader(hdr, &src);
 }
-
-// A verdict, not a header: 0 if the bytes in the I/O buffer look like a
-// header, 1 otherwise.
-int32_t bad_header(const HeaderSource* src);
 
 // "-" and "l" at offsets 2 and 3, "-" at offset 6 of the 7 bytes at
 // `bytes`: the method field of a header.

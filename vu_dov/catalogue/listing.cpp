@@ -8,7 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "../interface/output_routines.h"
+#include "../host_link/output_routines.h"
 #include "dos_time.h"
 #include "header_reader.h"
 #include "name_text.h"
@@ -103,7 +103,6 @@ int32_t AddLocEntry(uint32_t headerOffset, ListingState* listing)
 // hands the same archive stream to both.
 ListingOutcome ReadRows(VwStream* stream, HostLink* link, ListingState* listing, LzhHeader* hdr)
 {
-    link->errorFlag = 0;
     link->curPos = listing->resumePos;
     VwBlockSeek(stream, static_cast<int32_t>(link->curPos), kSeekFromStart);
     for (;;) {
@@ -115,10 +114,8 @@ ListingOutcome ReadRows(VwStream* stream, HostLink* link, ListingState* listing,
             return kListingFailed;
         // The next header must lie beyond this one, or the walk would
         // never end (a packed size that wraps the offset around).
-        if (hdr->nextPos <= listing->headerPos) {
-            link->errorFlag = 1;
+        if (hdr->nextPos <= listing->headerPos)
             return kListingFailed;
-        }
         VwBlockSeek(stream, static_cast<int32_t>(hdr->nextPos), kSeekFromStart);
         link->curPos = VwBlockTell(stream);
 

@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-#include "../interface/host_link.h"
+#include "../host_link/host_link.h"
 #include "listing_state.h"
 #include "lzh_header.h"
 

@@ -127,7 +127,6 @@ int32_t GetSfxSize(HostLink* link, ListingState* listing)
 void BeginOpen(HostLink* link, VwStream* input)
 {
     link->input = input;
-    link->errorFlag = 0;
 }
 
 void OpenPlainArchive(HostLink* link, ListingState* listing)

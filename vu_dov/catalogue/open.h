@@ -5,17 +5,16 @@
 
 #include <stdint.h>
 
-#include "../interface/host_link.h"
+#include "../host_link/host_link.h"
 #include "listing_state.h"
 
-// Not a size but a verdict: 1 when a header lies in the first 4096 bytes of
-// the link's `input`, or, checked harder, further on up to 256 KiB (its
-// offset, the size of the program before it, in sfxOffset), or 0.  Reads
-// through the link's I/O buffer.
+// 1 when a header lies in the first 4096 bytes of the link's `input`, or,
+// checked harder, further on up to 256 KiB (its offset, the size of the
+// program before it, in sfxOffset), or 0.  Reads through the link's I/O
+// buffer.
 int32_t GetSfxSize(HostLink* link, ListingState* listing);
 
-// The start of an open on `input`: the link takes the stream and forgets
-// an earlier error.
+// The start of an open on `input`: the link takes the stream.
 void BeginOpen(HostLink* link, VwStream* input);
 // A plain archive: the listing starts at offset 0.
 void OpenPlainArchive(HostLink* link, ListingState* listing);

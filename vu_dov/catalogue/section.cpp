@@ -3,7 +3,7 @@
 // routines.  It reads nothing from the archive and touches no buffer.
 #include "section.h"
 
-#include "../interface/output_routines.h"
+#include "../host_link/output_routines.h"
 
 namespace {
 

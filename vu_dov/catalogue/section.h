@@ -2,7 +2,7 @@
 #ifndef VU_DOV_CATALOGUE_SECTION_H
 #define VU_DOV_CATALOGUE_SECTION_H
 
-#include "../interface/host_link.h"
+#include "../host_link/host_link.h"
 
 // Describes the one "Archive Section" and its four columns through the
 // link's output routines.

@@ -16,7 +16,7 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "../interface/host_link.h"
+#include "../host_link/host_link.h"
 #include "decoder_state.h"
 
 // The reader's state is in `reader`; its packed bytes come through `link`.
@@ -135,7 +135,7 @@ struct BitStream {
         bitCount -= n;
     }
 
-    // Back to 16 bits or more after consume(), so that any reader may go on.
+    // Back to 16 bits or more after Consume(), so that any reader may go on.
     void Settle()
     {
         if (bitCount < 16)

@@ -3,7 +3,7 @@
 #include <stddef.h>
 #include <string.h>
 
-extern "C" __attribute__((visibility("default"))) const LzhInitRecord LzhInit = {
+VW_EXPORT const LzhInitRecord LzhInit = {
     {
         {'-', 'l', 'h', '0', '-'},
         {'-', 'l', 'h', '1', '-'},

@@ -9,6 +9,8 @@
 
 #include <stdint.h>
 
+#include "../host_link/host_link.h"
+
 enum {
     kMethodSlots = 10,
     kMethodNameBytes = 5,
@@ -23,7 +25,7 @@ struct __attribute__((packed)) LzhInitRecord {
 
 static_assert(sizeof(LzhInitRecord) == 178, "LzhInit is 178 bytes");
 
-extern "C" const LzhInitRecord LzhInit;
+VW_EXPORT const LzhInitRecord LzhInit;
 
 // The i-th integer of fixed position-length table `table` (0 or 1); the
 // record is packed, so the integers are read bytewise.

@@ -6,7 +6,7 @@
 
 #include <stdint.h>
 
-#include "../interface/host_link.h"
+#include "../host_link/host_link.h"
 #include "decoder_state.h"
 
 // The most bytes one fetch asks for: the I/O buffer holds them.

@@ -44,8 +44,8 @@ void decode_start(const ExtractParts& x)
         RecordFault(x.member, kFaultHeader);
 }
 
-// Decodes the member in hdr from the input's position into `output`.  The
-// outcome is the member's fault: the host stopped the member, the output
+// Decodes the member in hdr from the input's position into the link's
+// output stream.  The outcome is the member's fault: the host stopped the member, the output
 // took fewer bytes than offered, the packed data was refused or a code
 // needed bits past the packed data (the packed size, or a read that
 // failed), or the member's window could not be had (nothing written then,

@@ -7,7 +7,8 @@
 #include "extract_parts.h"
 
 // Decodes the member in hdr (a compressed method) from the input's
-// position into `output`; the outcome is the member's fault.
+// position into the link's output stream; the outcome is the member's
+// fault.
 void decode(const ExtractParts& x);
 
 // dictBits from the method's window; an index without a window leaves it.

@@ -46,8 +46,6 @@ uint32_t ListedHeaderOffset(uint32_t row, const ListingState* listing)
 int32_t read_init(uint32_t headerOffset, uint16_t chunkSize, HostLink* link, MemberWindow* member)
 {
     member->chunkSize = chunkSize;
-    // An earlier member's end of input says nothing about this one.
-    DeriveEofFlag(member);
     if (headerOffset == link->curPos)
         return 0;
     if (VwBlockSeek(link->input, static_cast<int32_t>(headerOffset), kSeekFromStart) != 0) {

@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-#include "../interface/host_link.h"
+#include "../host_link/host_link.h"
 #include "extract_parts.h"
 #include "member_window.h"
 
@@ -24,9 +24,9 @@ enum ListedExtraction {
 int32_t read_init(uint32_t headerOffset, uint16_t chunkSize, HostLink* link, MemberWindow* member);
 
 // Reads the member header at the input's position and extracts the member
-// into `output`.  0 when the member came out whole and, where the header
-// carries a CRC-16, its bytes match it; 1 otherwise, with the member's
-// fault recorded.
+// into the link's output stream.  0 when the member came out whole and,
+// where the header carries a CRC-16, its bytes match it; 1 otherwise, with
+// the member's fault recorded.
 int32_t ExtractFile(const ExtractParts& x);
 
 // Extracts the member of listing row `row` into the link's output, its

@@ -6,7 +6,7 @@
 #include "../catalogue/listing_state.h"
 #include "../catalogue/lzh_header.h"
 #include "../decoders/decoder_state.h"
-#include "../interface/host_link.h"
+#include "../host_link/host_link.h"
 #include "member_window.h"
 
 struct ExtractParts {

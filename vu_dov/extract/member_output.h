@@ -6,7 +6,7 @@
 #include <stdint.h>
 
 #include "../catalogue/lzh_header.h"
-#include "../interface/host_link.h"
+#include "../host_link/host_link.h"
 #include "member_window.h"
 
 // Bytes of packed data that follow the member's header.  For levels 0 and

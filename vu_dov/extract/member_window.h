@@ -17,7 +17,7 @@ enum : uint32_t {
 };
 
 // Why a member did not come out whole: the first fault of its extraction.
-// The result word, errorFlag and eofFlag follow from it.
+// The result word the host sees follows from it.
 enum MemberFault : uint8_t {
     kFaultNone = 0,
     kFaultCut,               // the packed data end before the member's size
@@ -45,13 +45,11 @@ struct MemberWindow {
     uint32_t dictSize;         // up to 524288 (-lhx-)
     uint32_t windowPos;        // below dictSize between codes
     uint32_t decodedCount;
-    // The first fault of the current member (MemberFault); decoding stops
-    // at it.
-    uint8_t fault;
+    // The first fault of the current member; decoding stops at it.
+    MemberFault fault;
 
     uint16_t pendingCount;     // stored copy: bytes waiting for the output
     uint16_t chunkSize;
-    uint16_t eofFlag;          // the stored copy's input is exhausted: see DeriveEofFlag
     // CRC-16 of the bytes the output has accepted for the current member.
     uint16_t outputCrc;
 
@@ -69,15 +67,6 @@ inline void RecordFault(MemberWindow* member, MemberFault fault)
 {
     if (member->fault == kFaultNone)
         member->fault = fault;
-}
-
-// eofFlag from the member's fault.  A stored-copy read that delivers fewer
-// bytes than asked records why (cut or a failed read), and the copy goes on
-// only when it delivered none, the input being exhausted; so where the copy
-// asks, a fault means exactly that.  0 as a member starts.
-inline void DeriveEofFlag(MemberWindow* member)
-{
-    member->eofFlag = member->fault != kFaultNone ? 1 : 0;
 }
 
 #endif

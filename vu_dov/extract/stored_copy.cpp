@@ -56,8 +56,10 @@ void CopyStored(const ExtractParts& x)
         }
         remaining -= n;
     }
-    DeriveEofFlag(member);
-    if (!stopped && member->eofFlag == 0 && remaining != 0 && remaining <= member->chunkSize) {
+    // A read that delivers fewer bytes than asked records why (cut or a
+    // failed read), and the loop goes on to here only when it delivered
+    // none: a fault here means the input is exhausted, so no tail is read.
+    if (!stopped && member->fault == kFaultNone && remaining != 0 && remaining <= member->chunkSize) {
         uint16_t n = read_uncomp(static_cast<uint16_t>(remaining), x.link, x.decoder.bits, member);
         member->pendingCount = n;
         WritePendingOutput(x.link, member);

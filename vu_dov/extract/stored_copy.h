@@ -5,7 +5,7 @@
 #include <stdint.h>
 
 #include "../decoders/decoder_state.h"
-#include "../interface/host_link.h"
+#include "../host_link/host_link.h"
 #include "extract_parts.h"
 #include "member_window.h"
 

@@ -10,7 +10,6 @@ namespace {
 
 // Bytes of each decoder buffer, in allocation order.
 constexpr uint32_t kDecoderBufferBytes[kDecoderBufferCount] = {
-    kWindowBytes,                 // window
     kTreeNodes * 2,               // child
     kTreeNodes * 2,               // parent
     kTreeNodes * 2,               // freqClass
@@ -57,7 +56,7 @@ int32_t AllocBuffers(LzhInstance* inst)
         return 1;
     }
 
-    // All fourteen are requested even when one fails.
+    // All thirteen are requested even when one fails.
     bool allocated = true;
     for (int i = 0; i < kDecoderBufferCount; ++i) {
         inst->storage.decoderHandle[i] = malloc(kDecoderBufferBytes[i]);
@@ -96,6 +95,7 @@ void UnLockBuffersDecomp(LzhInstance* inst)
 #define VW_UNLOCK_POINTER(field, type, buffer) inst->field = nullptr;
     VW_DECODER_WORKING_POINTERS(VW_UNLOCK_POINTER)
 #undef VW_UNLOCK_POINTER
+    inst->member.window = nullptr;
     inst->member.windowStart = nullptr;
     inst->member.windowRoomEnd = nullptr;
 }

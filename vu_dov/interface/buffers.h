@@ -1,25 +1,18 @@
 // The working buffers of an open archive: allocated once at open, released
 // at close, and made reachable through the working pointers only between
 // a lock and an unlock inside one entry point.
-#ifndef VU_DOV_EXTRACT_BUFFERS_H
-#define VU_DOV_EXTRACT_BUFFERS_H
+#ifndef VU_DOV_INTERFACE_BUFFERS_H
+#define VU_DOV_INTERFACE_BUFFERS_H
 
 #include <stdint.h>
 
-#include "../interface/instance.h"
+#include "instance.h"
 
-// Bytes of the window buffer that `member.window` points into while the
-// record is locked and no member is decoded; the decoders' buffers have
-// the element counts of decoders/decoder_state.h.
-enum {
-    kWindowBytes = 8192,
-};
-
-// Every working pointer into the decoder buffers: its place in the record,
-// its element type and the buffer it points into.  Locking, unlocking and
-// the check that a record is unlocked all go by this one list.
+// Every working pointer into the decoder buffers (which have the element
+// counts of decoders/decoder_state.h): its place in the record, its
+// element type and the buffer it points into.  Locking, unlocking and the
+// check that a record is unlocked all go by this one list.
 #define VW_DECODER_WORKING_POINTERS(X)            \
-    X(member.window, uint8_t, kBufWindow)         \
     X(model.child, int16_t, kBufChild)            \
     X(model.parent, int16_t, kBufParent)          \
     X(model.freqClass, int16_t, kBufFreqClass)    \
@@ -37,12 +30,14 @@ enum {
     X(tables.posTable, uint16_t, kBufPosTable)    \
     X(tables.posSteps, PositionStep, kBufFreq)
 
-// True when neither the I/O buffer nor any decoder buffer is reachable
+// True when neither the I/O buffer, nor a decoding buffer of the windows
+// (which the extraction locks), nor any decoder buffer is reachable
 // through the record's working pointers.
 inline bool BuffersUnlocked(const LzhInstance* inst)
 {
 #define VW_POINTER_IS_NULL(field, type, buffer) &&inst->field == nullptr
-    return inst->link.ioBuffer == nullptr VW_DECODER_WORKING_POINTERS(VW_POINTER_IS_NULL);
+    return inst->link.ioBuffer == nullptr && inst->member.window == nullptr
+        VW_DECODER_WORKING_POINTERS(VW_POINTER_IS_NULL);
 #undef VW_POINTER_IS_NULL
 }
 

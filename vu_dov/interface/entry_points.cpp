@@ -10,9 +10,9 @@
 #include "../catalogue/open.h"
 #include "../catalogue/section.h"
 #include "../extract/driver.h"
+#include "../host_link/output_routines.h"
 #include "buffers.h"
 #include "exports.h"
-#include "output_routines.h"
 #include "record_parts.h"
 
 namespace {
@@ -197,10 +197,6 @@ VW_EXPORT void VwStreamReadRecord(void) {}
 VW_EXPORT void VwGetSectionDataFunc(void) {}
 VW_EXPORT void VwSetSectionDataFunc(void) {}
 
-// Default of every output routine slot.  It answers 0, so an uninstalled
-// RtnBreak lets a listing go on and an uninstalled RtnAbort reports 0.
-VW_EXPORT uint32_t SODummy(void) { return 0; }
-
 // -- the catalogue: open, section, listing ---------------------------------
 
 VW_EXPORT int32_t VwStreamOpen(VwStream* input, uint32_t filterId, const char* /*fileName*/,
@@ -219,7 +215,8 @@ VW_EXPORT int32_t VwStreamOpen(VwStream* input, uint32_t filterId, const char* /
         if (AllocBuffers(inst) != 0)
             return ZE_OPEN_NO_MEMORY;
         LockBuffers(inst);
-        // The buffers stay allocated, and locked, until VwStreamClose.
+        // A file without a header keeps its buffers allocated, and locked,
+        // until VwStreamClose.
         if (OpenSfxArchive(&inst->link, &inst->listing) == 0)
             return ZE_OPEN_NO_ARCHIVE;
         break;
@@ -227,7 +224,6 @@ VW_EXPORT int32_t VwStreamOpen(VwStream* input, uint32_t filterId, const char* /
         return ZE_OPEN_BAD_FILTER;
     }
     FinishOpen(&inst->link, &inst->listing, openInfo, filter);
-    // LzhInit is constant data, initialised statically.
     UnLockBuffers(inst);
     return ZE_OPEN_OK;
 }
@@ -262,7 +258,6 @@ VW_EXPORT uint32_t VwDoSpecial(VwStream* input, const VwExtractRequest* request,
     LockBuffers(inst);
     inst->link.progressFn = progress;
     inst->link.progressUser = progressUser;
-    inst->link.errorFlag = 0;
     *result = ZE_EXTRACT_OK;
     inst->link.input = input;
     inst->link.output = request->output;
@@ -273,8 +268,7 @@ VW_EXPORT uint32_t VwDoSpecial(VwStream* input, const VwExtractRequest* request,
         UnLockBuffers(inst);
         return SoCall1(&inst->link, ZE_RTN_ABORT, 0);
     }
-    inst->link.errorFlag = outcome == kMemberFailed ? 1 : 0;
-    *result = inst->link.errorFlag != 0 ? ZE_EXTRACT_FAILED : ZE_EXTRACT_OK;
+    *result = outcome == kMemberFailed ? ZE_EXTRACT_FAILED : ZE_EXTRACT_OK;
     UnLockBuffers(inst);
     return 0;
 }

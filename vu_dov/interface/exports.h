@@ -8,15 +8,14 @@
 #include <stdint.h>
 
 #include "../../include/zuzad_ero.h"
-#include "host_link.h"
-#include "host_stream.h"
+#include "../host_link/host_link.h"
+#include "../host_link/host_stream.h"
+#include "../host_link/output_routines.h"
 
 // The instance record is the host header's opaque VwInstance: the host
-// holds pointers to it and never looks inside.  The filter calls it
-// LzhInstance; interface/instance.h defines it.
+// holds pointers to it and never looks inside; interface/instance.h
+// defines it.
 typedef VwInstance LzhInstance;
-
-#define VW_EXPORT extern "C" __attribute__((visibility("default")))
 
 // The host's records, as the filter reads and writes them: every word the
 // host relies on stays where the host header puts it.
@@ -47,8 +46,6 @@ VW_EXPORT uint32_t VwStreamSeek(void);
 VW_EXPORT void VwStreamReadRecord(void);
 VW_EXPORT void VwGetSectionDataFunc(void);
 VW_EXPORT void VwSetSectionDataFunc(void);
-// The default output routine: does nothing, answers 0.
-VW_EXPORT uint32_t SODummy(void);
 // Installs output routine `id` (1-118; null installs SODummy).
 VW_EXPORT void VwSetSoRtn(uint32_t id, void* routine, LzhInstance* inst);
 

@@ -17,12 +17,11 @@
 #include "../catalogue/lzh_header.h"
 #include "../decoders/decoder_state.h"
 #include "../extract/member_window.h"
+#include "../host_link/host_link.h"
 #include "exports.h"
-#include "host_link.h"
 
-// Indexes of the fourteen decoder buffers, in allocation order.
+// Indexes of the thirteen decoder buffers, in allocation order.
 enum DecoderBuffer {
-    kBufWindow,
     kBufChild,
     kBufParent,
     kBufFreqClass,
@@ -46,7 +45,7 @@ struct RecordStorage {
     void* decoderHandle[kDecoderBufferCount];
 };
 
-// The host header's opaque VwInstance (LzhInstance, see exports.h).
+// The host header's opaque VwInstance (see exports.h).
 struct VwInstance {
     ListingState listing;
     HostLink link;
