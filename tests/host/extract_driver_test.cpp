@@ -5,6 +5,7 @@
 
 #include "extract_support.h"
 #include "lib/lh5_encoder.h"
+#include "lib/pack_methods.h"
 
 namespace {
 
@@ -171,6 +172,36 @@ TEST(DoSpecial, MethodsOutsideTheTableAreNotExtracted)
         EXPECT_TRUE(x.writeSizes.empty()) << method;
         EXPECT_TRUE(x.percents.empty()) << method;
         EXPECT_EQ(s.Extract(1).resultWord, 0) << method;
+    }
+}
+
+// A write that reports failure fails the member even when it reports
+// every byte accepted: result 1, the write fault, no write after it and
+// no progress but the stored copy's final 100 after the write of its
+// rest.  For every method, at its first write and at its last.
+TEST(DoSpecial, AWriteThatReportsFailureFailsTheMemberOfEveryMethod)
+{
+    const std::vector<uint8_t> data = extract_support::Text(40000, 7);
+    for (const lzhtools::PackMethod& method : lzhtools::PackMethods()) {
+        SCOPED_TRACE(method.name);
+        Member m = method.stored ? lzhtools::StoredMember("m", data)
+                                 : lzhtools::PackedMember(method.name, "m", method.encode(data), data);
+        m.method = method.name;
+        host::Session s(Lib(), Archive({m}));
+        OpenAndList(s);
+        host::Extraction clean = s.Extract(0);
+        ASSERT_EQ(clean.resultWord, 0);
+        const int last = static_cast<int>(clean.writeSizes.size()) - 1;
+        for (int failing : {0, last}) {
+            host::StreamFaults faults;
+            faults.failWriteAtCall = failing;
+            host::Extraction x = s.Extract(0, nullptr, faults);
+            const size_t finalCall = method.stored && failing == last ? 1 : 0;
+            EXPECT_EQ(x.resultWord, 1) << "write " << failing;
+            EXPECT_EQ(x.fault, kFaultWriteFailed) << "write " << failing;
+            EXPECT_EQ(x.writeSizes.size(), static_cast<size_t>(failing + 1)) << "write " << failing;
+            EXPECT_EQ(x.percents.size(), static_cast<size_t>(failing) + finalCall) << "write " << failing;
+        }
     }
 }
 
