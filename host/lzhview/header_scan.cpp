@@ -82,22 +82,6 @@ bool Proves(const uint8_t* b, uint32_t buffered, uint32_t left)
     return length != 0 && length <= buffered && HeaderChecksOut(b, length);
 }
 
-// Whether a level-2 header of `length` bytes carries a header-CRC
-// extended header (type 0x00, at least the CRC-16 of data) in the chain
-// inside it, which starts at offset 26 with the size at 24.
-bool HasHeaderCrcExt(const uint8_t* header, uint32_t length)
-{
-    uint32_t at = 26, size = get_word(header, 24);
-    while (size >= 3 && at + size <= length) {
-        if (header[at] == 0x00 && size >= 5)
-            return true;
-        uint32_t next = get_word(header, static_cast<uint16_t>(at + size - 2));
-        at += size;
-        size = next;
-    }
-    return false;
-}
-
 }  // namespace
 
 bool HeaderDisproved(ArchiveStream& a, uint32_t headerPos)
@@ -109,7 +93,7 @@ bool HeaderDisproved(ArchiveStream& a, uint32_t headerPos)
     uint32_t length = HeaderLength(b.data());
     if (length == 0 || length > got)
         return false;
-    return (b[20] < 2 || HasHeaderCrcExt(b.data(), length)) && !HeaderChecksOut(b.data(), length);
+    return ProveHeader(b.data(), length) == kProofWrong;
 }
 
 uint32_t FullNameLength(ArchiveStream& a, uint32_t headerPos)
