@@ -144,18 +144,31 @@ TEST(DoSpecial, AnEarlierEndOfInputDoesNotEndTheNextCopy)
     EXPECT_EQ(x.bytes, second.packed);
 }
 
+// A header that changed since it was listed is read again and refused:
+// its method field no longer "-l", or a size byte changed, which its
+// checksum (level 1) or header CRC (level 2) disproves.
 TEST(DoSpecial, AnUnreadableHeaderGivesNoOutputAndNoProgress)
 {
-    lzhtools::Layout layout;
-    host::Session s(Lib(), Archive(ThreeMembers(), &layout));
-    OpenAndList(s);
-    s.archive.data[layout.headerPos[1] + 3] = 'x';   // no longer "-l"
-    host::Extraction x = s.Extract(1);
-    EXPECT_EQ(x.resultWord, 1);
-    EXPECT_EQ(x.fault, kFaultHeader);
-    EXPECT_TRUE(x.writeSizes.empty());
-    EXPECT_TRUE(x.percents.empty());
-    EXPECT_EQ(AbortCalls(s), 0u);
+    const struct {
+        uint8_t level;
+        uint32_t at;      // the byte of the second header changed
+        uint8_t flip;
+    } cases[] = {{1, 3, 'l' ^ 'x'}, {1, 11, 0x01}, {2, 11, 0x01}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("level " + std::to_string(c.level) + ", byte " + std::to_string(c.at));
+        std::vector<Member> members = ThreeMembers();
+        members[1].level = c.level;
+        lzhtools::Layout layout;
+        host::Session s(Lib(), Archive(members, &layout));
+        OpenAndList(s);
+        s.archive.data[layout.headerPos[1] + c.at] ^= c.flip;
+        host::Extraction x = s.Extract(1);
+        EXPECT_EQ(x.resultWord, 1);
+        EXPECT_EQ(x.fault, kFaultHeader);
+        EXPECT_TRUE(x.writeSizes.empty());
+        EXPECT_TRUE(x.percents.empty());
+        EXPECT_EQ(AbortCalls(s), 0u);
+    }
 }
 
 TEST(DoSpecial, MethodsOutsideTheTableAreNotExtracted)
