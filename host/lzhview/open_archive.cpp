@@ -1,5 +1,6 @@
-// The archive opened and listed through the filter, and the warnings of
-// what its headers say that the rows do not.
+// The archive opened and listed through the filter, the warnings of what
+// its headers say that the rows do not, and where and why a listing ended
+// before the members of the file did.
 #include <string>
 
 #include "commands.h"
@@ -91,8 +92,9 @@ int OpenAndList(const Options& o, OpenArchive& a, const ArchiveStream* whole, ui
         ReadDetails(a.archive.stream(), a.session.firstHeaderPos(), a.session.members(), a.details);
     a.endPos = HeadersEnd(a.archive.stream(), a.session.resumePos());
     WarnOfLongNames(a);
-    // The filter failed for want of memory or room for rows, a read failed,
-    // or the host stopped the listing: the rows stand, the rest is unread.
+    // Where the filter reported a failure (a malformed header, a location
+    // table that cannot grow, a read that failed), the rows it listed
+    // before it stand.
     a.partial = a.session.failed();
     const bool malformed = a.session.failed() && ArchiveFault(a.archive).empty() &&
                            a.session.members().size() < kMostRows;
