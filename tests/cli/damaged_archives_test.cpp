@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/archive_writer.h"
+#include "lib/pack_methods.h"
 #include "run.h"
 
 namespace {
@@ -112,6 +113,32 @@ TEST(Damaged, EveryCommandSaysWhereAndWhyTheListingEnded)
                           std::string::npos)
                     << r.out;
         }
+    }
+}
+
+// A damaged member of a method that LzhInit's ten slots do not name is
+// damaged, not of a method the filter does not read.
+TEST(Damaged, AMemberOfEveryMethodIsDamagedNotUnknown)
+{
+    std::string text;
+    for (int i = 0; i < 2000; ++i)
+        text += "line " + std::to_string(i) + " of a member\n";
+    const Bytes data = ToBytes(text);
+    for (const char* name : {"-lh6-", "-lh7-", "-lhx-"}) {
+        SCOPED_TRACE(name);
+        lzhtools::Archive a;
+        a.members = {lzhtools::PackedMember(name, "m.txt", lzhtools::FindPackMethod(name)->encode(data), data)};
+        lzhtools::Layout at;
+        Bytes bytes = lzhtools::WriteArchive(a, &at);
+        bytes[at.dataPos[0] + 40] ^= 0x55;
+        ScratchDir dir;
+        cli::WriteFile(dir / "a.lzh", bytes);
+        Result r = Invoke({"test", dir / "a.lzh"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out.find("is not one this filter reads"), std::string::npos) << r.out;
+        EXPECT_TRUE(r.out.find("damaged or cut short") != std::string::npos ||
+                    r.out.find("its data do not match its CRC-16") != std::string::npos)
+            << r.out;
     }
 }
 
