@@ -37,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "../tools/lib/archive_writer.h"
 #include "../vu_dov/decoders/lzh_init.h"
 #include "harness/instance_probe.h"
 #include "harness/mem_stream.h"
@@ -116,6 +117,7 @@ inline std::vector<uint8_t> Level0Header(const char* method, uint32_t packed, ui
     h[20] = 0;
     h[21] = static_cast<uint8_t>(n);
     memcpy(&h[22], name, n);
+    lzhtools::FixLevel01Checksum(h.data());
     return h;
 }
 

@@ -55,7 +55,7 @@ int32_t Write(VwStream* s, const void* src, uint32_t count, uint32_t* accepted)
     const uint8_t* bytes = static_cast<const uint8_t*>(src);
     m.written.insert(m.written.end(), bytes, bytes + take);
     *accepted = take;
-    return take == count ? 0 : -1;
+    return take == count && call != m.faults.failWriteAtCall ? 0 : -1;
 }
 
 int32_t Seek(VwStream* s, uint32_t mode, int32_t offset)

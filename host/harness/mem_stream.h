@@ -1,6 +1,6 @@
 // An in-memory host stream with scripted faults: reads that fail or come
 // short, seeks and tells that fail, writes that accept fewer bytes than
-// offered.  Every operation is counted; written bytes are kept.
+// offered or that fail while they report every byte accepted.  Every operation is counted; written bytes are kept.
 #ifndef HOST_HARNESS_MEM_STREAM_H
 #define HOST_HARNESS_MEM_STREAM_H
 
@@ -28,6 +28,7 @@ struct StreamFaults {
     int shortWriteAtCall = -1;          // that write (0-based) accepts only writeAccepts
     uint32_t writeAccepts = 0;
     bool shortWrites = false;           // every write accepts only writeAccepts
+    int failWriteAtCall = -1;           // that write accepts every byte and still reports failure
 };
 
 struct MemStream {

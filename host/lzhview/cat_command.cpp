@@ -14,7 +14,7 @@ int RunCat(const Options& o)
         return Usage("cat takes an ARCHIVE and one or more members");
     OpenArchive a;
     int status = OpenAndList(o, a);
-    if (status != kDone && !a.session.failed())
+    if (status != kDone && !a.partial)
         return status;
     bool allFound = true;
     std::vector<uint32_t> rows = SelectedRows(o, a, allFound);

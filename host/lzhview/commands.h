@@ -37,7 +37,11 @@ struct OpenArchive {
     uint32_t endPos = 0;     // where the header reader stops after the listing's last row
     ArchiveDetails details;  // what the four columns leave out, per row
     std::string failure;     // why it could not be opened or listed in full
+    bool partial = false;    // the listing ended early, but the rows listed stand
 };
+
+// The most rows the filter lists (its location table's limit).
+constexpr size_t kMostRows = 32768;
 
 // "row N (name)", how a row is named in messages.
 std::string Label(const Member& m);

@@ -227,7 +227,7 @@ int RunExtract(const Options& o)
         return Usage("extract takes an ARCHIVE, then the members (all when none is named)");
     OpenArchive a;
     int status = OpenAndList(o, a);
-    if (status != kDone && !a.session.failed())
+    if (status != kDone && !a.partial)
         return status;
     bool allFound = true;
     std::vector<uint32_t> rows = SelectedRows(o, a, allFound);

@@ -157,7 +157,10 @@ uint16_t ChooseFilterId(const ArchiveStream& archive, FilterChoice choice)
     const uint8_t* b = archive.start;
     uint32_t n = archive.startSize;
     bool executable = n >= 2 && b[0] == 'M' && b[1] == 'Z';
-    bool emptyArchive = n == 0 || b[0] == 0;
+    // Only an end marker alone (or nothing) is an empty archive: a file
+    // that begins with a zero byte and goes on (an Amiga program begins
+    // 00 00 03 F3) is searched for its archive.
+    bool emptyArchive = archive.size == 0 || (archive.size == 1 && b[0] == 0);
     if (executable || (!emptyArchive && !StartsWithHeader(b, n)))
         return ZE_FILTER_SFX;
     return ZE_FILTER_PLAIN;

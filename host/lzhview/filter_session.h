@@ -52,7 +52,8 @@ enum class FilterChoice { Auto, Plain, Sfx };
 
 // 1813 unless the archive starts with an executable stub ("MZ") or its
 // first bytes are neither a member header's (a method field "-l??-" at
-// offset 2) nor an empty archive's end mark (a zero byte), then 1814.
+// offset 2) nor an empty archive (nothing, or one zero byte, the end
+// marker), then 1814.
 uint16_t ChooseFilterId(const ArchiveStream& archive, FilterChoice choice);
 
 // Receives the progress calls of an extraction (percent 0-100); answering

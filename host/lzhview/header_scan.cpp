@@ -82,35 +82,7 @@ bool Proves(const uint8_t* b, uint32_t buffered, uint32_t left)
     return length != 0 && length <= buffered && HeaderChecksOut(b, length);
 }
 
-// Whether a level-2 header of `length` bytes carries a header-CRC
-// extended header (type 0x00, at least the CRC-16 of data) in the chain
-// inside it, which starts at offset 26 with the size at 24.
-bool HasHeaderCrcExt(const uint8_t* header, uint32_t length)
-{
-    uint32_t at = 26, size = get_word(header, 24);
-    while (size >= 3 && at + size <= length) {
-        if (header[at] == 0x00 && size >= 5)
-            return true;
-        uint32_t next = get_word(header, static_cast<uint16_t>(at + size - 2));
-        at += size;
-        size = next;
-    }
-    return false;
-}
-
 }  // namespace
-
-bool HeaderDisproved(ArchiveStream& a, uint32_t headerPos)
-{
-    std::vector<uint8_t> b(kIoBufferSize);
-    uint32_t got = a.ReadAt(headerPos, b.data(), kIoBufferSize);
-    if (got < 22 || !MethodLooksRight(b.data()) || b[20] > 2)
-        return false;
-    uint32_t length = HeaderLength(b.data());
-    if (length == 0 || length > got)
-        return false;
-    return (b[20] < 2 || HasHeaderCrcExt(b.data(), length)) && !HeaderChecksOut(b.data(), length);
-}
 
 uint32_t FullNameLength(ArchiveStream& a, uint32_t headerPos)
 {
@@ -154,6 +126,56 @@ bool FindProvedHeader(ArchiveStream& a, uint32_t from, uint32_t& found)
             break;
     }
     return false;
+}
+
+NoHeader WhyNoHeader(ArchiveStream& a, uint32_t pos)
+{
+    if (pos >= a.size)
+        return NoHeader::PastEnd;
+    std::vector<uint8_t> b(kIoBufferSize);
+    uint32_t got = a.ReadAt(pos, b.data(), kIoBufferSize);
+    // The method field "-l??-" as far as the bytes there reach.
+    const bool methodSoFar = (got <= 2 || b[2] == '-') && (got <= 3 || b[3] == 'l') && (got <= 6 || b[6] == '-');
+    if (got < 22)
+        return methodSoFar ? NoHeader::Cut : NoHeader::NotAHeader;
+    if (!MethodLooksRight(b.data()) || b[20] > 3)
+        return NoHeader::NotAHeader;
+    const uint64_t left = a.size - pos;
+    if (b[20] == 3) {
+        // The reader refuses a level-3 header of the right shape only for
+        // its header CRC.
+        if (got < kLevel3FixedBytes)
+            return NoHeader::Cut;
+        uint32_t size = get_dword(b.data(), 24);
+        if (get_word(b.data(), 0) != kLevel3SizeWidth || size < kLevel3FixedBytes || size > kLevel3MaxBytes)
+            return NoHeader::NotAHeader;
+        return size > left ? NoHeader::Cut : NoHeader::BadHeaderCrc;
+    }
+    uint32_t length = HeaderLength(b.data());
+    if (length == 0)
+        return NoHeader::NotAHeader;
+    if (length > left)
+        return NoHeader::Cut;
+    if (ProveHeader(b.data(), length) == kProofWrong)
+        return b[20] == 2 ? NoHeader::BadHeaderCrc : NoHeader::BadChecksum;
+    // The header is whole and not disproved, yet unread: its extended
+    // headers run past the end of the file, or its tail is impossible.
+    return b[20] == 0 || (b[20] == 1 && b[0] - b[21] != 25) ? NoHeader::NotAHeader : NoHeader::Cut;
+}
+
+std::string NoHeaderText(NoHeader why, uint32_t pos, uint64_t fileSize)
+{
+    const std::string at = "offset " + std::to_string(pos);
+    switch (why) {
+    case NoHeader::PastEnd:
+        return "the next header would start at " + at + ", past the end of the file (" + std::to_string(fileSize) +
+               " bytes): the file is cut short or a packed size is wrong";
+    case NoHeader::Cut: return "the file ends inside the header at " + at;
+    case NoHeader::BadChecksum: return "malformed member header at " + at + ": its checksum is wrong";
+    case NoHeader::BadHeaderCrc: return "malformed member header at " + at + ": its header CRC is wrong";
+    case NoHeader::NotAHeader: break;
+    }
+    return "malformed member header at " + at + ": the bytes there are not a member header";
 }
 
 }  // namespace lzhview

@@ -17,6 +17,8 @@
 
 #include <stdint.h>
 
+#include <string>
+
 #include "host_streams.h"
 
 namespace lzhview {
@@ -28,16 +30,25 @@ namespace lzhview {
 // header cannot be read.
 uint32_t FullNameLength(ArchiveStream& archive, uint32_t headerPos);
 
-// Whether the header at `headerPos` carries a proof that fails: a
-// level-0/1 checksum that is wrong, or a level-2 header-CRC extended
-// header whose CRC-16 is wrong.  Its sizes then cannot be trusted to lead
-// to the next header.  A header without a proof (level 2 without that
-// extended header, level 3) is not disproved.
-bool HeaderDisproved(ArchiveStream& archive, uint32_t headerPos);
-
 // The offset of the first header at or after `from` that proves itself
 // and lies whole inside the archive; false when there is none.
 bool FindProvedHeader(ArchiveStream& archive, uint32_t from, uint32_t& found);
+
+// Why the header reader read no header at `pos`, where a listing stopped
+// without an end marker.
+enum class NoHeader {
+    PastEnd,      // pos lies past the end of the file: a packed size before it is wrong
+    Cut,          // the file ends inside what begins as a header there
+    BadChecksum,  // a level-0/1 header whose checksum is wrong
+    BadHeaderCrc, // a level-2/3 header whose header CRC is wrong
+    NotAHeader,   // the bytes there are not a member header
+};
+NoHeader WhyNoHeader(ArchiveStream& archive, uint32_t pos);
+
+// Says it in words, with the offset: "the next header would start at
+// offset 1234, past the end of the file (1000 bytes): a packed size is
+// wrong", and so on.
+std::string NoHeaderText(NoHeader why, uint32_t pos, uint64_t fileSize);
 
 }  // namespace lzhview
 

@@ -31,7 +31,7 @@ int RunList(const Options& o)
     std::vector<Member> shown;
     for (uint32_t row : rows)
         shown.push_back(a.session.members()[row]);
-    WriteListing(stdout, shown, a.session.columns(), o.format, o.rawNames, a.listed, details, o.quiet);
+    WriteListing(stdout, shown, a.session.columns(), o.format, o.rawNames, a.listed && !a.partial, details, o.quiet);
     if (fflush(stdout) != 0 || ferror(stdout)) {
         Message(std::string("cannot write the listing: ") + strerror(errno));
         return kArchiveFailed;

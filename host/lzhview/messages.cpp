@@ -6,6 +6,7 @@
 
 #include "commands.h"
 #include "signals.h"
+#include "vu_dov/decoders/lzh_init.h"
 
 namespace lzhview {
 
@@ -58,7 +59,7 @@ std::string ListFailure(const Session& s, const ArchiveStream& archive)
         return "interrupted";
     if (!fault.empty())
         return fault + "; the listing stopped after " + std::to_string(m.size()) + " rows";
-    if (m.size() >= 32768)
+    if (m.size() >= kMostRows)
         return "the filter lists at most 32768 members; it stopped after row 32767";
     if (m.empty())
         return "malformed member header: the listing stopped before the first row";
@@ -67,15 +68,13 @@ std::string ListFailure(const Session& s, const ArchiveStream& archive)
 
 namespace {
 
-// Whether the filter's method table (its exported LzhInit record: ten
-// five-byte names) holds `method`; true when the filter exports none.
-bool FilterReadsMethod(const host::Filter& filter, const char* method)
+// Whether `method` is one the filter reads: the filter's own list of
+// every method it extracts (the ten slots of its exported LzhInit name
+// only some of them).
+bool FilterReadsMethod(const char* method)
 {
-    const char* table = static_cast<const char*>(filter.Symbol("LzhInit"));
-    if (table == nullptr)
-        return true;
-    for (int slot = 0; slot < 10; ++slot)
-        if (memcmp(table + 5 * slot, method, 5) == 0)
+    for (int index = 0; index < kMethodCount; ++index)
+        if (index != kMethodEmptySlot && memcmp(kMethodNames[index], method, kMethodNameBytes) == 0)
             return true;
     return false;
 }
@@ -96,7 +95,7 @@ std::string ExtractFailure(const OpenArchive& a, const Member& m, const Extracti
         return std::string("write failed: ") + strerror(out.writeErrno);
     if (!fault.empty())
         return fault;
-    if (d != nullptr && !FilterReadsMethod(a.filter, d->method))
+    if (d != nullptr && !FilterReadsMethod(d->method))
         return "not extracted: method " + DisplayComponent(d->method, NameEncoding::Cp932) +
                " is not one this filter reads";
     std::string cameOut = std::to_string(out.written) + " of its " + std::to_string(m.size) + " bytes came out";

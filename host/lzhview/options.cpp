@@ -48,9 +48,12 @@ const char kOverview[] =
     "\n"
     "ARCHIVE may be - for standard input.  Rows are counted from 0, as the\n"
     "filter counts them.  Exit status: 0 all done; 1 a member failed, was\n"
-    "refused or matched nothing; 2 the archive could not be opened, listed or\n"
-    "read, or a usage error.  SIGINT, SIGTERM and SIGHUP end lzhview with that\n"
-    "signal, leaving no temporary file.\n";
+    "refused or matched nothing, or the listing ended before the members did\n"
+    "(a header past the end of the file, cut, malformed or after the end\n"
+    "marker: the message says where; try salvage); 2 the archive could not\n"
+    "be opened, not one row listed, or read, or a usage error.  SIGINT,\n"
+    "SIGTERM and SIGHUP end lzhview with that signal, leaving no temporary\n"
+    "file.\n";
 
 const char kListHelp[] =
     "Usage: lzhview list [--tsv | --json] [-v] ARCHIVE [MEMBER...]\n"
@@ -124,13 +127,15 @@ const char kExtractHelp[] =
 const char kSalvageHelp[] =
     "Usage: lzhview salvage ARCHIVE [-C DIR] [-f] [-k] [-v | -q]\n"
     "Extracts every member of a damaged archive that comes out whole, under\n"
-    "DIR as extract does.  Where the listing stops on a malformed header\n"
-    "(or at a header whose checksum or header CRC is wrong), the archive is\n"
-    "searched on from there for the next header that proves\n"
-    "itself (its checksum, its header CRC or, for level 3, sizes in range),\n"
-    "and opened again from that header.  The byte ranges passed over and the\n"
-    "members recovered are reported.  Status 1 when anything was skipped or\n"
-    "a member failed.  Nothing is written outside DIR.\n";
+    "DIR as extract does.  Where the listing stops (a malformed header or\n"
+    "one whose checksum or header CRC is wrong, a header cut short, an end\n"
+    "marker with more after it), the archive is searched on for the next\n"
+    "header that proves itself (its checksum, its header CRC or, for level 3,\n"
+    "sizes in range) and opened again from that header.  A header found whose\n"
+    "first member fails is a false start: the search goes on from the byte\n"
+    "after it.  The byte ranges passed over and the members recovered are\n"
+    "reported.  Status 1 when anything was skipped or a member failed.\n"
+    "Nothing is written outside DIR.\n";
 
 const char kTestHelp[] =
     "Usage: lzhview test [--json] [-v | -q] ARCHIVE [MEMBER...]\n"

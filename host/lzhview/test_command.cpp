@@ -82,7 +82,7 @@ int RunTest(const Options& o)
     int status = OpenAndList(o, a);
     bool json = o.format == ListFormat::Json;
     std::vector<TestLine> lines;
-    if (status != kDone && !a.session.failed()) {
+    if (status != kDone && !a.partial) {
         if (json)
             PrintTestJson(a, lines, status);
         return status;

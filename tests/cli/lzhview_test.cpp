@@ -265,6 +265,13 @@ TEST_F(Lzhview, DetailsCarryUnixTimeModeAndLinks)
     }
 }
 
+// The status of listing a corpus archive: 1 for the one that ends inside
+// its member's packed data (the members after it, if any, are lost), else 0.
+int ListingStatus(const std::string& name)
+{
+    return name == "real/truncated.lzh" ? 1 : 0;
+}
+
 // The details of the real archives agree with what their manifest says
 // of each row: method, packed size and the CRC-16 of the header.
 TEST_F(Lzhview, CorpusDetailsAgreeWithTheManifest)
@@ -275,7 +282,7 @@ TEST_F(Lzhview, CorpusDetailsAgreeWithTheManifest)
         if (!lines[0].IsRow())
             continue;
         Result r = Invoke({"list", "-v", "--tsv", lines[0].IsSfx() ? "--sfx" : "--plain", corpus::Dir() + "/" + name});
-        EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+        EXPECT_EQ(r.status, ListingStatus(name)) << name << ": " << r.err;
         std::string expected;
         for (const corpus::Line& l : lines)
             expected += l.method + "\t" + std::to_string(l.packedSize) + "\t" + (l.HasCrc() ? l.crcHex : "-") + "\n";
@@ -445,18 +452,25 @@ TEST_F(Lzhview, JsonIsOneDocumentAlsoWhenTheArchiveCannotBeListed)
 {
     lzhtools::Archive malformed = MalformedAfterRow0();
     std::string bad = Write("malformed.lzh", malformed);
+    lzhtools::Layout layout;
+    lzhtools::WriteArchive(malformed, &layout);
+    const std::string stopped = bad + ": malformed member header at offset " + std::to_string(layout.headerPos[1]) +
+                                ": the bytes there are not a member header; the listing stopped after row 0 (try "
+                                "lzhview salvage)";
     std::string text = Write("text.txt", ToBytes("no archive\n"));
     struct Case {
         std::vector<std::string> args;
         std::string out;
+        int status = 2;
     } cases[] = {
         {{"list", "--json", text},
          "{\"error\": \"" + text + ": not an LZH archive (no member header in its first 4096 bytes)\", "
          "\"status\": 2, \"members\": []}\n"},
         {{"list", "--json", bad},
-         "{\"error\": \"" + bad + ": malformed member header: the listing stopped after row 0\", \"status\": 2, "
+         "{\"error\": \"" + stopped + "\", \"status\": 1, "
          "\"members\": [\n    {\"row\": 0, \"name\": \"first.txt\", \"name_hex\": \"66697273742e747874\", \"size\": 1, "
-         "\"modified\": \"1996-09-02 07:00:02\", \"system\": \"MSDOS\"}\n  ]}\n"},
+         "\"modified\": \"1996-09-02 07:00:02\", \"system\": \"MSDOS\"}\n  ]}\n",
+         1},
         {{"list", "--json", dir / "missing"},
          "{\"error\": \"" + dir / "missing" + ": No such file or directory\", \"status\": 2, \"members\": []}\n"},
         {{"list", "--json", "--bogus", text},
@@ -471,13 +485,14 @@ TEST_F(Lzhview, JsonIsOneDocumentAlsoWhenTheArchiveCannotBeListed)
          "{\"error\": \"" + text + ": not an LZH archive (no member header in its first 4096 bytes)\", "
          "\"status\": 2, \"members\": [], \"tested\": 0, \"failed\": 0}\n"},
         {{"test", "--json", bad},
-         "{\"error\": \"" + bad + ": malformed member header: the listing stopped after row 0\", \"status\": 2, "
+         "{\"error\": \"" + stopped + "\", \"status\": 1, "
          "\"members\": [\n  {\"row\": 0, \"name\": \"first.txt\", \"ok\": true, \"error\": null}\n], "
-         "\"tested\": 1, \"failed\": 0}\n"},
+         "\"tested\": 1, \"failed\": 0}\n",
+         1},
     };
     for (const Case& c : cases) {
         Result r = Invoke(c.args);
-        EXPECT_EQ(r.status, 2) << c.args.back();
+        EXPECT_EQ(r.status, c.status) << c.args.back();
         EXPECT_EQ(r.out, c.out) << c.args.back();
     }
 }
@@ -850,8 +865,8 @@ TEST_F(Lzhview, ExitStatusesAndMessages)
         {"directory", {"list", "@dir"}, 2, "is a directory"},
         {"not an archive", {"list", "@text"}, 2, "not an LZH archive (no member header in its first 4096 bytes)"},
         {"sfx without archive", {"list", "@sfx"}, 2, "no LZH archive in the first 4096 bytes of this self-extracting"},
-        {"malformed header", {"list", "@malformed"}, 2, "malformed member header: the listing stopped after row 0"},
-        {"malformed, extracting", {"extract", "@malformed", "-C", "@out"}, 2, "stopped after row 0"},
+        {"malformed header", {"list", "@malformed"}, 1, "not a member header; the listing stopped after row 0 (try lzhview salvage)"},
+        {"malformed, extracting", {"extract", "@malformed", "-C", "@out"}, 1, "stopped after row 0"},
         {"no such member", {"cat", "@a", "nosuch"}, 1, "no member 'nosuch'"},
         {"row out of range", {"cat", "@a", "99"}, 1, "no member '99'"},
         {"unknown method", {"cat", "@a", "seven.bin"}, 1,
@@ -1279,7 +1294,7 @@ TEST_F(Lzhview, CorpusListsAndExtractsAsTheManifestSays)
             expected += l.row + "\t" + l.NameBytes() + "\t" + std::to_string(l.size) + "\t" + DosText(l.dateTime) +
                         "\t" + l.system + "\n";
         Result listed = Invoke({"list", "--tsv", "--raw-names", path});
-        EXPECT_EQ(listed.status, 0) << name << ": " << listed.err;
+        EXPECT_EQ(listed.status, ListingStatus(name)) << name << ": " << listed.err;
         EXPECT_EQ(listed.out, expected) << name;
 
         Result shown = Invoke({"list", "--tsv", path});

@@ -167,22 +167,6 @@ TEST_F(Edges, NamesAndListingsTheRowsDoNotTell)
                          "): the header's name has 301 bytes; the filter delivers its first 256"),
               std::string::npos)
         << x.err;
-
-    // A header cut by the end of the file: the listing ends there, with a
-    // warning, as no end marker stands before the end.
-    lzhtools::Archive cut;
-    cut.members = {lzhtools::StoredMember("one.txt", ToBytes("1\n"), 1), lzhtools::StoredMember("two.txt", {}, 1)};
-    lzhtools::Layout layout;
-    Bytes bytes = lzhtools::WriteArchive(cut, &layout);
-    bytes.resize(layout.headerPos[1] + 12);
-    Result r = Invoke({"list", "-q", Write("cut.lzh", bytes)});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.err.find("the listing ended at offset " + std::to_string(layout.headerPos[1]) +
-                         ", 12 bytes before the end of the file, without an end marker"),
-              std::string::npos)
-        << r.err;
-    Result whole = Invoke({"list", "-q", Write("whole.lzh", cut)});
-    EXPECT_EQ(whole.err, "");
 }
 
 }  // namespace

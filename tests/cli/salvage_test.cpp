@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/archive_writer.h"
+#include "lib/crc16.h"
 #include "lib/lh5_encoder.h"
 #include "run.h"
 
@@ -68,19 +69,17 @@ TEST(Salvage, EveryMemberAroundADamagedHeaderComesOut)
          "5 members recovered, 0 failed; 0 bytes skipped in 0 ranges\n"},
         {"second method field", at.headerPos[1] + 3, 'X', 1, allButM1, Range(at.headerPos[1], at.headerPos[2]) + readOn},
         {"second level byte", at.headerPos[1] + 20, 7, 1, allButM1, Range(at.headerPos[1], at.headerPos[2]) + readOn},
-        {"second header a zero byte", at.headerPos[1], 0, 1, allButM1, Range(at.headerPos[1], at.headerPos[2]) + readOn},
+        // The zero byte reads as an end marker, which is no byte lost.
+        {"second header a zero byte", at.headerPos[1], 0, 1, allButM1, Range(at.headerPos[1] + 1, at.headerPos[2]) + readOn},
         {"cut in the fourth header", at.headerPos[3] + 10, kCut, 1, {"dir", "dir/m2.txt", "m0.txt", "m1.txt"},
          Range(at.headerPos[3], at.headerPos[3] + 10) + ": no header after them checks out\n"},
-        // A packed size that leads past the end: the listing ends there
-        // without a word, but the header's checksum (level 1) or header
-        // CRC (level 2) disproves it.
-        {"second packed size", at.headerPos[1] + 10, 0x40, 1, allButM1,
-         Range(at.headerPos[1], at.headerPos[2]) + ": the header at " + std::to_string(at.headerPos[1]) +
-             " does not check out" + readOn,
+        // A packed size that leads past the end: the header's checksum
+        // (level 1) or header CRC (level 2) disproves it, and the filter
+        // refuses it.
+        {"second packed size", at.headerPos[1] + 10, 0x40, 1, allButM1, Range(at.headerPos[1], at.headerPos[2]) + readOn,
          "m1.txt"},
         {"third packed size", at.headerPos[2] + 9, 0x10, 1, {"m0.txt", "m1.txt", "m3.txt", "m4.txt"},
-         Range(at.headerPos[2], at.headerPos[3]) + ": the header at " + std::to_string(at.headerPos[2]) +
-             " does not check out, a header that checks out at " + std::to_string(at.headerPos[3]) +
+         Range(at.headerPos[2], at.headerPos[3]) + ", a header that checks out at " + std::to_string(at.headerPos[3]) +
              ", read on from there\n",
          "dir/m2.txt"},
     };
@@ -108,6 +107,45 @@ TEST(Salvage, EveryMemberAroundADamagedHeaderComesOut)
     }
 }
 
+// A run of bytes inside a member's stored data that checks out as a
+// header, once that member's own header is broken: its member fails (its
+// CRC-16 is wrong, and its packed size claims the members after it), so
+// the search goes on from its next byte and every member after it comes
+// out; the false header's member is neither written nor counted.
+TEST(Salvage, AFalseHeaderInsideStoredDataIsPassedOver)
+{
+    ScratchDir dir;
+    lzhtools::Member falseHeader = lzhtools::StoredMember("false.txt", ToBytes("not the bytes after it\n"), 0);
+    falseHeader.packedSize = 600;
+    Bytes inside = Lines(2);
+    const uint32_t falseAt = static_cast<uint32_t>(inside.size());
+    lzhtools::Layout falseLayout;
+    Bytes written = lzhtools::WriteArchive(lzhtools::Archive{{}, {falseHeader}, false}, &falseLayout);
+    inside.insert(inside.end(), written.begin(), written.begin() + falseLayout.dataPos[0]);   // the header alone
+    Bytes more = Lines(3);
+    inside.insert(inside.end(), more.begin(), more.end());
+
+    lzhtools::Archive a;
+    a.members = {lzhtools::StoredMember("m0.txt", Lines(3), 1), lzhtools::StoredMember("m1.txt", inside, 1),
+                 lzhtools::StoredMember("m2.txt", Lines(4), 0), lzhtools::StoredMember("m3.txt", Lines(5), 2)};
+    lzhtools::Layout at;
+    Bytes bytes = lzhtools::WriteArchive(a, &at);
+    bytes[at.headerPos[1] + 3] = 'X';   // m1's method field: no header
+    cli::WriteFile(dir / "a.lzh", bytes);
+
+    Result r = Invoke({"salvage", dir / "a.lzh", "-C", dir / "out"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(cli::Tree(dir / "out"), (std::vector<std::string>{"m0.txt", "m2.txt", "m3.txt"}));
+    EXPECT_NE(r.out.find(Range(at.headerPos[1], at.headerPos[2]) + ": the header at " +
+                         std::to_string(at.dataPos[1] + falseAt) +
+                         " checks out but its member does not, a header that checks out at " +
+                         std::to_string(at.headerPos[2]) + ", read on from there\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("3 members recovered, 0 failed;"), std::string::npos) << r.out;
+    EXPECT_EQ(cli::ReadFile(dir / "out/m3.txt"), Lines(5));
+}
+
 // A level-3 header (the word 4 at offsets 0-1, 32-bit sizes) proves
 // itself by sizes in range; a member after a damaged header with a path
 // that climbs out is refused, and nothing lands outside the directory.
@@ -131,7 +169,8 @@ TEST(Salvage, LevelThreeHeadersAreFoundAndNothingIsWrittenOutside)
     le(static_cast<uint32_t>(data.size()), 4);
     le(static_cast<uint32_t>(data.size()), 4);
     le(1700000000, 4);
-    bytes.insert(bytes.end(), {0x20, 3, 0, 0, 'U'});
+    const uint16_t dataCrc = lzhtools::Crc16(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+    bytes.insert(bytes.end(), {0x20, 3, static_cast<uint8_t>(dataCrc), static_cast<uint8_t>(dataCrc >> 8), 'U'});
     const uint32_t nameExt = 1 + static_cast<uint32_t>(name.size()) + 4;
     le(32 + nameExt, 4);
     le(nameExt, 4);

@@ -71,6 +71,7 @@ TEST_P(CorpusExtract, EveryMemberOfTheMethodComesOutExactly)
                 const uint32_t there = static_cast<uint32_t>(claimsWhatIsThere.size()) - l.dataOffset;
                 for (int i = 0; i < 4; ++i)
                     claimsWhatIsThere[7 + i] = static_cast<uint8_t>(there >> (8 * i));
+                lzhtools::FixLevel01Checksum(claimsWhatIsThere.data());
                 host::Session cut(testlib::LoadedFilter(), claimsWhatIsThere);
                 ASSERT_EQ(cut.Open(ZE_FILTER_PLAIN), ZE_OPEN_OK);
                 cut.ListAll();

@@ -5,6 +5,7 @@
 
 #include "extract_support.h"
 #include "lib/lh5_encoder.h"
+#include "lib/pack_methods.h"
 
 namespace {
 
@@ -143,18 +144,31 @@ TEST(DoSpecial, AnEarlierEndOfInputDoesNotEndTheNextCopy)
     EXPECT_EQ(x.bytes, second.packed);
 }
 
+// A header that changed since it was listed is read again and refused:
+// its method field no longer "-l", or a size byte changed, which its
+// checksum (level 1) or header CRC (level 2) disproves.
 TEST(DoSpecial, AnUnreadableHeaderGivesNoOutputAndNoProgress)
 {
-    lzhtools::Layout layout;
-    host::Session s(Lib(), Archive(ThreeMembers(), &layout));
-    OpenAndList(s);
-    s.archive.data[layout.headerPos[1] + 3] = 'x';   // no longer "-l"
-    host::Extraction x = s.Extract(1);
-    EXPECT_EQ(x.resultWord, 1);
-    EXPECT_EQ(x.fault, kFaultHeader);
-    EXPECT_TRUE(x.writeSizes.empty());
-    EXPECT_TRUE(x.percents.empty());
-    EXPECT_EQ(AbortCalls(s), 0u);
+    const struct {
+        uint8_t level;
+        uint32_t at;      // the byte of the second header changed
+        uint8_t flip;
+    } cases[] = {{1, 3, 'l' ^ 'x'}, {1, 11, 0x01}, {2, 11, 0x01}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("level " + std::to_string(c.level) + ", byte " + std::to_string(c.at));
+        std::vector<Member> members = ThreeMembers();
+        members[1].level = c.level;
+        lzhtools::Layout layout;
+        host::Session s(Lib(), Archive(members, &layout));
+        OpenAndList(s);
+        s.archive.data[layout.headerPos[1] + c.at] ^= c.flip;
+        host::Extraction x = s.Extract(1);
+        EXPECT_EQ(x.resultWord, 1);
+        EXPECT_EQ(x.fault, kFaultHeader);
+        EXPECT_TRUE(x.writeSizes.empty());
+        EXPECT_TRUE(x.percents.empty());
+        EXPECT_EQ(AbortCalls(s), 0u);
+    }
 }
 
 TEST(DoSpecial, MethodsOutsideTheTableAreNotExtracted)
@@ -171,6 +185,36 @@ TEST(DoSpecial, MethodsOutsideTheTableAreNotExtracted)
         EXPECT_TRUE(x.writeSizes.empty()) << method;
         EXPECT_TRUE(x.percents.empty()) << method;
         EXPECT_EQ(s.Extract(1).resultWord, 0) << method;
+    }
+}
+
+// A write that reports failure fails the member even when it reports
+// every byte accepted: result 1, the write fault, no write after it and
+// no progress but the stored copy's final 100 after the write of its
+// rest.  For every method, at its first write and at its last.
+TEST(DoSpecial, AWriteThatReportsFailureFailsTheMemberOfEveryMethod)
+{
+    const std::vector<uint8_t> data = extract_support::Text(40000, 7);
+    for (const lzhtools::PackMethod& method : lzhtools::PackMethods()) {
+        SCOPED_TRACE(method.name);
+        Member m = method.stored ? lzhtools::StoredMember("m", data)
+                                 : lzhtools::PackedMember(method.name, "m", method.encode(data), data);
+        m.method = method.name;
+        host::Session s(Lib(), Archive({m}));
+        OpenAndList(s);
+        host::Extraction clean = s.Extract(0);
+        ASSERT_EQ(clean.resultWord, 0);
+        const int last = static_cast<int>(clean.writeSizes.size()) - 1;
+        for (int failing : {0, last}) {
+            host::StreamFaults faults;
+            faults.failWriteAtCall = failing;
+            host::Extraction x = s.Extract(0, nullptr, faults);
+            const size_t finalCall = method.stored && failing == last ? 1 : 0;
+            EXPECT_EQ(x.resultWord, 1) << "write " << failing;
+            EXPECT_EQ(x.fault, kFaultWriteFailed) << "write " << failing;
+            EXPECT_EQ(x.writeSizes.size(), static_cast<size_t>(failing + 1)) << "write " << failing;
+            EXPECT_EQ(x.percents.size(), static_cast<size_t>(failing) + finalCall) << "write " << failing;
+        }
     }
 }
 

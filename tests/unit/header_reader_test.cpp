@@ -437,7 +437,10 @@ TEST_F(Reader, LevelTwoSizeFieldThatSaysMoreThanTheChain)
 {
     // The header claims 10 bytes beyond its chain: the packed data starts
     // at the header's end, not at the chain's.
+    // The claimed bytes hold packed data, which no header CRC could have
+    // covered when it was written: the header carries none.
     Member m = StoredMember("n.txt", kHello, 2);
+    m.headerCrc = false;
     Bytes header;
     lzhtools::AppendMember(header, m);
     uint16_t chainEnd = static_cast<uint16_t>(header.size() - kHello.size());
@@ -636,6 +639,48 @@ TEST_F(Reader, CorpusMembersStartWhereTheManifestSays)
             ++row;
         }
         EXPECT_EQ(row, lines.size());
+    }
+}
+
+// A header proves itself before it is read: a wrong level-0/1 checksum
+// or a wrong header CRC (levels 2 and 3, in a long level-3 chain too) is
+// a format error; a level-2/3 header without a header-CRC extended
+// header is read as it stands.
+TEST_F(Reader, HeadersWhoseChecksumOrHeaderCrcIsWrongAreFormatErrors)
+{
+    const struct {
+        const char* what;
+        uint8_t level;
+        bool headerCrc;
+        std::vector<lzhtools::ExtHeader> ext;
+        int flipAt;       // a byte of the written header changed, or -1
+        int32_t result;
+    } cases[] = {
+        {"level 0, sound", 0, true, {}, -1, kHeaderRead},
+        {"level 0, a name byte changed", 0, true, {}, 22, kHeaderBad},
+        {"level 1, the packed size changed", 1, true, {}, 8, kHeaderBad},
+        {"level 2, sound", 2, true, {}, -1, kHeaderRead},
+        {"level 2, the packed size changed", 2, true, {}, 8, kHeaderBad},
+        {"level 2, a file-name byte changed", 2, true, {}, 35, kHeaderBad},
+        {"level 2 without a header CRC, changed", 2, false, {}, 8, kHeaderRead},
+        {"level 3, sound", 3, true, {RawExt(0x7F, std::string(600, 'x'))}, -1, kHeaderRead},
+        {"level 3, the packed size changed", 3, true, {RawExt(0x7F, std::string(600, 'x'))}, 8, kHeaderBad},
+        {"level 3, a byte of a long extended header changed", 3, true, {RawExt(0x7F, std::string(600, 'x'))}, 500,
+         kHeaderBad},
+        {"level 3 without a header CRC, changed", 3, false, {}, 8, kHeaderRead},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Member m = StoredMember("name.txt", kHello, c.level);
+        m.headerCrc = c.headerCrc;
+        m.ext.insert(m.ext.end(), c.ext.begin(), c.ext.end());
+        Layout layout;
+        Bytes bytes = lzhtools::WriteArchive(Archive{{}, {m}, true}, &layout);
+        if (c.flipAt >= 0)
+            bytes[static_cast<size_t>(c.flipAt)] ^= 0x01;
+        EXPECT_EQ(Read(bytes), c.result);
+        if (c.result == kHeaderRead)
+            EXPECT_EQ(stream.pos, layout.dataPos[0]) << "the input stands at the packed data";
     }
 }
 

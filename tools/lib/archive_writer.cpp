@@ -1,5 +1,7 @@
 #include "archive_writer.h"
 
+#include <algorithm>
+
 #include "crc16.h"
 
 namespace lzhtools {
@@ -158,10 +160,7 @@ Bytes Level01Header(const Member& m, uint32_t packedBytes)
     Put8(out, m.name.size());
     PutText(out, m.name);
     PutTail(out, m);
-    uint8_t sum = 0;
-    for (size_t i = 2; i < out.size(); ++i)
-        sum = static_cast<uint8_t>(sum + out[i]);
-    out[1] = m.checksum ? *m.checksum : sum;
+    out[1] = m.checksum ? *m.checksum : Level01Checksum(out.data());
     out.insert(out.end(), chain.begin(), chain.end());
     return out;
 }
@@ -193,7 +192,9 @@ Bytes Level23Header(const Member& described, uint32_t packedBytes)
     for (size_t i = 0; i < (level3 ? 4u : 2u); ++i)
         out[sizeAt + i] = static_cast<uint8_t>(size >> (8 * i));
     if (m.headerCrc) {
-        uint16_t headerCrc = Crc16(out.data(), out.size());
+        // The CRC covers the header up to its declared size (where that lies
+        // inside what is written).
+        uint16_t headerCrc = Crc16(out.data(), std::min<size_t>(size, out.size()));
         out[headerCrcAt] = static_cast<uint8_t>(headerCrc);
         out[headerCrcAt + 1] = static_cast<uint8_t>(headerCrc >> 8);
     }

@@ -36,6 +36,23 @@ namespace lzhtools {
 
 using Bytes = std::vector<uint8_t>;
 
+// The checksum of a level-0/1 header (byte 1): the sum of its bytes from
+// offset 2 to the end of its base header (2 + byte 0), modulo 256.
+inline uint8_t Level01Checksum(const uint8_t* header)
+{
+    uint8_t sum = 0;
+    for (uint32_t i = 2; i < 2u + header[0]; ++i)
+        sum = static_cast<uint8_t>(sum + header[i]);
+    return sum;
+}
+
+// Sets byte 1 of the level-0/1 header at `header` to its checksum, as a
+// test does after changing a field of a header that was written whole.
+inline void FixLevel01Checksum(uint8_t* header)
+{
+    header[1] = Level01Checksum(header);
+}
+
 // One extended header: the type byte and its data.  Its size (type byte,
 // data and the trailing next-size field) is announced by the size field
 // in front of it.

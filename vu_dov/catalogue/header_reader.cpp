@@ -3,7 +3,7 @@
 // Every header begins with the same 21 bytes (little-endian throughout):
 //
 //   0     levels 0, 1: header bytes after offset 1; level 2: size, low byte
-//   1     levels 0, 1: checksum (not verified here); level 2: size, high byte
+//   1     levels 0, 1: checksum; level 2: size, high byte
 //   2-6   method, such as "-lh5-"
 //   7-10  packed size (level 1: including the extended headers)
 //   11-14 original size
@@ -106,6 +106,55 @@ void SetDataCrc(LzhHeader* hdr, uint16_t crc)
 {
     hdr->dataCrc = crc;
     hdr->hasDataCrc = 1;
+}
+
+// Levels 0 and 1: byte 1 is the sum of the header bytes from offset 2 on,
+// modulo 256.
+bool ChecksumIsRight(const uint8_t* header, uint32_t length)
+{
+    uint8_t sum = 0;
+    for (uint32_t i = kSizeBytes; i < length; ++i)
+        sum = static_cast<uint8_t>(sum + header[i]);
+    return sum == header[1];
+}
+
+// Level 2: the offset of the data of the first header-CRC extended header
+// (type 0x00, at least its two CRC bytes) in the chain inside the header's
+// `length` bytes, or 0 when there is none.
+uint32_t HeaderCrcOffset(const uint8_t* header, uint32_t length)
+{
+    uint32_t at = kLevel2FixedBytes;
+    uint32_t size = length >= kLevel2FixedBytes ? get_word(header, kLevel2FixedBytes - 2) : 0;
+    while (size >= 3 && at + size <= length) {
+        if (header[at] == kExtHeaderCrc && size >= 5)
+            return at + 1;
+        uint32_t next = get_word(header, static_cast<uint16_t>(at + size - 2));
+        at += size;
+        size = next;
+    }
+    return 0;
+}
+
+// The CRC-16 `crc` carried on over `count` header bytes that begin at
+// offset `from` of the header, the two bytes at offset crcAt taken as
+// zeros.
+uint16_t HeaderCrcOver(uint16_t crc, const uint8_t* bytes, uint32_t from, uint32_t count, uint32_t crcAt)
+{
+    static const uint8_t kZero[1] = {0};
+    for (uint32_t i = 0; i < count;) {
+        uint32_t pos = from + i;
+        if (pos == crcAt || pos == crcAt + 1) {
+            crc = UpdateCrc16(crc, kZero, 1);
+            ++i;
+            continue;
+        }
+        uint32_t run = count - i;
+        if (pos < crcAt && crcAt - pos < run)
+            run = crcAt - pos;
+        crc = UpdateCrc16(crc, bytes + i, run);
+        i += run;
+    }
+    return crc;
 }
 
 // Reads `count` bytes into `to`; true when the read succeeded and exactly
@@ -226,17 +275,20 @@ void KeepUnixField(LzhHeader* hdr, uint8_t type, const uint8_t* data, uint32_t l
 // read in parts: its type byte; for a file name or a directory the first
 // 256 bytes of its data, as much as a name holds, and any other type is
 // not acted on; the rest is skipped, then its next-size field is read.
-// One shorter than a type byte and a size field ends the chain.  False
-// when a read failed or came short: the header is cut there.
+// One shorter than a type byte and a size field ends the chain.  *type
+// receives its type byte.  False when a read failed or came short: the
+// header is cut there.
 bool ReadOneExtHeader(LzhHeader* hdr, DirectoryText* dir, const HeaderSource* src, uint32_t size, uint32_t sizeBytes,
-                      uint32_t* nextSize)
+                      uint32_t* nextSize, uint8_t* type)
 {
     uint8_t ext[1 + kNameChars];
     memset(ext, 0, sizeof ext);
     *nextSize = 0;
+    *type = 0xFF;
     if (size <= kExtBufferBytes) {
         if (!ReadWhole(src, ext, static_cast<uint16_t>(size)))
             return false;
+        *type = size != 0 ? ext[0] : 0xFF;
         if (size < 1 + sizeBytes)
             return true;
         const uint32_t dataBytes = size - 1 - sizeBytes;
@@ -248,6 +300,7 @@ bool ReadOneExtHeader(LzhHeader* hdr, DirectoryText* dir, const HeaderSource* sr
     }
     if (!ReadWhole(src, ext, 1))
         return false;
+    *type = ext[0];
     uint32_t dataBytes = size - 1 - sizeBytes;
     uint32_t kept = 0;
     if (ext[0] == kExtFileName || ext[0] == kExtDirName) {
@@ -371,7 +424,7 @@ int32_t ReadLevel01(LzhHeader* hdr, const HeaderSource* src, uint32_t start, uin
             return kHeaderEndOfArchive;
         memset(buf + kSizeBytes + bodyBytes, 0, kCommonBytes - kSizeBytes - bodyBytes);
     }
-    if (!LooksLikeHeader(buf))
+    if (!LooksLikeHeader(buf) || !ChecksumIsRight(buf, kSizeBytes + bodyBytes))
         return kHeaderBad;
     ReadCommonFields(hdr, buf);
     int32_t result = ReadNameAndTail(hdr, src);
@@ -415,6 +468,8 @@ int32_t ReadLevel2(LzhHeader* hdr, const HeaderSource* src, uint32_t start)
     uint16_t fixedBytes = size > kLevel2FixedBytes ? size : static_cast<uint16_t>(kLevel2FixedBytes);
     if (!ReadExactly(src, kCommonBytes, fixedBytes - kCommonBytes))
         return kHeaderEndOfArchive;
+    if (ProveHeader(buf, size) == kProofWrong)
+        return kHeaderBad;
 
     ReadLevel2Fields(hdr, buf);
     hdr->extSize = get_word(buf, 24);
@@ -433,12 +488,38 @@ int32_t ReadLevel2(LzhHeader* hdr, const HeaderSource* src, uint32_t start)
     return kHeaderRead;
 }
 
+// The header CRC of a level-3 header of `size` bytes from `start`, whose
+// header-CRC extended header has its data at offset crcAt: the header is
+// read again, a piece at a time (the I/O buffer keeps its fixed part), and
+// its CRC-16 with those two bytes as zeros must equal them.  The input is
+// left at `resumeAt`.  Results as for ReadLzhHeader.
+int32_t CheckLevel3Crc(const HeaderSource* src, uint32_t start, uint32_t size, uint32_t crcAt, uint32_t resumeAt)
+{
+    uint8_t piece[512];
+    uint16_t crc = 0, stored = 0;
+    if (VwBlockSeek(src->input, static_cast<int32_t>(start), kSeekFromStart) != 0)
+        return kHeaderEndOfArchive;
+    for (uint32_t done = 0; done < size;) {
+        uint16_t count = static_cast<uint16_t>(size - done < sizeof piece ? size - done : sizeof piece);
+        if (!ReadWhole(src, piece, count))
+            return kHeaderEndOfArchive;
+        for (uint32_t k = 0; k < 2; ++k)
+            if (crcAt + k >= done && crcAt + k < done + count)
+                stored = static_cast<uint16_t>(stored | piece[crcAt + k - done] << (8 * k));
+        crc = HeaderCrcOver(crc, piece, done, count, crcAt);
+        done += count;
+    }
+    VwBlockSeek(src->input, static_cast<int32_t>(resumeAt), kSeekFromStart);
+    return crc == stored ? kHeaderRead : kHeaderBad;
+}
+
 // The rest of a level-3 header: its fixed part, then its extended headers
 // one at a time, never the whole header at once.  A header of fewer than
 // 32 bytes, or one that with its chain would be larger than 1 MiB, is a
 // format error; an extended header of fewer than 5 bytes ends the chain.
 // As at level 2 the packed data start at the later of the header's end
-// and the chain's end, and the next header follows them.
+// and the chain's end, and the next header follows them.  A header-CRC
+// extended header inside the header's size is checked (CheckLevel3Crc).
 int32_t ReadLevel3(LzhHeader* hdr, const HeaderSource* src, uint32_t start)
 {
     uint8_t* buf = src->ioBuffer;
@@ -452,14 +533,18 @@ int32_t ReadLevel3(LzhHeader* hdr, const HeaderSource* src, uint32_t start)
 
     ReadLevel2Fields(hdr, buf);
     uint32_t chainBytes = kLevel3FixedBytes;
+    uint32_t crcAt = 0;
     uint32_t ext = get_dword(buf, 28);
     DirectoryText dir = {};
     while (ext >= 1 + kLevel3SizeWidth) {
         if (ext > kLevel3MaxBytes - chainBytes)
             return kHeaderBad;
         uint32_t next = 0;
-        if (!ReadOneExtHeader(hdr, &dir, src, ext, kLevel3SizeWidth, &next))
+        uint8_t type = 0;
+        if (!ReadOneExtHeader(hdr, &dir, src, ext, kLevel3SizeWidth, &next, &type))
             return kHeaderEndOfArchive;
+        if (type == kExtHeaderCrc && crcAt == 0 && ext >= 3 + kLevel3SizeWidth && chainBytes + 3 <= size)
+            crcAt = chainBytes + 1;
         chainBytes += ext;
         ext = next;
     }
@@ -470,6 +555,8 @@ int32_t ReadLevel3(LzhHeader* hdr, const HeaderSource* src, uint32_t start)
         hdr->dataPos = start + size;
     }
     hdr->nextPos = hdr->dataPos + hdr->packedSize;
+    if (crcAt != 0)
+        return CheckLevel3Crc(src, start, size, crcAt, hdr->dataPos);
     return kHeaderRead;
 }
 
@@ -505,49 +592,20 @@ uint32_t HeaderLength(const uint8_t* bytes)
     return size >= kLevel2FixedBytes && size <= kIoBufferSize ? size : 0;
 }
 
-// Levels 0 and 1: byte 1 is the sum of the header bytes from offset 2 on,
-// modulo 256.
-bool ChecksumIsRight(const uint8_t* header, uint32_t length)
+HeaderProof ProveHeader(const uint8_t* header, uint32_t length)
 {
-    uint8_t sum = 0;
-    for (uint32_t i = kSizeBytes; i < length; ++i)
-        sum = static_cast<uint8_t>(sum + header[i]);
-    return sum == header[1];
-}
-
-// Level 2: the first header-CRC extended header (type 0x00, its data the
-// CRC-16) in the chain inside the header, or 0 when there is none.
-uint32_t HeaderCrcOffset(const uint8_t* header, uint32_t length)
-{
-    uint32_t at = kLevel2FixedBytes;
-    uint32_t size = get_word(header, kLevel2FixedBytes - 2);
-    while (size >= 3 && at + size <= length) {
-        if (header[at] == kExtHeaderCrc && size >= 5)
-            return at + 1;
-        uint32_t next = get_word(header, static_cast<uint16_t>(at + size - 2));
-        at += size;
-        size = next;
-    }
-    return 0;
-}
-
-// The CRC-16 of the whole header with the field at crcAt as zeros equals
-// that field.
-bool HeaderCrcIsRight(const uint8_t* header, uint32_t length, uint32_t crcAt)
-{
-    static const uint8_t kZeroField[2] = {0, 0};
-    uint16_t crc = UpdateCrc16(0, header, crcAt);
-    crc = UpdateCrc16(crc, kZeroField, 2);
-    crc = UpdateCrc16(crc, header + crcAt + 2, length - crcAt - 2);
-    return crc == get_word(header, static_cast<uint16_t>(crcAt));
+    if (header[20] != 2)
+        return ChecksumIsRight(header, length) ? kProofRight : kProofWrong;
+    uint32_t crcAt = HeaderCrcOffset(header, length);
+    if (crcAt == 0)
+        return kProofNone;
+    uint16_t crc = HeaderCrcOver(0, header, 0, length, crcAt);
+    return crc == get_word(header, static_cast<uint16_t>(crcAt)) ? kProofRight : kProofWrong;
 }
 
 bool HeaderChecksOut(const uint8_t* header, uint32_t length)
 {
-    if (header[20] != 2)
-        return ChecksumIsRight(header, length);
-    uint32_t crcAt = HeaderCrcOffset(header, length);
-    return crcAt != 0 && HeaderCrcIsRight(header, length, crcAt);
+    return ProveHeader(header, length) == kProofRight;
 }
 
 // Reads the chain that starts with an extended header of hdr->extSize
@@ -574,7 +632,8 @@ int32_t ReadLzhExtHeader(LzhHeader* hdr, const HeaderSource* src)
     DirectoryText dir = {};
     while (size != 0 && size <= room - chainBytes) {
         uint32_t next = 0;
-        if (!ReadOneExtHeader(hdr, &dir, src, size, 2, &next))
+        uint8_t type = 0;
+        if (!ReadOneExtHeader(hdr, &dir, src, size, 2, &next, &type))
             return kHeaderEndOfArchive;
         hdr->dataPos += size;
         chainBytes += size;

@@ -30,7 +30,10 @@ enum HeaderResult {
     kHeaderEndOfArchive = 2,
 };
 
-// Reads one header from the current position of `input` into `hdr`; the
+// Reads one header from the current position of `input` into `hdr`; a
+// header whose checksum or header CRC is wrong (ProveHeader; at level 3,
+// the CRC of a header-CRC extended header inside its size) is a format
+// error.  The
 // caller keeps that position in the source's curPos (the listing and the
 // extraction both do, in the host link's), and dataPos / nextPos are
 // counted from it.  On kHeaderRead the input stands at the member's first
@@ -71,10 +74,24 @@ uint32_t get_dword(const uint8_t* buffer, uint16_t offset);
 // than its fixed part or longer than the I/O buffer).
 uint32_t HeaderLength(const uint8_t* bytes);
 
-// The stronger test of a whole header of `length` bytes (HeaderLength):
-// for levels 0 and 1 its checksum in byte 1 is right; a level-2 header
-// carries a header-CRC extended header whose CRC-16 of the header, with
-// that field as zeros, is right.
+// What a header's own proof says of it.
+enum HeaderProof {
+    kProofRight,   // its checksum or header CRC is right
+    kProofWrong,   // its checksum or header CRC is wrong: the header is malformed
+    kProofNone,    // a level-2 header without a header-CRC extended header
+};
+
+// The proof of a whole header of `length` bytes (HeaderLength, for level
+// 2 its declared size): levels 0 and 1 by the checksum in byte 1, the sum
+// of the header's bytes from offset 2 modulo 256; level 2 by its first
+// header-CRC extended header (type 0x00) inside those bytes, whose two
+// data bytes are the CRC-16 of the header with them taken as zeros.  The
+// header reader refuses a header whose proof is wrong, so the listing
+// and the extraction never use one.
+HeaderProof ProveHeader(const uint8_t* header, uint32_t length);
+
+// The stronger test, for bytes that are searched for a header: the
+// header's proof is there and right.
 bool HeaderChecksOut(const uint8_t* header, uint32_t length);
 
 #endif

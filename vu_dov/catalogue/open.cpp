@@ -97,11 +97,21 @@ bool IsEndMarker(const uint8_t* bytes)
     return bytes[0] == 0 && (bytes[20] != 2 || bytes[1] == 0);
 }
 
+// Whether a candidate whose bytes lie whole among the `left` read from it
+// carries a checksum or header CRC that is wrong: the header reader would
+// refuse it, so the search goes on past it.
+bool DisprovedInWindow(const uint8_t* bytes, uint32_t left)
+{
+    uint32_t length = HeaderLength(bytes);
+    return length != 0 && length <= left && ProveHeader(bytes, length) == kProofWrong;
+}
+
 }  // namespace
 
 // Searches the first 4096 bytes of `input` (read from where it stands, the
 // start of the file) for the first offset whose bytes pass the header
-// plausibility test and do not mark the end of an archive (a stub's text
+// plausibility test, carry no checksum or header CRC that is wrong, and do
+// not mark the end of an archive (a stub's text
 // such as "-lh5-" can stand where a size of 0 goes before it).  The last
 // 20 bytes read are never tried, since the test needs 21.  Where fewer
 // than 20 bytes arrive, there is nothing to search; where the 4096 bytes
@@ -116,7 +126,7 @@ int32_t GetSfxSize(HostLink* link, ListingState* listing)
     if (got < kHeaderProbeBytes)
         return 0;
     for (uint16_t k = 0; k < got - kHeaderProbeBytes; ++k) {
-        if (LooksLikeHeader(buf + k) && !IsEndMarker(buf + k)) {
+        if (LooksLikeHeader(buf + k) && !IsEndMarker(buf + k) && !DisprovedInWindow(buf + k, got - k)) {
             listing->sfxOffset = k;
             return 1;
         }

@@ -23,11 +23,6 @@ VW_EXPORT const LzhInitRecord LzhInit = {
     {2, 1, 1, 3, 6, 13, 31, 78, 0, 0, 0, 0, 0, 0, 0, 0},
 };
 
-const char kMethodNames[kMethodCount][kMethodNameBytes + 1] = {
-    "-lh0-", "-lh1-", "-lh2-", "-lh3-", "-lh4-", "-lh5-", "-lzs-", "-lz5-", "-lz4-", "",
-    "-lh6-", "-lh7-", "-lhx-",
-};
-
 namespace {
 
 // Per method index: the window bits, 0 for none.

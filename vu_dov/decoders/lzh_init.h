@@ -55,7 +55,13 @@ enum MethodIndex {
 static_assert(kMethodEmptySlot + 1 == kMethodSlots, "LzhInit's slots come first");
 
 // The name of every method index ("-lh5-"); the empty slot's is all zeros.
-extern const char kMethodNames[kMethodCount][kMethodNameBytes + 1];
+// The one list of the methods the filter reads: the extraction finds a
+// member's method here, and a host that says why a member was refused
+// reads it too.
+inline constexpr char kMethodNames[kMethodCount][kMethodNameBytes + 1] = {
+    "-lh0-", "-lh1-", "-lh2-", "-lh3-", "-lh4-", "-lh5-", "-lzs-", "-lz5-", "-lz4-", "",
+    "-lh6-", "-lh7-", "-lhx-",
+};
 
 // dictBits for a member of method `index`: the bits of its window (2^bits
 // bytes), or `dictBits` as it is for an index without a window (the stored

@@ -80,10 +80,8 @@ void decode(const ExtractParts& x)
 
     if (member->windowPos != 0) {
         x.link->curPos = VwBlockTell(x.link->input);
-        if (!WriteOutput(x.link, member, member->windowStart, member->windowPos)) {
-            RecordFault(member, kFaultOutputShort);
+        if (!WriteOutput(x.link, member, member->windowStart, member->windowPos))
             return;
-        }
     }
     ReportDone(x.link);
 }

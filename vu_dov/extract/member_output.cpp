@@ -14,10 +14,13 @@ uint32_t PackedDataSize(const LzhHeader* hdr)
 bool WriteOutput(const HostLink* link, MemberWindow* member, const uint8_t* bytes, uint32_t count)
 {
     uint32_t accepted = 0;
-    link->output->write(link->output, bytes, count, &accepted);
-    // A host that claims more than it was offered took no more.
-    member->outputCrc = UpdateCrc16(member->outputCrc, bytes, accepted < count ? accepted : count);
-    return accepted == count;
+    const bool failed = VwBlockWrite(link->output, bytes, count, &accepted) != 0;
+    member->outputCrc = UpdateCrc16(member->outputCrc, bytes, accepted);
+    if (accepted != count)
+        RecordFault(member, kFaultOutputShort);
+    else if (failed)
+        RecordFault(member, kFaultWriteFailed);
+    return !failed && accepted == count;
 }
 
 bool ReportProgress(const HostLink* link, const LzhHeader* hdr, uint32_t done)

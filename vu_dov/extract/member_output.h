@@ -16,7 +16,9 @@
 uint32_t PackedDataSize(const LzhHeader* hdr);
 
 // Writes `count` bytes to the link's output and carries the member's
-// outputCrc on over the bytes it accepted; false when it accepts fewer.
+// outputCrc on over the bytes it accepted.  False, with the member's fault
+// recorded, when the write reports failure (whatever count it reports
+// accepted) or accepts fewer bytes than offered.
 bool WriteOutput(const HostLink* link, MemberWindow* member, const uint8_t* bytes, uint32_t count);
 
 // Calls the link's progress routine with the whole percent of the

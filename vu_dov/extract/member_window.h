@@ -31,6 +31,7 @@ enum MemberFault : uint8_t {
     kFaultOutputShort,       // the output took fewer bytes than offered
     kFaultHeader,            // the header could not be read again, or names no method
     kFaultNotListed,         // no listed row of that number
+    kFaultWriteFailed,       // the output reported that a write failed
 };
 
 struct MemberWindow {

@@ -21,8 +21,8 @@ uint16_t read_uncomp(uint16_t count, HostLink* link, BitReader* bits, MemberWind
 
 void WritePendingOutput(const HostLink* link, MemberWindow* member)
 {
-    if (member->pendingCount != 0 && !WriteOutput(link, member, link->ioBuffer, member->pendingCount))
-        RecordFault(member, kFaultOutputShort);
+    if (member->pendingCount != 0)
+        WriteOutput(link, member, link->ioBuffer, member->pendingCount);
     member->pendingCount = 0;
 }
 

@@ -26,10 +26,8 @@ bool FlushWindow(const ExtractParts& x, uint32_t* written)
 {
     MemberWindow* const member = x.member;
     x.link->curPos = VwBlockTell(x.link->input);
-    if (!WriteOutput(x.link, member, member->windowStart, member->dictSize)) {
-        RecordFault(member, kFaultOutputShort);
+    if (!WriteOutput(x.link, member, member->windowStart, member->dictSize))
         return false;
-    }
     member->windowPos = 0;
     if (member->windowRoomEnd - member->windowStart < 2 * static_cast<ptrdiff_t>(member->dictSize)) {
         memmove(member->window, member->windowStart, member->dictSize);
