@@ -13,20 +13,24 @@ const char kOverview[] =
     "\n"
     "Commands:\n"
     "  list ARCHIVE [MEMBER...]     the members: row, size, modified, system, name\n"
-    "  cat ARCHIVE MEMBER...        members' bytes to standard output\n"
+    "  cat ARCHIVE [MEMBER...]      members' bytes to standard output\n"
     "  extract ARCHIVE [MEMBER...]  members to files (all when none is named)\n"
     "  test ARCHIVE [MEMBER...]     extract to nowhere: ok, or why not\n"
     "  salvage ARCHIVE [-C DIR]     extract what can be read of a damaged archive,\n"
     "                               searching past headers that are broken\n"
     "  help [COMMAND]               this text, or a command's\n"
-    "lha's command letters work too: l and v (list, list -v), x and e (extract,\n"
-    "extract -j), t (test) and p (cat).\n"
+    "lha's command letters work too, also after a dash (-x): l and v (list,\n"
+    "list -v), x and e (extract, extract -j), t (test) and p (cat), with lha's\n"
+    "modifiers after the letter: q (-q), v (-v) and, for x and e, n (-n),\n"
+    "f (-f), i (-j) and w=DIR (-C DIR), as in `lzhview xvw=out a.lzh`.\n"
     "\n"
-    "A MEMBER is a row number, a name as `lzhview list` shows it, a shell\n"
-    "wildcard pattern matched against that name ('*' and '?' also match '/'),\n"
-    "or a directory, which selects what is under it.  Selected members are\n"
-    "taken in archive order.  --exclude PATTERN (repeatable) leaves out what\n"
-    "PATTERN selects, matched the same way.\n"
+    "A MEMBER is a name as `lzhview list` shows it, a shell wildcard pattern\n"
+    "matched against that name ('*' and '?' also match '/', [...] is a set of\n"
+    "characters, except in a MEMBER that is the exact name of a member), or a\n"
+    "directory, which selects what is under it.  --row N (repeatable) selects\n"
+    "row N; a bare number selects that row too where no member has it as its\n"
+    "name.  Selected members are taken in archive order.  --exclude PATTERN\n"
+    "(repeatable) leaves out what PATTERN selects, matched the same way.\n"
     "\n"
     "Options for every command:\n"
     "  -v, --verbose   say more (list: method, packed size, ratio, CRC-16,\n"
@@ -81,14 +85,14 @@ const char kListHelp[] =
     "are printed and the status is 2.\n";
 
 const char kCatHelp[] =
-    "Usage: lzhview cat ARCHIVE MEMBER...\n"
-    "Writes the selected members' bytes to standard output, one after the\n"
-    "other in archive order.  MEMBER is a row number, a name as `lzhview\n"
-    "list` shows it (or with --raw-names, its bytes), a wildcard pattern or\n"
-    "a directory.  A member that does not come out whole is named on\n"
-    "standard error (its bytes so far are written) and the next one\n"
-    "follows; the status is then 1.  -v names each member and its byte count\n"
-    "on standard error once it is written.\n";
+    "Usage: lzhview cat ARCHIVE [MEMBER...]\n"
+    "Writes the selected members' bytes (all members' when none is named) to\n"
+    "standard output, one after the other in archive order.  MEMBER is a\n"
+    "name as `lzhview list` shows it (or with --raw-names, its bytes), a\n"
+    "wildcard pattern or a directory; --row N selects row N.  A member that\n"
+    "does not come out whole is named on standard error (its bytes so far\n"
+    "are written) and the next one follows; the status is then 1.  -v names\n"
+    "each member and its byte count on standard error once it is written.\n";
 
 const char kExtractHelp[] =
     "Usage: lzhview extract ARCHIVE [MEMBER...] [-C DIR] [-f] [-k] [-j] [-n] [--keep-partial] [-v | -q]\n"
@@ -260,6 +264,37 @@ Command CommandNamed(const std::string& word, Options* o)
     return Command::None;
 }
 
+Command LhaCommand(const std::string& word, Options& o, std::string& error)
+{
+    const std::string letter = word.substr(0, 1);
+    if (letter.empty() || std::string("lvxetp").find(letter) == std::string::npos)
+        return Command::None;
+    Command c = CommandNamed(letter, &o);
+    bool extracts = c == Command::Extract;
+    for (size_t k = 1; k < word.size(); ++k) {
+        char m = word[k];
+        if (m == 'q') {
+            o.quiet = true;
+        } else if (m == 'v') {
+            o.verbose = true;
+        } else if (extracts && m == 'n') {
+            o.dryRun = true;
+        } else if (extracts && m == 'f') {
+            o.force = true;
+        } else if (extracts && m == 'i') {
+            o.junkPaths = true;
+        } else if (extracts && m == 'w' && word.compare(k, 2, "w=") == 0 && k + 2 < word.size()) {
+            o.directory = word.substr(k + 2);   // the rest of the word
+            break;
+        } else {
+            error = "unknown command '" + word + "': lha's " + letter + " takes the modifiers q, v" +
+                    (extracts ? ", n, f, i and w=DIR" : "") + ", not '" + word.substr(k) + "'";
+            return Command::None;
+        }
+    }
+    return c;
+}
+
 const char* HelpText(Command command)
 {
     switch (command) {
@@ -275,6 +310,9 @@ const char* HelpText(Command command)
 bool ParseOptions(int argc, char** argv, Options& o, std::string& error)
 {
     bool optionsEnd = false;
+    // "-v" before the command is --verbose, and also lha's v (list -v)
+    // when no command follows.
+    bool dashV = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         bool isOption = !optionsEnd && arg.size() > 1 && arg[0] == '-';
@@ -282,10 +320,26 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error)
             optionsEnd = true;
             continue;
         }
+        if (isOption && o.command == Command::None && arg[1] != 'v') {
+            // lha's command letters after a dash: -x, -xvw=DIR.
+            o.command = LhaCommand(arg.substr(1), o, error);
+            if (!error.empty())
+                return false;
+            if (o.command != Command::None)
+                continue;
+        }
+        dashV = dashV || (isOption && o.command == Command::None && arg[1] == 'v');
         if (!isOption) {
             if (o.command == Command::None) {
                 o.command = CommandNamed(arg, &o);
-                if (o.command == Command::None) {
+                if (o.command == Command::None)
+                    o.command = LhaCommand(arg, o, error);
+                if (!error.empty())
+                    return false;
+                if (o.command == Command::None && dashV) {
+                    o.command = Command::List;
+                    o.operands.push_back(arg);
+                } else if (o.command == Command::None) {
                     error = "unknown command '" + arg + "' (commands: list, cat, extract, test, salvage, help)";
                     return false;
                 }

@@ -45,6 +45,12 @@ const char* HelpText(Command command);
 // with -j), t (test) and p (cat); `o` receives what a letter implies.
 Command CommandNamed(const std::string& word, Options* o = nullptr);
 
+// lha's form of a command: its letter, then modifiers: q (-q) and v (-v)
+// for every letter; n (-n), f (-f), i (-j) and w=DIR (-C DIR, the rest of
+// the word) for x and e.  Command::None when `word` does not start with
+// a letter; with `error` set when a modifier is not one of these.
+Command LhaCommand(const std::string& word, Options& o, std::string& error);
+
 }  // namespace lzhview
 
 #endif

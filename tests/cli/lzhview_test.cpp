@@ -842,7 +842,7 @@ TEST_F(Lzhview, ExitStatusesAndMessages)
         {"option of another command", {"list", "-f", "@a"}, 2, "unknown option -f"},
         {"missing value", {"extract", "@a", "-C"}, 2, "option -C needs a value"},
         {"list without archive", {"list"}, 2, "list takes an ARCHIVE"},
-        {"cat without member", {"cat", "@a"}, 2, "cat takes an ARCHIVE and one or more members"},
+        {"cat without archive", {"cat"}, 2, "cat takes an ARCHIVE, then the members (all when none is named)"},
         {"unknown encoding", {"list", "--encoding=ebcdic", "@a"}, 2, "no encoding 'ebcdic'"},
         {"missing archive", {"list", "@missing"}, 2, "No such file or directory"},
         {"directory", {"list", "@dir"}, 2, "is a directory"},
