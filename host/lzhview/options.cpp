@@ -57,26 +57,38 @@ const char kOverview[] =
     "signal, leaving no temporary file.\n";
 
 const char kListHelp[] =
-    "Usage: lzhview list [--tsv | --json] [-v] ARCHIVE [MEMBER...]\n"
-    "Lists the members the filter reports (those MEMBER selects, or all):\n"
-    "row number, original size, the modification date-time (YYYY-MM-DD\n"
-    "HH:MM:SS, from the DOS date-time), originating system and name, then a\n"
-    "total line.  Directories in a path are shown separated by '/'; names\n"
-    "are decoded as --encoding says, undecodable bytes show as \\xHH.\n"
+    "Usage: lzhview list [--tsv | --json] [-v] [--utc] ARCHIVE [MEMBER...]\n"
+    "Lists the members the filter reports (those MEMBER selects, or all), and\n"
+    "the directory entries between them, which the filter lists no row for\n"
+    "(row '-', their fields from their headers): row number, original size,\n"
+    "modification time, originating system and name, then a total line.\n"
+    "Directories in a path are shown separated by '/'; names are decoded as\n"
+    "--encoding says, undecodable bytes show as \\xHH.  A directory ends in\n"
+    "'/' and is marked (directory), a symbolic link (name|target) is shown by\n"
+    "its name and marked (link).  The time is a header's UNIX time (levels 2\n"
+    "and 3, and Unix extended headers) in local time, else the DOS date-time\n"
+    "as stored (YYYY-MM-DD HH:MM:SS).\n"
     "\n"
     "  -v           also each member's method, packed size, ratio, CRC-16,\n"
-    "               header level and, under OS, the header's system byte by\n"
-    "               name (from the headers, read a second time; the System\n"
-    "               column stays the filter's); '-' where a header has none\n"
+    "               header level, under OS the header's system byte by name\n"
+    "               (the System column stays the filter's), its mode and\n"
+    "               owner (uid/gid), and a link as name -> target (from the\n"
+    "               headers, read a second time); '-' where a header has none\n"
     "  -q           the table without its heading and total line\n"
+    "  --utc        UNIX times in UTC, not local time\n"
     "  --tsv        row<TAB>name<TAB>size<TAB>modified<TAB>system, one member a\n"
-    "               line, nothing else; with -v also method, packed, ratio,\n"
-    "               crc, level, os\n"
+    "               line, nothing else (modified: the DOS date-time of the\n"
+    "               filter's row); with -v also method, packed, ratio, crc,\n"
+    "               level, os\n"
     "  --json       a JSON array of {row, name, name_hex, size, modified,\n"
-    "               system}; name_hex is the name's bytes as the filter\n"
-    "               delivered them; with -v also method, packed, ratio, crc,\n"
-    "               level, os, type (file, symlink, directory), unix_time, mode,\n"
-    "               header_offset, data_offset and link_target.  When the archive cannot be listed, the\n"
+    "               system, time, type}; row is null for a directory entry;\n"
+    "               modified is the filter's DOS date-time, time the one the\n"
+    "               table shows (ISO 8601, with the zone for a UNIX time);\n"
+    "               type is file, symlink or directory; name_hex is the\n"
+    "               name's bytes as the filter delivered them; with -v also\n"
+    "               method, packed, ratio, crc, level, os, unix_time, mode,\n"
+    "               uid, gid, header_offset, data_offset, link_name and\n"
+    "               link_target.  When the archive cannot be listed, the\n"
     "               document is {\"error\": MESSAGE, \"status\": 2, \"members\":\n"
     "               [the rows listed before the failure]}\n"
     "  --raw-names  print names as their bytes (with the archive's backslashes)\n"
@@ -152,7 +164,8 @@ const char kTestHelp[] =
 
 bool NeedsValue(const std::string& arg)
 {
-    return arg == "--filter" || arg == "-C" || arg == "--directory" || arg == "--encoding" || arg == "--exclude";
+    return arg == "--filter" || arg == "-C" || arg == "--directory" || arg == "--encoding" || arg == "--exclude" ||
+           arg == "--row";
 }
 
 bool EncodingNamed(const std::string& word, NameEncoding& encoding)
@@ -228,6 +241,15 @@ bool ApplyOption(const std::string& name, const std::string& value, Options& o, 
         o.dryRun = true;
     } else if (name == "--exclude" && selects) {
         o.excludes.push_back(value);
+    } else if (name == "--row" && selects) {
+        uint32_t row = 0;
+        if (!RowNumber(value, row)) {
+            error = "--row takes a row number (rows are counted from 0), not '" + value + "'";
+            return false;
+        }
+        o.rows.push_back(row);
+    } else if (name == "--utc" && c == Command::List) {
+        o.utc = true;
     } else if (name == "-v" || name == "--verbose") {
         o.verbose = true;
     } else {
@@ -240,6 +262,19 @@ bool ApplyOption(const std::string& name, const std::string& value, Options& o, 
 }
 
 }  // namespace
+
+bool RowNumber(const std::string& selector, uint32_t& row)
+{
+    if (selector.empty() || selector.size() > 9)
+        return false;
+    row = 0;
+    for (char c : selector) {
+        if (c < '0' || c > '9')
+            return false;
+        row = row * 10 + static_cast<uint32_t>(c - '0');
+    }
+    return true;
+}
 
 Command CommandNamed(const std::string& word, Options* o)
 {

@@ -18,6 +18,7 @@ struct Options {
     Command command = Command::None;
     std::vector<std::string> operands;   // ARCHIVE, then MEMBER patterns
     std::vector<std::string> excludes;   // --exclude: patterns of members left out
+    std::vector<uint32_t> rows;          // --row: rows selected by number
     std::string filterPath;              // --filter
     FilterChoice filterChoice = FilterChoice::Auto;
     bool rawNames = false;
@@ -32,10 +33,15 @@ struct Options {
     bool verbose = false;
     bool quiet = false;                  // -q: nothing that is not an error
     bool help = false;                   // --help: the command's help
+    bool utc = false;                    // --utc: UNIX times listed in UTC, not local time
 };
 
 // Parses argv; false with `error` set for a usage error.
 bool ParseOptions(int argc, char** argv, Options& options, std::string& error);
+
+// The row a word of decimal digits names; false for anything else.  Nine
+// digits at the most, so the value cannot overflow.
+bool RowNumber(const std::string& word, uint32_t& row);
 
 // The help text of a command (Command::None: the overview).
 const char* HelpText(Command command);

@@ -135,7 +135,8 @@ TEST_F(Habits, ExcludeLeavesOutWhatItSelects)
         EXPECT_EQ(r.status, 0) << r.err;
         std::string rows;
         for (size_t at = 0; at < r.out.size(); at = r.out.find('\n', at) + 1)
-            rows += (rows.empty() ? "" : " ") + std::to_string(std::stoi(r.out.substr(at, 5)));
+            if (r.out.substr(at, 5) != "    -")   // a directory entry, no row
+                rows += (rows.empty() ? "" : " ") + std::to_string(std::stoi(r.out.substr(at, 5)));
         EXPECT_EQ(rows, c.rows) << c.excludes.back();
     }
     Result x = Invoke({"extract", archive, "--exclude", "a", "--exclude", "d", "-C", dir / "out"});
