@@ -119,6 +119,7 @@ const char kExtractHelp[] =
     "                       (a second member of a name follows -f and -k)\n"
     "  -n, --dry-run        say what would be written, write nothing\n"
     "  --exclude PATTERN    leave out the members PATTERN selects (repeatable)\n"
+    "  --row N              row N, by its number (repeatable)\n"
     "  --keep-partial       keep what a failed or interrupted member wrote\n"
     "  -v, --verbose        print each file written\n"
     "  -q, --quiet          no progress bar\n"
@@ -128,14 +129,15 @@ const char kExtractHelp[] =
     "letter is removed (with a warning) and the path taken below DIR; a path\n"
     "with a '..' component is refused (the member is skipped, status 1);\n"
     "nothing is written outside DIR, also not through a symbolic link that is\n"
-    "there already.  A member that fails (damaged, cut short, data that do\n"
-    "not match its CRC-16, a method the filter does not read) leaves no file\n"
-    "behind unless --keep-partial; an archive that shrinks while it is read\n"
-    "stops the extraction (status 2).  SIGINT, SIGTERM and SIGHUP remove the\n"
-    "file being written and end lzhview with that signal.  Files, links and\n"
-    "directory entries get the header's UNIX time (else its DOS date-time as\n"
-    "local time) and its mode under the umask.  A progress bar is shown on\n"
-    "standard error when it is a terminal.\n";
+    "there already, and a DIR that takes no new entry is said once, with\n"
+    "nothing tried (status 2).  A member that fails (damaged, cut short,\n"
+    "data that do not match its CRC-16, a method the filter does not read)\n"
+    "leaves no file behind unless --keep-partial; an archive that shrinks\n"
+    "while it is read stops the extraction (status 2).  SIGINT, SIGTERM and\n"
+    "SIGHUP remove the file being written and end lzhview with that signal.\n"
+    "Files, links and directory entries get the header's UNIX time (else its\n"
+    "DOS date-time as local time) and its mode under the umask.  A progress\n"
+    "bar is shown on standard error when it is a terminal.\n";
 
 const char kSalvageHelp[] =
     "Usage: lzhview salvage ARCHIVE [-C DIR] [-f] [-k] [-v | -q]\n"
