@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -177,6 +178,8 @@ TEST_F(Installed, BashCompletionCompletesAsBashSplitsWords)
     a.members = {lzhtools::StoredMember("alpha.txt", {}, 1), lzhtools::StoredMember("docs\\beta.txt", {}, 1),
                  lzhtools::StoredMember("sub\\one.txt", {}, 1)};
     cli::WriteFile(home / "a.lzh", lzhtools::WriteArchive(a));
+    ASSERT_EQ(mkdir((home / "out").c_str(), 0755), 0);
+    cli::WriteFile(home / "outline.txt", {});
     InteractiveBash bash(prefix + "/share/bash-completion/completions/lzhview", home.path);
     ASSERT_TRUE(bash.running());
     const struct {
@@ -199,6 +202,7 @@ TEST_F(Installed, BashCompletionCompletesAsBashSplitsWords)
         {"lzhview list --encoding cp932 a.lzh s\t", "lzhview list --encoding cp932 a.lzh sub/one.txt "},
         {"lzhview list --encoding=cp932 --row 0 a.lzh s\t", "lzhview list --encoding=cp932 --row 0 a.lzh sub/one.txt "},
         {"lzhview xvw=out a.lzh al\t", "lzhview xvw=out a.lzh alpha.txt "},
+        {"lzhview xvw=ou\t", "lzhview xvw=out/"},   // lha's w=DIR: a directory, not a file
     };
     for (const auto& c : cases)
         EXPECT_EQ(bash.Line(c.keys), c.line) << c.keys;
