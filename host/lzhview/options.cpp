@@ -129,15 +129,16 @@ const char kExtractHelp[] =
     "letter is removed (with a warning) and the path taken below DIR; a path\n"
     "with a '..' component is refused (the member is skipped, status 1);\n"
     "nothing is written outside DIR, also not through a symbolic link that is\n"
-    "there already, and a DIR that takes no new entry is said once, with\n"
-    "nothing tried (status 2).  A member that fails (damaged, cut short,\n"
-    "data that do not match its CRC-16, a method the filter does not read)\n"
-    "leaves no file behind unless --keep-partial; an archive that shrinks\n"
-    "while it is read stops the extraction (status 2).  SIGINT, SIGTERM and\n"
-    "SIGHUP remove the file being written and end lzhview with that signal.\n"
-    "Files, links and directory entries get the header's UNIX time (else its\n"
-    "DOS date-time as local time) and its mode under the umask.  A progress\n"
-    "bar is shown on standard error when it is a terminal.\n";
+    "there already.  A member that fails (damaged, cut short, data that do\n"
+    "not match its CRC-16, a method the filter does not read) leaves no file\n"
+    "behind unless --keep-partial; an archive that shrinks while it is read\n"
+    "stops the extraction (status 2).  SIGINT, SIGTERM and SIGHUP remove the\n"
+    "file being written and end lzhview with that signal.  Files, links and\n"
+    "directory entries get the header's UNIX time (else its DOS date-time as\n"
+    "local time) and its mode under the umask.  A progress bar is shown on\n"
+    "standard error when it is a terminal.  A DIR that takes no new entry (no\n"
+    "write permission, a read-only file system) is said once, and nothing is\n"
+    "tried (status 2).\n";
 
 const char kSalvageHelp[] =
     "Usage: lzhview salvage ARCHIVE [-C DIR] [-f] [-k] [-v | -q]\n"
