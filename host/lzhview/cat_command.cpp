@@ -1,4 +1,5 @@
-// cat: members' bytes to standard output, in archive order.
+// cat: members' bytes to standard output, in archive order (every
+// member's when none is named, as lha's p does).
 #include <stdio.h>
 #include <unistd.h>
 
@@ -10,8 +11,8 @@ namespace lzhview {
 
 int RunCat(const Options& o)
 {
-    if (o.operands.size() < 2)
-        return Usage("cat takes an ARCHIVE and one or more members");
+    if (o.operands.empty())
+        return Usage("cat takes an ARCHIVE, then the members (all when none is named)");
     OpenArchive a;
     int status = OpenAndList(o, a);
     if (status != kDone && !a.partial)

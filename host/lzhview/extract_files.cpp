@@ -246,6 +246,16 @@ bool ExtractRoot::Open(const std::string& dir, std::string& why)
         why = dir + ": " + strerror(errno);
         return false;
     }
+    // A directory that takes no new entry (no write permission, a
+    // read-only file system) would fail every member alike: said once,
+    // here.  The probe is an empty directory, removed at once.
+    std::string probe = ".lzhview-probe-" + std::to_string(getpid());
+    if (mkdirat(fd_, probe.c_str(), 0700) == 0) {
+        unlinkat(fd_, probe.c_str(), AT_REMOVEDIR);
+    } else if (errno == EACCES || errno == EPERM || errno == EROFS) {
+        why = dir + ": nothing can be created in it: " + strerror(errno) + "; nothing extracted";
+        return false;
+    }
     return true;
 }
 

@@ -54,7 +54,8 @@ EntryAttributes AttributesOf(uint32_t dosDateTime, bool hasUnixTime, uint32_t un
 void ReadUmask();
 
 // The extraction directory, opened once; created, with any missing
-// parents, when missing.
+// parents, when missing.  Open fails when the directory takes no new
+// entry (no write permission, a read-only file system).
 class ExtractRoot {
 public:
     ExtractRoot() = default;

@@ -1,5 +1,7 @@
 #include "listing_output.h"
 
+#include <time.h>
+
 #include <string_view>
 
 namespace lzhview {
@@ -111,9 +113,121 @@ void AppendSystem(std::string& out, const Member& m)
 // null); a header without a CRC or a system byte shows "-" there.
 constexpr std::string_view kNone = "-";
 
-const MemberDetails* DetailsOf(const ArchiveDetails* details, const Member& m)
+EntryKind KindOf(const Listed& e)
 {
-    return details != nullptr ? details->ForRow(m.row) : nullptr;
+    return e.details != nullptr ? e.details->kind : EntryKind::File;
+}
+
+// The name as a listing shows it: a directory's with a '/' at its end, a
+// link's own name (the part before '|'), with its target under -v.
+void AppendEntryName(std::string& out, const Listed& e, bool raw, bool withTarget)
+{
+    const Member& m = *e.member;
+    EntryKind kind = KindOf(e);
+    if (kind == EntryKind::Symlink) {
+        AppendDisplayName(out, e.details->LinkName(), raw);
+        if (withTarget) {
+            out += " -> ";
+            AppendDisplayName(out, e.details->LinkTarget(), raw);
+        }
+        return;
+    }
+    size_t start = out.size();
+    AppendName(out, m, raw);
+    if (kind == EntryKind::Directory && out.size() > start && out.back() != '/' && out.back() != '\\')
+        out.push_back('/');
+}
+
+const char* KindName(EntryKind kind)
+{
+    return kind == EntryKind::Symlink ? "symlink" : kind == EntryKind::Directory ? "directory" : "file";
+}
+
+// "YYYY-MM-DD HH:MM:SS" (with `iso`: 'T' between date and time, then the
+// zone: "Z" or "+HH:MM") of a UNIX time, in local time or in UTC.
+void AppendUnixTime(std::string& out, uint32_t unixTime, bool utc, bool iso)
+{
+    time_t t = static_cast<time_t>(unixTime);
+    struct tm tm = {};
+    if ((utc ? gmtime_r(&t, &tm) : localtime_r(&t, &tm)) == nullptr) {
+        AppendNumber(out, unixTime);
+        return;
+    }
+    char text[] = "YYYY-MM-DD HH:MM:SS";
+    PutDigits(text, static_cast<unsigned>(tm.tm_year + 1900) % 10000, 4);
+    PutDigits(text + 5, static_cast<unsigned>(tm.tm_mon + 1), 2);
+    PutDigits(text + 8, static_cast<unsigned>(tm.tm_mday), 2);
+    PutDigits(text + 11, static_cast<unsigned>(tm.tm_hour), 2);
+    PutDigits(text + 14, static_cast<unsigned>(tm.tm_min), 2);
+    PutDigits(text + 17, static_cast<unsigned>(tm.tm_sec), 2);
+    if (iso)
+        text[10] = 'T';
+    out.append(text, sizeof text - 1);
+    if (!iso)
+        return;
+    long offset = utc ? 0 : tm.tm_gmtoff;
+    if (offset == 0 && utc) {
+        out.push_back('Z');
+        return;
+    }
+    char zone[] = "+HH:MM";
+    zone[0] = offset < 0 ? '-' : '+';
+    unsigned minutes = static_cast<unsigned>((offset < 0 ? -offset : offset) / 60);
+    PutDigits(zone + 1, minutes / 60 % 100, 2);
+    PutDigits(zone + 4, minutes % 60, 2);
+    out.append(zone, sizeof zone - 1);
+}
+
+// The time a listing shows: the header's UNIX time where it has one, else
+// the DOS date-time (a local time of no known zone).
+void AppendShownTime(std::string& out, const Listed& e, bool utc, bool iso)
+{
+    if (e.details != nullptr && e.details->hasUnixTime) {
+        AppendUnixTime(out, e.details->unixTime, utc, iso);
+        return;
+    }
+    size_t start = out.size();
+    AppendDosDateTime(out, e.member->dateTime);
+    if (iso)
+        out[start + 10] = 'T';
+}
+
+// The mode as ls shows it ("drwxr-xr-x"); "-" without one.
+void AppendMode(std::string& out, const MemberDetails* d)
+{
+    if (d == nullptr || !d->hasUnixMode) {
+        out += kNone;
+        return;
+    }
+    uint16_t mode = d->unixMode;
+    uint16_t type = mode & 0170000;
+    out.push_back(type == 0040000 || (type == 0 && d->kind == EntryKind::Directory) ? 'd'
+                  : type == 0120000 || (type == 0 && d->kind == EntryKind::Symlink) ? 'l'
+                                                                                     : '-');
+    const char kLetters[] = "rwxrwxrwx";
+    for (int i = 0; i < 9; ++i)
+        out.push_back(mode & (0400 >> i) ? kLetters[i] : '-');
+}
+
+// "uid/gid"; "-" without an owner.
+void AppendOwner(std::string& out, const MemberDetails* d)
+{
+    if (d == nullptr || !d->hasOwner) {
+        out += kNone;
+        return;
+    }
+    AppendNumber(out, d->uid);
+    out.push_back('/');
+    AppendNumber(out, d->gid);
+}
+
+// The row number; "-" for a directory entry, which is no row.
+void AppendRow(std::string& out, const Listed& e, size_t width)
+{
+    if (e.isRow)
+        AppendNumber(out, e.member->row, width);
+    else
+        AppendRight(out, kNone, width);
 }
 
 void AppendMethod(std::string& out, const MemberDetails* d)
@@ -224,10 +338,11 @@ void AppendJsonDetails(std::string& out, const MemberDetails* d)
     const char* system = SystemNameOf(d);
     if (JsonKey(out, "os", system != nullptr))
         AppendJsonString(out, system);
-    if (JsonKey(out, "type", d != nullptr))
-        out += d->kind == EntryKind::Symlink     ? "\"symlink\""
-               : d->kind == EntryKind::Directory ? "\"directory\""
-                                                 : "\"file\"";
+    if (JsonKey(out, "type", d != nullptr)) {
+        out.push_back('"');
+        out += KindName(d->kind);
+        out.push_back('"');
+    }
     if (JsonKey(out, "unix_time", d != nullptr && d->hasUnixTime))
         AppendNumber(out, d->unixTime);
     if (JsonKey(out, "mode", d != nullptr && d->hasUnixMode)) {
@@ -251,18 +366,46 @@ void AppendJsonDetails(std::string& out, const MemberDetails* d)
     }
 }
 
-void WriteTable(ListingText& listing, const std::vector<Member>& members, const std::vector<Column>& columns,
-                bool raw, bool complete, const ArchiveDetails* details, bool bare)
+// The fields after those of the filter's columns and of list -v: the
+// time the table shows; the type (under -v it is among the details); with
+// -v the owner and a link's own name.
+void AppendJsonLineEnd(std::string& out, const Listed& e, const ListingStyle& style)
+{
+    out += ", \"time\": \"";
+    AppendShownTime(out, e, style.utc, true);
+    out.push_back('"');
+    if (!style.verbose) {
+        out += ", \"type\": \"";
+        out += KindName(KindOf(e));
+        out.push_back('"');
+        return;
+    }
+    const MemberDetails* d = e.details;
+    if (JsonKey(out, "uid", d != nullptr && d->hasOwner))
+        AppendNumber(out, d->uid);
+    if (JsonKey(out, "gid", d != nullptr && d->hasOwner))
+        AppendNumber(out, d->gid);
+    if (d != nullptr && d->kind == EntryKind::Symlink) {
+        JsonKey(out, "link_name", true);
+        std::string name;
+        AppendMatchName(name, d->LinkName(), false);
+        AppendJsonString(out, name);
+    }
+}
+
+void WriteTable(ListingText& listing, const std::vector<Listed>& entries, const std::vector<Column>& columns,
+                const ListingStyle& style, bool complete)
 {
     // The columns in the filter's order (name, size, modified, system);
     // the name goes last here, where a long path does not push the others.
+    const bool verbose = style.verbose;
     std::string& out = listing.text;
     AppendRight(out, "Row", 5);
     out += "  ";
-    if (details != nullptr)
+    if (verbose)
         out += "Method      Packed  ";
     AppendRight(out, Caption(columns, 1, "Size"), 10);
-    if (details != nullptr)
+    if (verbose)
         out += "   Ratio   CRC  Lv";
     out += "  ";
     size_t start = out.size();
@@ -273,25 +416,27 @@ void WriteTable(ListingText& listing, const std::vector<Member>& members, const 
     out += Caption(columns, 3, "System");
     PadFrom(out, start, 8);
     out += "  ";
-    if (details != nullptr) {
+    if (verbose) {
         // The header's system byte by name: a column of its own, beside
-        // the filter's.
+        // the filter's; then its mode and owner.
         start = out.size();
         out += "OS";
         PadFrom(out, start, 10);
-        out += "  ";
+        out += "  Mode        Owner        ";
     }
     out += Caption(columns, 0, "Name");
-    if (bare)
+    if (style.bare)
         out.clear();
     else
         listing.EndRow();
     uint64_t total = 0, totalPacked = 0, totalOfPacked = 0;
-    for (const Member& m : members) {
-        const MemberDetails* d = DetailsOf(details, m);
-        AppendNumber(out, m.row, 5);
+    size_t rows = 0, directoryEntries = 0;
+    for (const Listed& e : entries) {
+        const Member& m = *e.member;
+        const MemberDetails* d = e.details;
+        AppendRow(out, e, 5);
         out += "  ";
-        if (details != nullptr) {
+        if (verbose) {
             start = out.size();
             AppendMethod(out, d);
             PadFrom(out, start, 6);
@@ -304,7 +449,7 @@ void WriteTable(ListingText& listing, const std::vector<Member>& members, const 
         }
         AppendNumber(out, m.size, 10);
         out += "  ";
-        if (details != nullptr) {
+        if (verbose) {
             std::string field;
             AppendRatio(field, d, true);
             AppendRight(out, field, 6);
@@ -323,59 +468,77 @@ void WriteTable(ListingText& listing, const std::vector<Member>& members, const 
                 totalOfPacked += m.size;
             }
         }
-        AppendDosDateTime(out, m.dateTime);
+        AppendShownTime(out, e, style.utc, false);
         out += "  ";
         start = out.size();
         AppendSystem(out, m);
         PadFrom(out, start, 8);
         out += "  ";
-        if (details != nullptr) {
+        if (verbose) {
             start = out.size();
             const char* system = SystemNameOf(d);
             out += system != nullptr ? std::string_view(system) : kNone;
             PadFrom(out, start, 10);
             out += "  ";
+            start = out.size();
+            AppendMode(out, d);
+            PadFrom(out, start, 10);
+            out += "  ";
+            start = out.size();
+            AppendOwner(out, d);
+            PadFrom(out, start, 11);
+            out += "  ";
         }
         if (m.hasName)
-            AppendName(out, m, raw);
+            AppendEntryName(out, e, style.rawNames, verbose);
         else
             out += "(no name: too long for the filter)";
+        if (!verbose && KindOf(e) != EntryKind::File)
+            out += KindOf(e) == EntryKind::Directory ? " (directory)" : " (link)";
         listing.EndRow();
         total += m.size;
+        rows += e.isRow ? 1 : 0;
+        directoryEntries += e.isRow ? 0 : 1;
     }
-    if (bare)
+    if (style.bare)
         return;
-    AppendNumber(out, members.size());
-    out += members.size() == 1 ? " member, " : " members, ";
+    AppendNumber(out, rows);
+    out += rows == 1 ? " member, " : " members, ";
     AppendNumber(out, total);
     out += total == 1 ? " byte" : " bytes";
-    if (details != nullptr && totalOfPacked != 0) {
+    if (verbose && totalOfPacked != 0) {
         out += ", packed ";
         AppendNumber(out, totalPacked);
         out += " (";
         AppendTenthsPercent(out, totalPacked, totalOfPacked, true);
         out += ")";
     }
+    if (directoryEntries != 0) {
+        out += ", and ";
+        AppendNumber(out, directoryEntries);
+        out += directoryEntries == 1 ? " directory entry" : " directory entries";
+    }
     if (!complete)
         out += " (listing incomplete)";
     listing.EndRow();
 }
 
-void WriteTsv(ListingText& listing, const std::vector<Member>& members, bool raw, const ArchiveDetails* details)
+void WriteTsv(ListingText& listing, const std::vector<Listed>& entries, const ListingStyle& style)
 {
     std::string& out = listing.text;
-    for (const Member& m : members) {
-        const MemberDetails* d = DetailsOf(details, m);
-        AppendNumber(out, m.row);
+    for (const Listed& e : entries) {
+        const Member& m = *e.member;
+        const MemberDetails* d = e.details;
+        AppendRow(out, e, 0);
         out.push_back('\t');
-        AppendName(out, m, raw);
+        AppendName(out, m, style.rawNames);
         out.push_back('\t');
         AppendNumber(out, m.size);
         out.push_back('\t');
         AppendDosDateTime(out, m.dateTime);
         out.push_back('\t');
         AppendSystem(out, m);
-        if (details != nullptr) {
+        if (style.verbose) {
             out.push_back('\t');
             AppendMethod(out, d);
             out.push_back('\t');
@@ -400,21 +563,25 @@ void WriteTsv(ListingText& listing, const std::vector<Member>& members, bool raw
     }
 }
 
-// The members as a JSON array, the rows indented by `indent`.
-void AppendJsonMembers(ListingText& listing, const std::vector<Member>& members, const ArchiveDetails* details,
+// The entries as a JSON array, the rows indented by `indent`.
+void AppendJsonMembers(ListingText& listing, const std::vector<Listed>& entries, const ListingStyle& style,
                        const char* indent)
 {
     std::string& out = listing.text;
     std::string field;   // a name or system decoded, before it is escaped
     out.push_back('[');
-    for (size_t i = 0; i < members.size(); ++i) {
-        const Member& m = members[i];
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const Listed& e = entries[i];
+        const Member& m = *e.member;
         if (i != 0)
             out.push_back(',');
         out += "\n";
         out += indent;
         out += "{\"row\": ";
-        AppendNumber(out, m.row);
+        if (e.isRow)
+            AppendNumber(out, m.row);
+        else
+            out += "null";
         out += ", \"name\": ";
         field.clear();
         AppendName(field, m, false);
@@ -434,27 +601,28 @@ void AppendJsonMembers(ListingText& listing, const std::vector<Member>& members,
         field.clear();
         AppendSystem(field, m);
         AppendJsonString(out, field);
-        if (details != nullptr)
-            AppendJsonDetails(out, DetailsOf(details, m));
+        if (style.verbose)
+            AppendJsonDetails(out, e.details);
+        AppendJsonLineEnd(out, e, style);
         out.push_back('}');
         if (out.size() >= kPieceSize)
             listing.Write();
     }
-    if (!members.empty())
+    if (!entries.empty())
         out.push_back('\n');
 }
 
-void WriteJson(ListingText& listing, const std::vector<Member>& members, const ArchiveDetails* details)
+void WriteJson(ListingText& listing, const std::vector<Listed>& entries, const ListingStyle& style)
 {
-    AppendJsonMembers(listing, members, details, "  ");
+    AppendJsonMembers(listing, entries, style, "  ");
     listing.text.push_back(']');
     listing.EndRow();
 }
 
 }  // namespace
 
-void WriteJsonFailure(FILE* out, const std::string& message, int status, const std::vector<Member>& members,
-                      const ArchiveDetails* details)
+void WriteJsonFailure(FILE* out, const std::string& message, int status, const std::vector<Listed>& entries,
+                      const ListingStyle& style)
 {
     ListingText listing(out);
     std::string& text = listing.text;
@@ -463,8 +631,8 @@ void WriteJsonFailure(FILE* out, const std::string& message, int status, const s
     text += ", \"status\": ";
     AppendNumber(text, static_cast<unsigned>(status));
     text += ", \"members\": ";
-    AppendJsonMembers(listing, members, details, "    ");
-    if (!members.empty())
+    AppendJsonMembers(listing, entries, style, "    ");
+    if (!entries.empty())
         text += "  ";
     text += "]}";
     listing.EndRow();
@@ -483,14 +651,14 @@ void AppendDosDateTime(std::string& out, uint32_t dateTime)
     out.append(text, sizeof text - 1);
 }
 
-void WriteListing(FILE* out, const std::vector<Member>& members, const std::vector<Column>& columns,
-                  ListFormat format, bool rawNames, bool complete, const ArchiveDetails* details, bool bare)
+void WriteListing(FILE* out, const std::vector<Listed>& entries, const std::vector<Column>& columns,
+                  const ListingStyle& style, bool complete)
 {
     ListingText listing(out);
-    switch (format) {
-    case ListFormat::Table: WriteTable(listing, members, columns, rawNames, complete, details, bare); break;
-    case ListFormat::Tsv: WriteTsv(listing, members, rawNames, details); break;
-    case ListFormat::Json: WriteJson(listing, members, details); break;
+    switch (style.format) {
+    case ListFormat::Table: WriteTable(listing, entries, columns, style, complete); break;
+    case ListFormat::Tsv: WriteTsv(listing, entries, style); break;
+    case ListFormat::Json: WriteJson(listing, entries, style); break;
     }
 }
 

@@ -23,21 +23,40 @@ enum class ListFormat { Table, Tsv, Json };
 // also when they name no real day.
 void AppendDosDateTime(std::string& out, uint32_t dateTime);
 
-// Writes the members in `format`; `rawNames` prints names as the filter's
-// bytes (the table and TSV; JSON always carries both forms).  The table's
-// total line says so when the listing did not reach the section's end.
-// With `details` (list -v), each row also shows its method, packed size,
-// ratio, CRC-16, header level and originating system by name; a row
-// without details shows "-" there.  `bare` (-q) leaves out the table's
-// heading and total line.
-void WriteListing(FILE* out, const std::vector<Member>& members, const std::vector<Column>& columns,
-                  ListFormat format, bool rawNames, bool complete, const ArchiveDetails* details, bool bare = false);
+// One line of a listing: a row of the filter, or a directory entry, which
+// the filter lists no row for (its name, size, DOS date-time and system
+// then come from its header, read by the filter's header reader).
+struct Listed {
+    const Member* member = nullptr;
+    bool isRow = true;
+    const MemberDetails* details = nullptr;   // null when the row has none
+};
+
+// How a listing is written.
+struct ListingStyle {
+    ListFormat format = ListFormat::Table;
+    bool rawNames = false;   // names as the filter's bytes (the table and TSV; JSON carries both)
+    bool verbose = false;    // list -v: the fields of the headers beyond the filter's columns
+    bool bare = false;       // -q: the table without its heading and total line
+    bool utc = false;        // a header's UNIX time in UTC, not local time
+};
+
+// Writes the listing.  Directories are marked, and links (`name|target`)
+// too; a row's time is its header's UNIX time in local time (UTC with
+// `utc`) where it has one, else the DOS date-time.  The table's total
+// line says so when the listing did not reach the section's end.  With
+// `verbose` (list -v), each line also shows its method, packed size,
+// ratio, CRC-16, header level, originating system by name, mode and
+// owner, and a link as `name -> target`; a row without details shows "-"
+// there.
+void WriteListing(FILE* out, const std::vector<Listed>& entries, const std::vector<Column>& columns,
+                  const ListingStyle& style, bool complete);
 
 // With --json, an archive that cannot be listed still gives one document:
 // {"error": MESSAGE, "status": STATUS, "members": [the rows listed before
 // the failure, as in the listing]}.
-void WriteJsonFailure(FILE* out, const std::string& message, int status, const std::vector<Member>& members,
-                      const ArchiveDetails* details);
+void WriteJsonFailure(FILE* out, const std::string& message, int status, const std::vector<Listed>& entries,
+                      const ListingStyle& style);
 
 // A JSON string: quotes, backslashes and control bytes escaped; the text is
 // UTF-8 already (decoded names escape every undecodable byte).

@@ -42,7 +42,7 @@ int Run(int argc, char** argv)
         // --json promises one document, also for a command line it cannot
         // run.
         if (o.format == ListFormat::Json)
-            WriteJsonFailure(stdout, error, kArchiveFailed, {}, nullptr);
+            WriteJsonFailure(stdout, error, kArchiveFailed, {}, ListingStyle());
         return Usage(error);
     }
     if (o.command == Command::Version)

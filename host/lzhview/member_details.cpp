@@ -143,6 +143,7 @@ void ReadDetails(VwStream* archive, uint32_t start, const std::vector<Member>& r
 {
     out = ArchiveDetails();
     out.rowEntry.assign(rows.size(), -1);
+    out.entries.reserve(rows.size() + 1);
     size_t nextRow = 0;
     bool matching = true;
     WalkHeaders(archive, start, [&](const LzhHeader& hdr, uint32_t pos) {
@@ -155,6 +156,7 @@ void ReadDetails(VwStream* archive, uint32_t start, const std::vector<Member>& r
         d.originalSize = hdr.originalSize;
         d.level = hdr.level;
         d.dosDateTime = static_cast<uint32_t>(hdr.dosDate) << 16 | hdr.dosTime;
+        d.osName = hdr.osName;
         TakeHeaderExtras(hdr, d);
         Classify(hdr.name, d);
 

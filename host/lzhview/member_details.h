@@ -34,6 +34,7 @@ struct MemberDetails {
     uint32_t originalSize = 0;
     uint8_t level = 0;
     uint32_t dosDateTime = 0;    // DOS date in the high half (level 2: from its Unix time, as UTC)
+    std::string osName;          // the system as the filter names it ("MSDOS", "UNIX", "Unknown")
 
     bool hasCrc = false;
     uint16_t crc = 0;            // CRC-16 of the member's bytes
@@ -55,6 +56,10 @@ struct MemberDetails {
     int32_t row = -1;            // the filter's row; -1 for a directory entry or an unmatched header
 
     static constexpr size_t npos = static_cast<size_t>(-1);
+
+    // A directory entry, which the filter lists no row for: its name ends
+    // in a backslash character.
+    bool IsDirectoryEntry() const { return !name.empty() && name.back() == '\\'; }
 
     // A symbolic link's own name and its target (character values).
     CharValues LinkName() const;

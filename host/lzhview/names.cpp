@@ -184,6 +184,7 @@ CharValues CharValuesOf(const std::string& bytes)
     const uint8_t* text = reinterpret_cast<const uint8_t*>(bytes.data());
     const uint32_t length = static_cast<uint32_t>(bytes.size());
     CharValues chars;
+    chars.reserve(length);
     for (uint32_t at = 0; at < length;)
         chars.push_back(NextCharacter(text, length, &at));
     return chars;

@@ -87,9 +87,7 @@ int OpenAndList(const Options& o, OpenArchive& a, const ArchiveStream* whole, ui
     if (result != ZE_OPEN_OK)
         return fail(a.name + ": " + OpenFailure(result, filterId, a.archive), kArchiveFailed);
     a.listed = a.session.List([] { return !Interrupted(); });
-    // A plain listing shows only the filter's columns.
-    if (o.command != Command::List || o.verbose)
-        ReadDetails(a.archive.stream(), a.session.firstHeaderPos(), a.session.members(), a.details);
+    ReadDetails(a.archive.stream(), a.session.firstHeaderPos(), a.session.members(), a.details);
     a.endPos = HeadersEnd(a.archive.stream(), a.session.resumePos());
     WarnOfLongNames(a);
     // Where the filter reported a failure (a malformed header, a location

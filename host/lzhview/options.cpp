@@ -13,20 +13,24 @@ const char kOverview[] =
     "\n"
     "Commands:\n"
     "  list ARCHIVE [MEMBER...]     the members: row, size, modified, system, name\n"
-    "  cat ARCHIVE MEMBER...        members' bytes to standard output\n"
+    "  cat ARCHIVE [MEMBER...]      members' bytes to standard output\n"
     "  extract ARCHIVE [MEMBER...]  members to files (all when none is named)\n"
     "  test ARCHIVE [MEMBER...]     extract to nowhere: ok, or why not\n"
     "  salvage ARCHIVE [-C DIR]     extract what can be read of a damaged archive,\n"
     "                               searching past headers that are broken\n"
     "  help [COMMAND]               this text, or a command's\n"
-    "lha's command letters work too: l and v (list, list -v), x and e (extract,\n"
-    "extract -j), t (test) and p (cat).\n"
+    "lha's command letters work too, also after a dash (-x): l and v (list,\n"
+    "list -v), x and e (extract, extract -j), t (test) and p (cat), with lha's\n"
+    "modifiers after the letter: q (-q), v (-v) and, for x and e, n (-n),\n"
+    "f (-f), i (-j) and w=DIR (-C DIR), as in `lzhview xvw=out a.lzh`.\n"
     "\n"
-    "A MEMBER is a row number, a name as `lzhview list` shows it, a shell\n"
-    "wildcard pattern matched against that name ('*' and '?' also match '/'),\n"
-    "or a directory, which selects what is under it.  Selected members are\n"
-    "taken in archive order.  --exclude PATTERN (repeatable) leaves out what\n"
-    "PATTERN selects, matched the same way.\n"
+    "A MEMBER is a name as `lzhview list` shows it, a shell wildcard pattern\n"
+    "matched against that name ('*' and '?' also match '/', [...] is a set of\n"
+    "characters, except in a MEMBER that is the exact name of a member), or a\n"
+    "directory, which selects what is under it.  --row N (repeatable) selects\n"
+    "row N; a bare number selects that row too where no member has it as its\n"
+    "name.  Selected members are taken in archive order.  --exclude PATTERN\n"
+    "(repeatable) leaves out what PATTERN selects, matched the same way.\n"
     "\n"
     "Options for every command:\n"
     "  -v, --verbose   say more (list: method, packed size, ratio, CRC-16,\n"
@@ -56,26 +60,38 @@ const char kOverview[] =
     "file.\n";
 
 const char kListHelp[] =
-    "Usage: lzhview list [--tsv | --json] [-v] ARCHIVE [MEMBER...]\n"
-    "Lists the members the filter reports (those MEMBER selects, or all):\n"
-    "row number, original size, the modification date-time (YYYY-MM-DD\n"
-    "HH:MM:SS, from the DOS date-time), originating system and name, then a\n"
-    "total line.  Directories in a path are shown separated by '/'; names\n"
-    "are decoded as --encoding says, undecodable bytes show as \\xHH.\n"
+    "Usage: lzhview list [--tsv | --json] [-v] [--utc] ARCHIVE [MEMBER...]\n"
+    "Lists the members the filter reports (those MEMBER selects, or all), and\n"
+    "the directory entries between them, which the filter lists no row for\n"
+    "(row '-', their fields from their headers): row number, original size,\n"
+    "modification time, originating system and name, then a total line.\n"
+    "Directories in a path are shown separated by '/'; names are decoded as\n"
+    "--encoding says, undecodable bytes show as \\xHH.  A directory ends in\n"
+    "'/' and is marked (directory), a symbolic link (name|target) is shown by\n"
+    "its name and marked (link).  The time is a header's UNIX time (levels 2\n"
+    "and 3, and Unix extended headers) in local time, else the DOS date-time\n"
+    "as stored (YYYY-MM-DD HH:MM:SS).\n"
     "\n"
     "  -v           also each member's method, packed size, ratio, CRC-16,\n"
-    "               header level and, under OS, the header's system byte by\n"
-    "               name (from the headers, read a second time; the System\n"
-    "               column stays the filter's); '-' where a header has none\n"
+    "               header level, under OS the header's system byte by name\n"
+    "               (the System column stays the filter's), its mode and\n"
+    "               owner (uid/gid), and a link as name -> target (from the\n"
+    "               headers, read a second time); '-' where a header has none\n"
     "  -q           the table without its heading and total line\n"
+    "  --utc        UNIX times in UTC, not local time\n"
     "  --tsv        row<TAB>name<TAB>size<TAB>modified<TAB>system, one member a\n"
-    "               line, nothing else; with -v also method, packed, ratio,\n"
-    "               crc, level, os\n"
+    "               line, nothing else (modified: the DOS date-time of the\n"
+    "               filter's row); with -v also method, packed, ratio, crc,\n"
+    "               level, os\n"
     "  --json       a JSON array of {row, name, name_hex, size, modified,\n"
-    "               system}; name_hex is the name's bytes as the filter\n"
-    "               delivered them; with -v also method, packed, ratio, crc,\n"
-    "               level, os, type (file, symlink, directory), unix_time, mode,\n"
-    "               header_offset, data_offset and link_target.  When the archive cannot be listed, the\n"
+    "               system, time, type}; row is null for a directory entry;\n"
+    "               modified is the filter's DOS date-time, time the one the\n"
+    "               table shows (ISO 8601, with the zone for a UNIX time);\n"
+    "               type is file, symlink or directory; name_hex is the\n"
+    "               name's bytes as the filter delivered them; with -v also\n"
+    "               method, packed, ratio, crc, level, os, unix_time, mode,\n"
+    "               uid, gid, header_offset, data_offset, link_name and\n"
+    "               link_target.  When the archive cannot be listed, the\n"
     "               document is {\"error\": MESSAGE, \"status\": 2, \"members\":\n"
     "               [the rows listed before the failure]}\n"
     "  --raw-names  print names as their bytes (with the archive's backslashes)\n"
@@ -84,14 +100,14 @@ const char kListHelp[] =
     "are printed and the status is 2.\n";
 
 const char kCatHelp[] =
-    "Usage: lzhview cat ARCHIVE MEMBER...\n"
-    "Writes the selected members' bytes to standard output, one after the\n"
-    "other in archive order.  MEMBER is a row number, a name as `lzhview\n"
-    "list` shows it (or with --raw-names, its bytes), a wildcard pattern or\n"
-    "a directory.  A member that does not come out whole is named on\n"
-    "standard error (its bytes so far are written) and the next one\n"
-    "follows; the status is then 1.  -v names each member and its byte count\n"
-    "on standard error once it is written.\n";
+    "Usage: lzhview cat ARCHIVE [MEMBER...]\n"
+    "Writes the selected members' bytes (all members' when none is named) to\n"
+    "standard output, one after the other in archive order.  MEMBER is a\n"
+    "name as `lzhview list` shows it (or with --raw-names, its bytes), a\n"
+    "wildcard pattern or a directory; --row N selects row N.  A member that\n"
+    "does not come out whole is named on standard error (its bytes so far\n"
+    "are written) and the next one follows; the status is then 1.  -v names\n"
+    "each member and its byte count on standard error once it is written.\n";
 
 const char kExtractHelp[] =
     "Usage: lzhview extract ARCHIVE [MEMBER...] [-C DIR] [-f] [-k] [-j] [-n] [--keep-partial] [-v | -q]\n"
@@ -106,6 +122,7 @@ const char kExtractHelp[] =
     "                       (a second member of a name follows -f and -k)\n"
     "  -n, --dry-run        say what would be written, write nothing\n"
     "  --exclude PATTERN    leave out the members PATTERN selects (repeatable)\n"
+    "  --row N              row N, by its number (repeatable)\n"
     "  --keep-partial       keep what a failed or interrupted member wrote\n"
     "  -v, --verbose        print each file written\n"
     "  -q, --quiet          no progress bar\n"
@@ -122,7 +139,9 @@ const char kExtractHelp[] =
     "file being written and end lzhview with that signal.  Files, links and\n"
     "directory entries get the header's UNIX time (else its DOS date-time as\n"
     "local time) and its mode under the umask.  A progress bar is shown on\n"
-    "standard error when it is a terminal.\n";
+    "standard error when it is a terminal.  A DIR that takes no new entry (no\n"
+    "write permission, a read-only file system) is said once, and nothing is\n"
+    "tried (status 2).\n";
 
 const char kSalvageHelp[] =
     "Usage: lzhview salvage ARCHIVE [-C DIR] [-f] [-k] [-v | -q]\n"
@@ -153,7 +172,8 @@ const char kTestHelp[] =
 
 bool NeedsValue(const std::string& arg)
 {
-    return arg == "--filter" || arg == "-C" || arg == "--directory" || arg == "--encoding" || arg == "--exclude";
+    return arg == "--filter" || arg == "-C" || arg == "--directory" || arg == "--encoding" || arg == "--exclude" ||
+           arg == "--row";
 }
 
 bool EncodingNamed(const std::string& word, NameEncoding& encoding)
@@ -229,6 +249,15 @@ bool ApplyOption(const std::string& name, const std::string& value, Options& o, 
         o.dryRun = true;
     } else if (name == "--exclude" && selects) {
         o.excludes.push_back(value);
+    } else if (name == "--row" && selects) {
+        uint32_t row = 0;
+        if (!RowNumber(value, row)) {
+            error = "--row takes a row number (rows are counted from 0), not '" + value + "'";
+            return false;
+        }
+        o.rows.push_back(row);
+    } else if (name == "--utc" && c == Command::List) {
+        o.utc = true;
     } else if (name == "-v" || name == "--verbose") {
         o.verbose = true;
     } else {
@@ -241,6 +270,19 @@ bool ApplyOption(const std::string& name, const std::string& value, Options& o, 
 }
 
 }  // namespace
+
+bool RowNumber(const std::string& selector, uint32_t& row)
+{
+    if (selector.empty() || selector.size() > 9)
+        return false;
+    row = 0;
+    for (char c : selector) {
+        if (c < '0' || c > '9')
+            return false;
+        row = row * 10 + static_cast<uint32_t>(c - '0');
+    }
+    return true;
+}
 
 Command CommandNamed(const std::string& word, Options* o)
 {
@@ -265,6 +307,37 @@ Command CommandNamed(const std::string& word, Options* o)
     return Command::None;
 }
 
+Command LhaCommand(const std::string& word, Options& o, std::string& error)
+{
+    const std::string letter = word.substr(0, 1);
+    if (letter.empty() || std::string("lvxetp").find(letter) == std::string::npos)
+        return Command::None;
+    Command c = CommandNamed(letter, &o);
+    bool extracts = c == Command::Extract;
+    for (size_t k = 1; k < word.size(); ++k) {
+        char m = word[k];
+        if (m == 'q') {
+            o.quiet = true;
+        } else if (m == 'v') {
+            o.verbose = true;
+        } else if (extracts && m == 'n') {
+            o.dryRun = true;
+        } else if (extracts && m == 'f') {
+            o.force = true;
+        } else if (extracts && m == 'i') {
+            o.junkPaths = true;
+        } else if (extracts && m == 'w' && word.compare(k, 2, "w=") == 0 && k + 2 < word.size()) {
+            o.directory = word.substr(k + 2);   // the rest of the word
+            break;
+        } else {
+            error = "unknown command '" + word + "': lha's " + letter + " takes the modifiers q, v" +
+                    (extracts ? ", n, f, i and w=DIR" : "") + ", not '" + word.substr(k) + "'";
+            return Command::None;
+        }
+    }
+    return c;
+}
+
 const char* HelpText(Command command)
 {
     switch (command) {
@@ -280,6 +353,9 @@ const char* HelpText(Command command)
 bool ParseOptions(int argc, char** argv, Options& o, std::string& error)
 {
     bool optionsEnd = false;
+    // "-v" before the command is --verbose, and also lha's v (list -v)
+    // when no command follows.
+    bool dashV = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         bool isOption = !optionsEnd && arg.size() > 1 && arg[0] == '-';
@@ -287,10 +363,26 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error)
             optionsEnd = true;
             continue;
         }
+        if (isOption && o.command == Command::None && arg[1] != 'v') {
+            // lha's command letters after a dash: -x, -xvw=DIR.
+            o.command = LhaCommand(arg.substr(1), o, error);
+            if (!error.empty())
+                return false;
+            if (o.command != Command::None)
+                continue;
+        }
+        dashV = dashV || (isOption && o.command == Command::None && arg[1] == 'v');
         if (!isOption) {
             if (o.command == Command::None) {
                 o.command = CommandNamed(arg, &o);
-                if (o.command == Command::None) {
+                if (o.command == Command::None)
+                    o.command = LhaCommand(arg, o, error);
+                if (!error.empty())
+                    return false;
+                if (o.command == Command::None && dashV) {
+                    o.command = Command::List;
+                    o.operands.push_back(arg);
+                } else if (o.command == Command::None) {
                     error = "unknown command '" + arg + "' (commands: list, cat, extract, test, salvage, help)";
                     return false;
                 }

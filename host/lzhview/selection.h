@@ -12,11 +12,15 @@
 
 namespace lzhview {
 
-// The rows the patterns select and the excluded ones do not, in archive
-// order, each once; all rows but the excluded when there is no pattern.
-// `unmatched` receives the patterns that select nothing (an exclusion
-// that leaves out nothing is no fault).
-std::vector<uint32_t> SelectRows(const std::vector<Member>& members, const std::vector<std::string>& patterns,
+// The rows the patterns and row numbers (--row) select and the excluded
+// ones do not, in archive order, each once; all rows but the excluded when
+// there is neither.  A pattern that is the exact name of a member is taken
+// literally; a link (`name|target`, from `details`) is also selected by
+// its own name.  `unmatched` receives the patterns that select nothing
+// (an exclusion that leaves out nothing is no fault); a row number past
+// the last row selects nothing.
+std::vector<uint32_t> SelectRows(const std::vector<Member>& members, const ArchiveDetails* details,
+                                 const std::vector<std::string>& patterns, const std::vector<uint32_t>& rowNumbers,
                                  const std::vector<std::string>& excludes, std::vector<std::string>& unmatched);
 
 // Whether a name that is no row (a directory entry) is selected by the

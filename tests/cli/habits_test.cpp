@@ -36,8 +36,8 @@ protected:
 Result InvokeInto(std::vector<std::string> args, const std::string& out)
 {
     for (std::string& a : args)
-        if (a == "@out")
-            a = out;
+        if (size_t at = a.find("@out"); at != std::string::npos)
+            a.replace(at, 4, out);
     Result r = Invoke(args);
     for (std::string* text : {&r.out, &r.err})
         for (size_t at; (at = text->find(out)) != std::string::npos;)
@@ -56,6 +56,17 @@ TEST_F(Habits, LhaCommandLettersAreTheCommands)
         {{"p", archive, "1"}, {"cat", archive, "1"}},
         {{"x", "-v", archive, "-C", "@out"}, {"extract", "-v", archive, "-C", "@out"}},
         {{"e", "-v", "-k", archive, "-C", "@out"}, {"extract", "-v", "-k", "-j", archive, "-C", "@out"}},
+        // lha's modifiers after the letter, and the letter after a dash.
+        {{"xvw=@out", archive}, {"extract", "-v", archive, "-C", "@out"}},
+        {{"-xviw=@out", archive}, {"extract", "-v", "-j", archive, "-C", "@out"}},
+        {{"xn", archive, "-C", "@out"}, {"extract", "-n", archive, "-C", "@out"}},
+        {{"xf", "-v", archive, "-C", "@out"}, {"extract", "-f", "-v", archive, "-C", "@out"}},
+        {{"-x", archive, "b", "-C", "@out"}, {"extract", archive, "b", "-C", "@out"}},
+        {{"vq", archive}, {"list", "-v", "-q", archive}},
+        {{"-v", archive}, {"list", "-v", archive}},
+        {{"tq", archive}, {"test", "-q", archive}},
+        {{"p", archive}, {"cat", archive}},
+        {{"-pv", archive, "0"}, {"cat", "-v", archive, "0"}},
     };
     for (const auto& c : cases) {
         std::string byLetterDir = dir / ("letter-" + c.letter[0]), byNameDir = dir / ("name-" + c.letter[0]);
@@ -66,6 +77,13 @@ TEST_F(Habits, LhaCommandLettersAreTheCommands)
         EXPECT_EQ(cli::Tree(byLetterDir), cli::Tree(byNameDir)) << c.letter[0];
     }
     EXPECT_NE(Invoke({"v", archive}).out.find("Method"), std::string::npos);
+    // p without a member writes every member, as cat does.
+    EXPECT_EQ(Invoke({"p", archive}).out, "first\nsecond\nwhy\n");
+    EXPECT_EQ(cli::Tree(dir / "letter--xviw=@out"), (std::vector<std::string>{"x.txt", "y.txt"}));
+    Result wrong = Invoke({"xz", archive});
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_NE(wrong.err.find("lha's x takes the modifiers q, v, n, f, i and w=DIR, not 'z'"), std::string::npos)
+        << wrong.err;
     EXPECT_EQ(cli::Tree(dir / "letter-e"), (std::vector<std::string>{"x.txt", "y.txt"}));
     EXPECT_EQ(cli::Tree(dir / "letter-x"), (std::vector<std::string>{"a", "a/x.txt", "b", "b/x.txt", "c", "c/y.txt",
                                                                       "d"}));
@@ -117,7 +135,8 @@ TEST_F(Habits, ExcludeLeavesOutWhatItSelects)
         EXPECT_EQ(r.status, 0) << r.err;
         std::string rows;
         for (size_t at = 0; at < r.out.size(); at = r.out.find('\n', at) + 1)
-            rows += (rows.empty() ? "" : " ") + std::to_string(std::stoi(r.out.substr(at, 5)));
+            if (r.out.substr(at, 5) != "    -")   // a directory entry, no row
+                rows += (rows.empty() ? "" : " ") + std::to_string(std::stoi(r.out.substr(at, 5)));
         EXPECT_EQ(rows, c.rows) << c.excludes.back();
     }
     Result x = Invoke({"extract", archive, "--exclude", "a", "--exclude", "d", "-C", dir / "out"});

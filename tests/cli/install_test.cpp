@@ -2,6 +2,12 @@
 // scratch DESTDIR), and that it works: the installed lzhview finds the
 // installed library, the man pages render, the bash completion loads and
 // completes commands and the archive's member names.
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -79,41 +85,127 @@ TEST_F(Installed, ManPagesRender)
     }
 }
 
-// The completion, loaded in bash, with the words of a command line up to
-// the cursor; what it offers, one a line.
-Result Complete(const std::string& script, const std::string& archive, const std::string& words)
-{
-    std::string program = "source \"$1\" && complete -p lzhview && PATH=\"$2:$PATH\" && COMP_WORDS=(" + words +
-                          ") && COMP_CWORD=$((${#COMP_WORDS[@]} - 1)) && { _lzhview; printf '%s\\n' "
-                          "\"${COMPREPLY[@]}\"; }";
-    return cli::RunProgram("/bin/bash", {"--norc", "-c", program, "bash", script,
-                                         cli::Program().substr(0, cli::Program().rfind('/')), archive});
-}
+// An interactive bash on a pseudo-terminal, as a person types into it,
+// with the completion loaded from `script`, lzhview on PATH, and HOME and
+// the working directory `home`.  Line() types keys (Tab among them) and
+// gives what the command line then holds (bound to Ctrl-T: bash prints
+// READLINE_LINE), then clears the line.
+class InteractiveBash {
+public:
+    InteractiveBash(const std::string& script, const std::string& home)
+    {
+        if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0)
+            return;
+        std::string path = "PATH=" + cli::Program().substr(0, cli::Program().rfind('/')) + ":/usr/bin:/bin";
+        std::string homeVar = "HOME=" + home;
+        pid_ = fork();
+        if (pid_ == 0) {
+            setsid();
+            ioctl(slave_, TIOCSCTTY, 0);
+            for (int fd = 0; fd < 3; ++fd)
+                dup2(slave_, fd);
+            close(master_);
+            if (chdir(home.c_str()) != 0)
+                _exit(127);
+            const char* env[] = {path.c_str(), homeVar.c_str(), "PS1=$ ", "TERM=dumb", "INPUTRC=/dev/null", nullptr};
+            execle("/bin/bash", "bash", "--norc", "--noprofile", "-i", nullptr, env);
+            _exit(127);
+        }
+        close(slave_);
+        Type("source '" + script + "'; bind -x '\"\\C-t\": printf \"\\n<%s>\\n\" \"$READLINE_LINE\"'; echo loaded\n");
+        Await("loaded\r\n");
+    }
+    ~InteractiveBash()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (master_ >= 0)
+            close(master_);
+    }
+    InteractiveBash(const InteractiveBash&) = delete;
+    InteractiveBash& operator=(const InteractiveBash&) = delete;
 
-TEST_F(Installed, BashCompletionOffersCommandsOptionsAndMembers)
+    bool running() const { return pid_ > 0; }
+
+    std::string Line(const std::string& keys)
+    {
+        Type(keys + "\x14");
+        std::string seen = Await(">\r\n");
+        Type("\x15");
+        size_t open = seen.rfind("\n<");
+        return open == std::string::npos ? "(no line: " + seen + ")" : seen.substr(open + 2, seen.size() - open - 5);
+    }
+
+private:
+    void Type(const std::string& keys)
+    {
+        if (write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
+            ADD_FAILURE() << "cannot type into bash";
+    }
+    // What bash prints up to and including `end` (at most 10 s).
+    std::string Await(const std::string& end)
+    {
+        std::string seen;
+        for (int waited = 0; seen.find(end) == std::string::npos && waited < 100;) {
+            struct pollfd p = {master_, POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0) {
+                ++waited;
+                continue;
+            }
+            std::string piece = cli::ReadSome(master_, 4096);
+            if (piece.empty())
+                break;
+            seen += piece;
+        }
+        size_t at = seen.find(end);
+        return at == std::string::npos ? seen : seen.substr(0, at + end.size());
+    }
+
+    int master_ = -1, slave_ = -1;
+    int pid_ = -1;
+};
+
+// The completion in an interactive bash, which splits words at '=' and
+// leaves '~' to the completion: each case types keys and reads the line
+// (Tab completes; Esc * puts every completion in).
+TEST_F(Installed, BashCompletionCompletesAsBashSplitsWords)
 {
     ASSERT_EQ(install.status, 0) << install.err;
-    ScratchDir dir;
+    ScratchDir home;
     lzhtools::Archive a;
-    a.members = {lzhtools::StoredMember("alpha.txt", {}, 1), lzhtools::StoredMember("docs\\beta.txt", {}, 1)};
-    cli::WriteFile(dir / "a.lzh", lzhtools::WriteArchive(a));
-    const std::string script = prefix + "/share/bash-completion/completions/lzhview";
-    const std::string loaded = "complete -o bashdefault -o filenames -F _lzhview lzhview\n";
+    a.members = {lzhtools::StoredMember("alpha.txt", {}, 1), lzhtools::StoredMember("docs\\beta.txt", {}, 1),
+                 lzhtools::StoredMember("sub\\one.txt", {}, 1)};
+    cli::WriteFile(home / "a.lzh", lzhtools::WriteArchive(a));
+    ASSERT_EQ(mkdir((home / "out").c_str(), 0755), 0);
+    cli::WriteFile(home / "outline.txt", {});
+    InteractiveBash bash(prefix + "/share/bash-completion/completions/lzhview", home.path);
+    ASSERT_TRUE(bash.running());
     const struct {
-        std::string words;
-        std::string offered;
+        const char* keys;
+        const char* line;
     } cases[] = {
-        {"lzhview sa", "salvage\n"},
-        {"lzhview extract --ju", "--junk-paths\n"},
-        {"lzhview x \"$3\" ''", "alpha.txt\ndocs/beta.txt\n"},
-        {"lzhview list --exclude d", "\n"},   // no archive named: nothing (printf's one empty line)
-        {"lzhview cat \"$3\" d", "docs/beta.txt\n"},
+        {"lzhview sa\t", "lzhview salvage "},
+        {"lzhview extract --ju\t", "lzhview extract --junk-paths "},
+        {"lzhview x a.lzh \x1b*", "lzhview x a.lzh alpha.txt docs/beta.txt sub/one.txt "},
+        {"lzhview cat a.lzh d\t", "lzhview cat a.lzh docs/beta.txt "},
+        {"lzhview list --exclude d\t", "lzhview list --exclude d"},   // no archive named: nothing
+        // '=' is a word break: the value alone is completed, and an option
+        // that takes one after '=' gets neither a backslash nor a space.
+        {"lzhview --encoding=\x1b*", "lzhview --encoding=auto cp932 latin1 utf-8 "},
+        {"lzhview list --encoding=cp\t", "lzhview list --encoding=cp932 "},
+        {"lzhview --enc\t", "lzhview --encoding="},
+        {"lzhview list --encoding \x1b*", "lzhview list --encoding auto cp932 latin1 utf-8 "},
+        // The archive by '~', and after options that take a value.
+        {"lzhview x ~/a.lzh s\t", "lzhview x ~/a.lzh sub/one.txt "},
+        {"lzhview list --encoding cp932 a.lzh s\t", "lzhview list --encoding cp932 a.lzh sub/one.txt "},
+        {"lzhview list --encoding=cp932 --row 0 a.lzh s\t", "lzhview list --encoding=cp932 --row 0 a.lzh sub/one.txt "},
+        {"lzhview xvw=out a.lzh al\t", "lzhview xvw=out a.lzh alpha.txt "},
+        {"lzhview xvw=ou\t", "lzhview xvw=out/"},   // lha's w=DIR: a directory, not a file
     };
-    for (const auto& c : cases) {
-        Result r = Complete(script, dir / "a.lzh", c.words);
-        EXPECT_EQ(r.status, 0) << c.words << ": " << r.err;
-        EXPECT_EQ(r.out, loaded + c.offered) << c.words;
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(bash.Line(c.keys), c.line) << c.keys;
 }
 
 }  // namespace

@@ -125,18 +125,33 @@ TEST_F(Lzhview, JsonIsAnArrayWithNamesDecodedAndAsHex)
     lzhtools::Archive a = WriterArchive();
     a.members.erase(a.members.begin() + 4, a.members.end());
     a.members.erase(a.members.begin(), a.members.begin() + 2);
-    Result r = Invoke({"list", "--json", Write("a.lzh", a)});
+    Result r = Invoke({"list", "--json", "--utc", Write("a.lzh", a)});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "[\n"
                      "  {\"row\": 0, \"name\": \"src/main.c\", \"name_hex\": \"7372635c6d61696e2e63\", \"size\": 29, "
-                     "\"modified\": \"2023-11-14 22:13:20\", \"system\": \"UNIX\"},\n"
+                     "\"modified\": \"2023-11-14 22:13:20\", \"system\": \"UNIX\", "
+                     "\"time\": \"2023-11-14T22:13:20Z\", \"type\": \"file\"},\n"
                      "  {\"row\": 1, \"name\": \"\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88.txt\", "
                      "\"name_hex\": \"835c837483672e747874\", \"size\": 5, "
-                     "\"modified\": \"2020-02-29 12:00:00\", \"system\": \"MSDOS\"}\n"
+                     "\"modified\": \"2020-02-29 12:00:00\", \"system\": \"MSDOS\", "
+                     "\"time\": \"2020-02-29T12:00:00\", \"type\": \"file\"}\n"
                      "]\n");
     Result none = Invoke({"list", "--json", Write("empty.lzh", Bytes{0})});
     EXPECT_EQ(none.status, 0) << none.err;
     EXPECT_EQ(none.out, "[]\n");
+}
+
+// The lines of a TSV listing that are the filter's rows: without the
+// directory entries (row "-").
+std::string FilterRows(const std::string& tsv)
+{
+    std::string rows;
+    for (size_t at = 0, end; at < tsv.size(); at = end + 1) {
+        end = tsv.find('\n', at);
+        if (tsv.compare(at, 2, "-\t") != 0)
+            rows += tsv.substr(at, end - at + 1);
+    }
+    return rows;
 }
 
 std::string Hex4(uint16_t v)
@@ -178,6 +193,7 @@ TEST_F(Lzhview, VerboseListingShowsTheHeadersDetails)
         std::string row, method, packedSize, ratio, crc, level, system;
     } cases[] = {
         {"0", "-lh0-", "8", "100.0%", "-", "0", "-"},
+        {"-", "-lhd-", "0", "-", "0000", "1", "MS-DOS"},   // the directory entry, no row
         {"1", "-lh5-", std::to_string(packed.size()), ratio, crc(text), "1", "Unix"},
         {"2", "-lh0-", "6", "100.0%", crc(ToBytes("apple\n")), "2", "Macintosh"},
         {"3", "-lh0-", "1", "100.0%", crc(ToBytes("x")), "1", "unknown"},
@@ -205,10 +221,10 @@ TEST_F(Lzhview, VerboseListingShowsTheHeadersDetails)
     // The filter's System column as the plain listing has it; the
     // header's system byte by name under a heading of its own.
     EXPECT_NE(table.out.find("  Row  Method      Packed        Size   Ratio   CRC  Lv  Modified             System"
-                             "    OS          Name\n"),
+                             "    OS          Mode        Owner        Name\n"),
               std::string::npos)
         << table.out;
-    EXPECT_NE(table.out.find("  Unknown   Macintosh   mac.txt\n"), std::string::npos)
+    EXPECT_NE(table.out.find("  Unknown   Macintosh   -           -            mac.txt\n"), std::string::npos)
         << table.out;
     EXPECT_NE(table.out.find("    2  -lh0-            6           6  100.0%  " + crc(ToBytes("apple\n")) + "   2  "),
               std::string::npos)
@@ -246,16 +262,19 @@ TEST_F(Lzhview, DetailsCarryUnixTimeModeAndLinks)
     link.system = 'U';
     link.ext.push_back(lzhtools::RawExt(0x50, Le(0120777, 2)));
     a.members = {lzhtools::DirectoryMember("bin/", 2), l1, l2, link};
-    Result r = Invoke({"list", "-v", "--json", Write("u.lzh", a)});
+    Result r = Invoke({"list", "-v", "--json", "--utc", Write("u.lzh", a)});
     EXPECT_EQ(r.status, 0) << r.err;
     const char* expected[] = {
+        "{\"row\": null, \"name\": \"bin/\"",
+        "\"type\": \"directory\"",
         "\"row\": 0, \"name\": \"tool.sh\"",
         "\"type\": \"file\", \"unix_time\": 1234567890, \"mode\": \"100755\",",
         "\"row\": 1, \"name\": \"plain.txt\"",
         "\"type\": \"file\", \"unix_time\": 1700000000, \"mode\": null,",
         "\"row\": 2, \"name\": \"latest|tool.sh\"",
         "\"type\": \"symlink\", \"unix_time\": 0, \"mode\": \"120777\",",
-        "\"link_target\": \"tool.sh\"}\n]",
+        "\"link_target\": \"tool.sh\", \"time\": \"1970-01-01T00:00:00Z\", \"uid\": null, \"gid\": null, "
+        "\"link_name\": \"latest\"}\n]",
     };
     size_t at = 0;
     for (const char* e : expected) {
@@ -287,6 +306,7 @@ TEST_F(Lzhview, CorpusDetailsAgreeWithTheManifest)
         for (const corpus::Line& l : lines)
             expected += l.method + "\t" + std::to_string(l.packedSize) + "\t" + (l.HasCrc() ? l.crcHex : "-") + "\n";
         std::string got;
+        r.out = FilterRows(r.out);
         for (size_t at = 0; at < r.out.size();) {
             size_t end = r.out.find('\n', at);
             std::vector<std::string> fields;
@@ -469,7 +489,8 @@ TEST_F(Lzhview, JsonIsOneDocumentAlsoWhenTheArchiveCannotBeListed)
         {{"list", "--json", bad},
          "{\"error\": \"" + stopped + "\", \"status\": 1, "
          "\"members\": [\n    {\"row\": 0, \"name\": \"first.txt\", \"name_hex\": \"66697273742e747874\", \"size\": 1, "
-         "\"modified\": \"1996-09-02 07:00:02\", \"system\": \"MSDOS\"}\n  ]}\n",
+         "\"modified\": \"1996-09-02 07:00:02\", \"system\": \"MSDOS\", \"time\": \"1996-09-02T07:00:02\", "
+         "\"type\": \"file\"}\n  ]}\n",
          1},
         {{"list", "--json", dir / "missing"},
          "{\"error\": \"" + dir / "missing" + ": No such file or directory\", \"status\": 2, \"members\": []}\n"},
@@ -859,7 +880,7 @@ TEST_F(Lzhview, ExitStatusesAndMessages)
         {"option of another command", {"list", "-f", "@a"}, 2, "unknown option -f"},
         {"missing value", {"extract", "@a", "-C"}, 2, "option -C needs a value"},
         {"list without archive", {"list"}, 2, "list takes an ARCHIVE"},
-        {"cat without member", {"cat", "@a"}, 2, "cat takes an ARCHIVE and one or more members"},
+        {"cat without archive", {"cat"}, 2, "cat takes an ARCHIVE, then the members (all when none is named)"},
         {"unknown encoding", {"list", "--encoding=ebcdic", "@a"}, 2, "no encoding 'ebcdic'"},
         {"missing archive", {"list", "@missing"}, 2, "No such file or directory"},
         {"directory", {"list", "@dir"}, 2, "is a directory"},
@@ -955,9 +976,9 @@ TEST_F(Lzhview, HelpOfEachCommand)
     } cases[] = {
         {{"--help"}, "Usage: lzhview COMMAND"},
         {{"help"}, "Usage: lzhview COMMAND"},
-        {{"help", "list"}, "Usage: lzhview list [--tsv | --json] [-v] ARCHIVE [MEMBER...]"},
+        {{"help", "list"}, "Usage: lzhview list [--tsv | --json] [-v] [--utc] ARCHIVE [MEMBER...]"},
         {{"list", "--help"}, "Usage: lzhview list"},
-        {{"cat", "-h"}, "Usage: lzhview cat ARCHIVE MEMBER..."},
+        {{"cat", "-h"}, "Usage: lzhview cat ARCHIVE [MEMBER...]"},
         {{"extract", "--help"}, "Usage: lzhview extract ARCHIVE [MEMBER...] [-C DIR] [-f]"},
         {{"help", "test"}, "Usage: lzhview test [--json] [-v | -q] ARCHIVE [MEMBER...]"},
     };
@@ -1295,9 +1316,10 @@ TEST_F(Lzhview, CorpusListsAndExtractsAsTheManifestSays)
                         "\t" + l.system + "\n";
         Result listed = Invoke({"list", "--tsv", "--raw-names", path});
         EXPECT_EQ(listed.status, ListingStatus(name)) << name << ": " << listed.err;
-        EXPECT_EQ(listed.out, expected) << name;
+        EXPECT_EQ(FilterRows(listed.out), expected) << name;
 
         Result shown = Invoke({"list", "--tsv", path});
+        shown.out = FilterRows(shown.out);
         std::string out = dir / ("x" + std::to_string(archiveIndex++));
         Result extracted = Invoke({"extract", path, "-C", out});
         bool allOut = true;

@@ -167,6 +167,7 @@ TEST_F(Edges, NamesAndListingsTheRowsDoNotTell)
                          "): the header's name has 301 bytes; the filter delivers its first 256"),
               std::string::npos)
         << x.err;
+    EXPECT_NE(Invoke({"list", path}).err.find("the header's name has 301 bytes"), std::string::npos);
 }
 
 }  // namespace
