@@ -324,7 +324,7 @@ std::string LzhmakePath()
 }
 
 // lzhmake packing many small files into an archive, whole process:
-// `files` files of 20-600 bytes of text, 100 to a directory, under `dir`;
+// `files` files of 15-700 bytes of text, 100 to a directory, under `dir`;
 // the tree and the archive are removed afterwards.
 void TimeLzhmakeSmallFiles(const std::string& lzhmake, const std::string& dir, uint32_t files, int runs)
 {
@@ -343,7 +343,7 @@ void TimeLzhmakeSmallFiles(const std::string& lzhmake, const std::string& dir, u
     }
     const std::string archive = dir + "/small.lzh";
     ProcessResult r = TimeProcess({lzhmake, "-f", archive, tree}, runs);
-    printf("\nlzhmake of %u files of 20-600 bytes in %u directories: best %.0f ms, median %.0f ms, %.0f files/s  %s\n",
+    printf("\nlzhmake of %u files of 15-700 bytes in %u directories: best %.0f ms, median %.0f ms, %.0f files/s  %s\n",
            files, (files + 99) / 100, r.time.best * 1e3, r.time.median * 1e3,
            r.time.best > 0 ? files / r.time.best : 0.0, r.ok ? "ok" : "FAILED");
     unlink(archive.c_str());

@@ -239,6 +239,8 @@ TEST(Lzhmake, TimesAreClampedToWhatTheHeaderHolds)
 
 // A member that its method does not shrink is stored as -lh0- (an empty
 // file too), unless --keep-method; one that it shrinks keeps the method.
+// Noise of 600 KiB, more than lzhmake buffers, is stored too, and the
+// archive holds it once.
 TEST(Lzhmake, WhatPackingDoesNotShrinkIsStored)
 {
     ScratchDir dir;
@@ -248,20 +250,27 @@ TEST(Lzhmake, WhatPackingDoesNotShrinkIsStored)
     for (int i = 0; i < 400; ++i)
         text.push_back(static_cast<uint8_t>("repeat "[i % 7]));
     cli::WriteFile(dir / "text", text);
+    std::vector<uint8_t> noise(600u << 10);
+    uint32_t x = 12345;
+    for (uint8_t& b : noise) {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        b = static_cast<uint8_t>(x);
+    }
+    cli::WriteFile(dir / "noise", noise);
     const struct {
         std::vector<std::string> options;
-        std::string methods;   // of seven, empty, text
+        std::string methods;   // of seven, empty, text, noise
     } cases[] = {
-        {{"-m", "lh5"}, "-lh0-,-lh0-,-lh5-,"},
-        {{"-m", "lh1"}, "-lh0-,-lh0-,-lh1-,"},
-        {{"-m", "lzs"}, "-lh0-,-lh0-,-lzs-,"},
-        {{"-m", "lz4"}, "-lz4-,-lz4-,-lz4-,"},
-        {{"-m", "lh5", "--keep-method"}, "-lh5-,-lh5-,-lh5-,"},
+        {{"-m", "lh5"}, "-lh0-,-lh0-,-lh5-,-lh0-,"},
+        {{"-m", "lh1"}, "-lh0-,-lh0-,-lh1-,-lh0-,"},
+        {{"-m", "lzs"}, "-lh0-,-lh0-,-lzs-,-lh0-,"},
+        {{"-m", "lz4"}, "-lz4-,-lz4-,-lz4-,-lz4-,"},
+        {{"-m", "lh5", "--keep-method"}, "-lh5-,-lh5-,-lh5-,-lh5-,"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"-f", dir / "s.lzh"};
         args.insert(args.end(), c.options.begin(), c.options.end());
-        args.insert(args.end(), {dir / "seven", dir / "empty", dir / "text"});
+        args.insert(args.end(), {dir / "seven", dir / "empty", dir / "text", dir / "noise"});
         Result made = cli::RunProgram(LZHMAKE_PATH, args);
         ASSERT_EQ(made.status, 0) << made.err;
         Result listed = cli::Invoke({"list", "-v", "--tsv", dir / "s.lzh"});
@@ -277,6 +286,10 @@ TEST(Lzhmake, WhatPackingDoesNotShrinkIsStored)
         EXPECT_EQ(tested.status, 0) << tested.out << tested.err;
         Result cat = cli::Invoke({"cat", dir / "s.lzh", "2"});
         EXPECT_EQ(cat.out, std::string(text.begin(), text.end()));
+        cat = cli::Invoke({"cat", dir / "s.lzh", "3"});
+        EXPECT_TRUE(cat.out == std::string(noise.begin(), noise.end()));
+        if (c.options.size() == 2)   // the noise stored once: the packing it replaced is gone
+            EXPECT_LT(cli::ReadFile(dir / "s.lzh").size(), noise.size() + text.size() + 1024);
     }
 }
 
