@@ -12,7 +12,7 @@
 // archive on standard output (ARCHIVE "-") is made in an unnamed temporary
 // file first, then copied out.
 //
-//   lzhmake [OPTIONS] ARCHIVE [OPTIONS] FILE [[OPTIONS] FILE...] [-- FILE...]
+//   lzhmake [OPTIONS] ARCHIVE [OPTIONS] FILE... [-- FILE...]
 //
 // Options hold for every FILE after them until changed, except --name,
 // which names the next FILE only.
@@ -40,7 +40,7 @@ namespace {
 using lzhtools::Bytes;
 
 const char kUsage[] =
-    "Usage: lzhmake [OPTIONS] ARCHIVE [OPTIONS] FILE [[OPTIONS] FILE...] [-- FILE...]\n"
+    "Usage: lzhmake [OPTIONS] ARCHIVE [OPTIONS] FILE... [-- FILE...]\n"
     "Writes an LZH archive of the FILEs with the project's archive writer and\n"
     "encoders.  The first word that is no option names the ARCHIVE; options may\n"
     "stand anywhere before \"--\", after which every word is a FILE.  Options hold\n"
@@ -57,8 +57,9 @@ const char kUsage[] =
     "      --no-mode-owner  leave the mode and the owner out (the time stays), so\n"
     "                   that the archive comes out the same whoever makes it\n"
     "  -t, --time T     modification time \"YYYY-MM-DD HH:MM:SS\" (default: the\n"
-    "                   file's); levels 0 and 1 keep it as a DOS date-time (T read\n"
-    "                   as local time), levels 2 and 3 as UNIX time (T read as UTC)\n"
+    "                   file's); levels 0 and 1 keep it as a DOS date-time as\n"
+    "                   given (a level-1 UNIX time beside it reads T as local\n"
+    "                   time), levels 2 and 3 as UNIX time (T read as UTC)\n"
     "and for the next FILE only:\n"
     "  -n, --name NAME  the member's name instead of FILE: its bytes as given,\n"
     "                   '/' between directories\n"
