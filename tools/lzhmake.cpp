@@ -543,16 +543,23 @@ std::string MemberName(std::string name)
 // Adds `path` as member `name`: a file as it is; a symbolic link as a
 // link to its target; a directory as a directory member (none for the
 // archive's top, an empty name) and everything under it, in sorted order,
-// each named by its path below `name`.  Anything else is refused.
-void AddInput(const std::string& path, const std::string& name, const Settings& s, std::vector<Input>& inputs)
+// each named by its path below `name`.  Anything else (a device, a pipe,
+// a socket) is refused on the command line and passed over, with a
+// warning, inside a directory.
+void AddInput(const std::string& path, const std::string& name, const Settings& s, std::vector<Input>& inputs,
+              bool top = true)
 {
     Input in{path, MemberName(name), {}, "", s};
     if (lstat(path.c_str(), &in.st) != 0)
         Fail(path + ": " + strerror(errno));
-    if (S_ISLNK(in.st.st_mode))
+    if (S_ISLNK(in.st.st_mode)) {
         in.linkTarget = LinkTarget(path, in.st);
-    else if (!S_ISREG(in.st.st_mode) && !S_ISDIR(in.st.st_mode))
-        Fail(path + ": neither a file, a directory nor a symbolic link");
+    } else if (!S_ISREG(in.st.st_mode) && !S_ISDIR(in.st.st_mode)) {
+        if (top)
+            Fail(path + ": neither a file, a directory nor a symbolic link");
+        fprintf(stderr, "lzhmake: %s: neither a file, a directory nor a symbolic link: left out\n", path.c_str());
+        return;
+    }
     if (in.name.empty() && !S_ISDIR(in.st.st_mode))
         Fail(path + ": no member name for it");
     if (!in.name.empty())
@@ -563,7 +570,7 @@ void AddInput(const std::string& path, const std::string& name, const Settings& 
     while (dir.size() > 1 && dir.back() == '/')
         dir.pop_back();
     for (const std::string& entry : SortedEntries(dir))
-        AddInput(dir + "/" + entry, in.name.empty() ? entry : in.name + "/" + entry, s, inputs);
+        AddInput(dir + "/" + entry, in.name.empty() ? entry : in.name + "/" + entry, s, inputs, false);
 }
 
 const lzhtools::PackMethod* MethodNamed(const std::string& option)

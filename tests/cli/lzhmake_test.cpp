@@ -144,7 +144,7 @@ TEST(Lzhmake, DirectoriesExistingArchivesAndStandardOutput)
 // directory, and the modification time to the second, also before the
 // DOS date-time's 1980 and after 2038.  Level 0 holds no mode and a DOS
 // date-time only: a time of 1975 becomes the first it holds, with one
-// warning for the run.
+// warning for the run.  A pipe is left out, with a warning.
 TEST(Lzhmake, ModesLinksDirectoriesAndTimesComeBack)
 {
     ScratchDir dir;
@@ -157,6 +157,7 @@ TEST(Lzhmake, ModesLinksDirectoriesAndTimesComeBack)
     chmod((dir / "in/secret").c_str(), 0600);
     chmod((dir / "in/sub/run.sh").c_str(), 0755);
     ASSERT_EQ(symlink("../secret", (dir / "in/sub/link").c_str()), 0);
+    ASSERT_EQ(mkfifo((dir / "in/sub/pipe").c_str(), 0600), 0);   // left out, with a word
     const struct {
         const char* path;
         int64_t seconds;
@@ -180,6 +181,9 @@ TEST(Lzhmake, ModesLinksDirectoriesAndTimesComeBack)
         for (size_t at = made.err.find("lies outside"); at != std::string::npos; at = made.err.find("lies outside", at + 1))
             ++count;
         EXPECT_EQ(count, warnings) << made.err;
+        EXPECT_NE(made.err.find("in/sub/pipe: neither a file, a directory nor a symbolic link: left out"),
+                  std::string::npos)
+            << made.err;
         Result extracted = cli::RunProgram("/bin/sh", {"-c", "umask 022 && exec \"$@\"", "sh", cli::Program(), "extract",
                                                        archive, "-C", out}, dir.path, {"TZ=UTC"});
         ASSERT_EQ(extracted.status, 0) << extracted.out << extracted.err;
