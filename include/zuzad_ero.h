@@ -78,7 +78,9 @@ typedef struct VwExtractRequest {
 enum { ZE_SAVE_RECORD_SIZE = 6 };
 
 /* Progress routine of an extraction: (user, percent 0-100); a nonzero
- * (16-bit) answer asks the filter to stop. */
+ * (16-bit) answer asks the filter to stop.  The filter calls it as the
+ * member's bytes are written and with 100 at the end: VwDoSpecial needs
+ * one (not null). */
 typedef int32_t (*VwProgressFn)(uint32_t user, uint32_t percent);
 
 /* Slots of the routine table that VwGetRtns fills (32 slots). */
