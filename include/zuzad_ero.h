@@ -19,11 +19,11 @@
  *   VwStreamOpen, VwStreamSection, VwStreamRead until the section ends
  *   (VwGetData / VwSetData at row breaks), VwDoSpecial per member,
  *   VwStreamClose, VwFreeProc.
- * VwLocalUp is not optional: the record VwAllocProc gives has no output
- * routines installed, and VwLocalUp installs the default one (which does
- * nothing) in every slot; a host that skips it and installs some routines
- * leaves the other slots empty, and the filter's first call to one of them
- * (VwStreamSection makes several) crashes.
+ * VwLocalUp installs the default output routine (which does nothing) in
+ * every slot, so that the routines a host installs after it are the only
+ * ones that do anything; a record from VwAllocProc has the default in
+ * every slot already (a host written for filters that leave the slots
+ * empty calls VwLocalUp first, as above).
  */
 #ifndef ZUZAD_ERO_H
 #define ZUZAD_ERO_H
