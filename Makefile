@@ -3,9 +3,11 @@
 # make fuzz   - run every fuzz target FUZZ_SECONDS; findings go to tests/fuzz_regressions/,
 #               the kept corpus fuzz/corpus/TARGET.tar.gz is merged anew (commit both)
 # make fuzz-smoke - every fuzz target for FUZZ_SMOKE_SECONDS (15 minutes); fails on any finding
-# make bench  - extraction and listing speed through the built library (BENCH_ARGS: see bench/bench.cpp)
-# make install - the library, zuzad_ero.h, zuzad_ero.pc, lzhview, lzhmake, their man pages and
-#               lzhview's bash completion under PREFIX (default /usr/local), staged under DESTDIR
+# make bench  - extraction and listing speed through the built library (BENCH_ARGS: see bench/bench.cpp);
+#               installs the benchmark's libdeflate and zlib (i386) when they are missing
+# make install - the library and zuzad_ero.pc (in lib/i386-linux-gnu), zuzad_ero.h, lzhview, lzhmake,
+#               their man pages and bash completions under PREFIX (default /usr/local), staged under DESTDIR
+# make install-strip - the same with the programs and the library stripped of their debugging symbols
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
@@ -13,7 +15,7 @@ CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all deps build test demo clean fuzz-build fuzz fuzz-smoke bench install
+.PHONY: all deps build test demo clean fuzz-build fuzz fuzz-smoke bench install install-strip
 
 all: build
 
@@ -35,6 +37,9 @@ test: build
 
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+install-strip: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
 
 # The bundled sample, listed and extracted by lzhview into $(BUILD)/demo.
 DEMO_DIR = $(BUILD)/demo
@@ -64,7 +69,12 @@ fuzz-smoke: fuzz-build
 	fuzz/run.sh $(BUILD)-fuzz $(FUZZ_SMOKE_SECONDS) 0
 
 BENCH_ARGS ?=
+# The build leaves the benchmark out where its packages are missing: here
+# they are installed, and the build is configured with it.
+bench: export WITH_BENCH := 1
 bench: build
+	cmake -S . -B $(BUILD) -DZUZAD_BENCH=ON
+	cmake --build $(BUILD) -j $(JOBS) --target zuzad_bench
 	$(BUILD)/bin/zuzad_bench $(BENCH_ARGS)
 
 clean:

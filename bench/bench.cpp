@@ -1,7 +1,8 @@
 // zuzad_bench: extraction speed of every method and listing speed, through
 // the built library exactly as a host drives it (dlopen, the routine table,
 // host streams in memory), and, when lzhview is built, the whole process
-// `lzhview cat ARCHIVE ROW > /dev/null` with its peak memory.  Methods with
+// `lzhview cat ARCHIVE ROW > /dev/null` with its peak memory, and lzhmake
+// packing 20,000 small files.  Methods with
 // a deflate counterpart are set beside libdeflate decoding zlib's stream of
 // the same input (deflate_anchor.h), run by run in turn, in the library and
 // as a whole process (zuzad_deflate_cat).
@@ -315,6 +316,40 @@ std::string LzhviewPath()
     return "";
 }
 
+std::string LzhmakePath()
+{
+    if (access(ZUZAD_LZHMAKE_PATH, X_OK) == 0)
+        return ZUZAD_LZHMAKE_PATH;
+    return "";
+}
+
+// lzhmake packing many small files into an archive, whole process:
+// `files` files of 15-700 bytes of text, 100 to a directory, under `dir`;
+// the tree and the archive are removed afterwards.
+void TimeLzhmakeSmallFiles(const std::string& lzhmake, const std::string& dir, uint32_t files, int runs)
+{
+    const std::string tree = dir + "/small";
+    mkdir(tree.c_str(), 0755);
+    uint32_t seed = 1;
+    for (uint32_t i = 0; i < files; ++i) {
+        std::string sub = tree + "/d" + std::to_string(i / 100);
+        if (i % 100 == 0)
+            mkdir(sub.c_str(), 0755);
+        seed = seed * 1103515245u + 12345u;
+        std::string text;
+        for (uint32_t n = 1 + (seed >> 16) % 40; n > 0; --n)
+            text += "small file " + std::to_string(i) + " ";
+        WriteFile(sub + "/f" + std::to_string(i) + ".txt", Bytes(text.begin(), text.end()));
+    }
+    const std::string archive = dir + "/small.lzh";
+    ProcessResult r = TimeProcess({lzhmake, "-f", archive, tree}, runs);
+    printf("\nlzhmake of %u files of 15-700 bytes in %u directories: best %.0f ms, median %.0f ms, %.0f files/s  %s\n",
+           files, (files + 99) / 100, r.time.best * 1e3, r.time.median * 1e3,
+           r.time.best > 0 ? files / r.time.best : 0.0, r.ok ? "ok" : "FAILED");
+    unlink(archive.c_str());
+    RunProcessOnce({"/bin/rm", "-rf", tree});
+}
+
 std::string DeflateCatPath()
 {
     if (access(ZUZAD_DEFLATE_CAT_PATH, X_OK) == 0)
@@ -538,6 +573,9 @@ int main(int argc, char** argv)
         if (o.keepDir.empty())
             unlink(listPath.c_str());
     }
+    std::string lzhmake = LzhmakePath();
+    if (!lzhmake.empty())
+        TimeLzhmakeSmallFiles(lzhmake, dir, 20000, std::min(o.runs, 3));
     if (o.keepDir.empty())
         rmdir(dir.c_str());
     return 0;

@@ -104,7 +104,9 @@ for word in one two three four five six seven eight nine ten; do
     printf 'LArc -lz5- keeps a 4 KiB window: %s\n' "$word"
 done > notes/lz5.txt
 
-"$lzhmake" "$here/sample.lzh" -f \
+# Each member in its method however little it packs, and no mode or
+# owner (they would be the maker's).
+"$lzhmake" "$here/sample.lzh" -f --keep-method --no-mode-owner \
     -t "2025-03-14 15:09:26" -l 2 -s U -m lh5 README.txt \
     -t "2025-03-14 15:10:00" -l 1 -s M -m lh4 docs/guide.txt \
     -m lh3 docs/table.txt \

@@ -8,11 +8,22 @@
  * (cdecl).  An argument described as 16-bit travels in the low half of its
  * word.
  *
+ * The header declares no functions: a host loads the library with dlopen
+ * (`pkg-config --variable=filter zuzad_ero` gives its installed path),
+ * looks up VwGetRtns with dlsym and calls everything else through the
+ * routine table that VwGetRtns fills.  examples/list_and_extract.c is a
+ * whole host in C: it lists an archive and extracts one member.
+ *
  * Order of calls for one archive:
  *   VwGetRtns, VwAllocProc, VwLocalUp, VwSetSoRtn (per routine), VwSetUser,
  *   VwStreamOpen, VwStreamSection, VwStreamRead until the section ends
  *   (VwGetData / VwSetData at row breaks), VwDoSpecial per member,
  *   VwStreamClose, VwFreeProc.
+ * VwLocalUp installs the default output routine (which does nothing) in
+ * every slot, so that the routines a host installs after it are the only
+ * ones that do anything; a record from VwAllocProc has the default in
+ * every slot already (a host written for filters that leave the slots
+ * empty calls VwLocalUp first, as above).
  */
 #ifndef ZUZAD_ERO_H
 #define ZUZAD_ERO_H
@@ -67,7 +78,9 @@ typedef struct VwExtractRequest {
 enum { ZE_SAVE_RECORD_SIZE = 6 };
 
 /* Progress routine of an extraction: (user, percent 0-100); a nonzero
- * (16-bit) answer asks the filter to stop. */
+ * (16-bit) answer asks the filter to stop.  The filter calls it as the
+ * member's bytes are written and with 100 at the end: VwDoSpecial needs
+ * one (not null). */
 typedef int32_t (*VwProgressFn)(uint32_t user, uint32_t percent);
 
 /* Slots of the routine table that VwGetRtns fills (32 slots). */
@@ -99,20 +112,47 @@ typedef int32_t (*VwStreamOpenFn)(VwStream* input, uint32_t filterId, const char
                                   VwOpenInfo* openInfo, VwInstance* inst);
 typedef int32_t (*VwStreamSectionFn)(VwStream* stream, VwInstance* inst);
 typedef int32_t (*VwStreamReadFn)(VwStream* stream, VwInstance* inst);
+/* Writes the answer to query `type` (ZE_INFO_*, or 2-7 and 10-13, which
+ * hosts of this filter kind ask) into `dest` and returns 1; an unknown
+ * type writes nothing and returns 0.  No answer is longer than
+ * ZE_INFO_MAX_BYTES (the build date, 11 characters and a NUL): a buffer of
+ * that size serves every type. */
 typedef uint32_t (*VwGetInfoFn)(void* dest, uint32_t type);
 typedef void (*VwGetDataFn)(uint8_t* save, VwInstance* inst);
 typedef void (*VwSetDataFn)(const uint8_t* save, VwInstance* inst);
+/* Stores `value` through `dest` (a 32-bit word of the host's), then installs
+ * the default output routine, which does nothing, in every one of the 118
+ * slots.  Call it once after VwAllocProc, before VwSetSoRtn. */
 typedef void (*VwLocalUpFn)(uint32_t value, uint32_t* dest, VwInstance* inst);
 typedef void (*VwLocalDownFn)(uint32_t value, uint32_t* dest);
+/* A new instance record, or null when memory is exhausted. */
 typedef VwInstance* (*VwAllocProcFn)(void);
 typedef void (*VwFreeProcFn)(VwInstance* inst);
 typedef void (*VwSetUserFn)(uint32_t word1, uint32_t word2, VwInstance* inst);
+/* Installs output routine `id` (ZE_RTN_*, 1-118; other ids are ignored); a
+ * null routine puts the default back.  See the output routines below. */
 typedef void (*VwSetSoRtnFn)(uint32_t id, void* routine, VwInstance* inst);
 typedef void (*VwStreamCloseFn)(VwStream* stream, VwInstance* inst);
+/* Extracts the member of listing row request->memberIndex (a row listed
+ * already) into request->output, calling `progress` as it goes.  *result
+ * receives ZE_EXTRACT_OK when the member came out whole (every byte, its
+ * CRC-16 right), ZE_EXTRACT_FAILED when it did not.  Returns 0 when the
+ * extraction ran (whatever *result says); when it could not start (a null
+ * request, a row not listed, a failed seek) the filter calls RtnAbort
+ * (ZE_RTN_ABORT) and returns what that routine returned (0 for the default
+ * routine), with *result ZE_EXTRACT_FAILED once the request was read.  So
+ * *result, set to ZE_EXTRACT_FAILED by the host before the call, is the
+ * answer to go by. */
 typedef uint32_t (*VwDoSpecialFn)(VwStream* input, const VwExtractRequest* request,
                                   VwProgressFn progress, uint32_t progressUser, uint16_t* result,
                                   uint32_t unused, VwInstance* inst);
+/* Fills `table` (32 slots, owned by the host) and returns it.  The host
+ * version says which slots the host knows: VwDoSpecial (slot 18) is filled
+ * only for a version above 18, slots 19-21 cleared above 21 and 22-31
+ * above 28; slots a version does not reach are left as they were.  Pass
+ * ZE_HOST_VERSION (29): every slot is then filled or cleared. */
 typedef void** (*VwGetRtnsFn)(void** table, uint32_t hostVersion);
+enum { ZE_HOST_VERSION = 29 };
 
 /* Results of VwStreamOpen. */
 enum {
@@ -131,13 +171,46 @@ enum { ZE_EXTRACT_OK = 0, ZE_EXTRACT_FAILED = 1 };
 
 /* Information query types of VwGetInfo. */
 enum {
-    ZE_INFO_SAVE_SIZE = 1,
-    ZE_INFO_BUILD_DATE = 8, /* "Mmm dd yyyy" */
-    ZE_INFO_BUILD_TIME = 9  /* "hh:mm:ss" */
+    ZE_INFO_SAVE_SIZE = 1,  /* 16-bit 6 */
+    ZE_INFO_BUILD_DATE = 8, /* "Mmm dd yyyy" and a NUL: 12 bytes */
+    ZE_INFO_BUILD_TIME = 9  /* "hh:mm:ss" and a NUL: 9 bytes */
 };
+enum { ZE_INFO_MAX_BYTES = 12 };
 
 /* Output routine ids the filter calls; every call passes the arguments
- * listed, then the two user words of VwSetUser. */
+ * listed, then the two user words of VwSetUser, each a 32-bit stack word
+ * (cdecl: the caller removes them, so a routine may declare fewer).  The
+ * result of a routine is read only where said (ZE_RTN_BREAK, ZE_RTN_ABORT);
+ * the others may return void.  In C, with u1, u2 the user words:
+ *   void    Char(uint32_t value, uint32_t u1, uint32_t u2);
+ *   void    Code(uint32_t code, uint32_t u1, uint32_t u2);
+ *   int32_t Break(uint32_t kind, uint32_t zero, uint32_t u1, uint32_t u2);
+ *   void    Value(const uint32_t* value, uint32_t u1, uint32_t u2);
+ *   void    TextBegin(uint32_t u1, uint32_t u2);
+ *   int32_t Abort(uint32_t zero, uint32_t u1, uint32_t u2);
+ *
+ * A listing row, in this order (the columns VwStreamSection announces):
+ *   the name:     TextBegin, Char per character, Code(13)
+ *   the size:     Value(pointer to the 32-bit original size)
+ *   the modified: Value(pointer to the 32-bit DOS date-time: the date in the
+ *                 high 16 bits, (year - 1980) << 9 | month << 5 | day, the
+ *                 time in the low 16 bits, hour << 11 | minute << 5 |
+ *                 second / 2; a header's UNIX time is given in UTC)
+ *   the system:   TextBegin, Char..., Code(13): "MSDOS", "UNIX", "Unknown"
+ *   then Break(ZE_BREAK_ROW, 0): 0 goes on to the next row, nonzero makes
+ *   VwStreamRead return after this row (the listing resumes there).
+ * At the end of the section Break(ZE_BREAK_END_OF_SECTION, 0).  Rows are
+ * numbered from 0 in the order they come; directory entries give none.  A
+ * name longer than 256 bytes comes as no text at all (no TextBegin, no
+ * Char, no Code) while the row's other fields come.  Directories in a name
+ * are separated by a backslash (the character 0x5C).
+ *
+ * Characters: a text's bytes 0x20-0x7F come one per character; any other
+ * byte comes together with the byte after it as one 16-bit value, the
+ * first byte high (0x82 0xA0 gives 0x82A0), unless it is the text's last
+ * byte, which comes alone (0xE9 gives 0x00E9).  So a value above 0xFF is
+ * two bytes, high then low, and any other value one byte; the bytes are
+ * the header's (often Shift_JIS). */
 enum {
     ZE_RTN_CHAR = 1,            /* character value (16-bit) */
     ZE_RTN_CODE = 2,            /* 13: end of a text field */

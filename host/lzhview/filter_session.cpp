@@ -115,11 +115,14 @@ bool LoadFilter(host::Filter& filter, const std::string& option, std::string& pa
         if (installed != candidates[0])
             candidates.push_back(installed);
 #endif
+        std::string looked;
+        for (const std::string& c : candidates)
+            looked += (looked.empty() ? "" : ", ") + c;
         // Only a library that is there: a missing one is reported below.
         while (!candidates.empty() && !Exists(candidates.front()))
             candidates.erase(candidates.begin());
         if (candidates.empty()) {
-            error = "no filter library next to this program (" + dir + "/../lib/" + kLibraryName +
+            error = "no filter library next to this program (" + looked +
                     "); name one with --filter PATH or LZHVIEW_FILTER";
             return false;
         }

@@ -217,7 +217,7 @@ TEST(AllocationDiscipline, RestoredSaveRecordGrowsTheTableOnce)
 TEST(AllocationDiscipline, CorpusArchives)
 {
     if (!corpus::Present())
-        GTEST_SKIP() << "no corpus";
+        GTEST_SKIP() << "no corpus at " << corpus::Dir();
     for (const auto& [archive, lines] : corpus::ByArchive())
         if (!lines[0].IsSfx() && lines[0].row != "ABORT")
             ListAndExtract(corpus::Archive(archive), archive);

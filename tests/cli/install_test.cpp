@@ -1,7 +1,9 @@
-// What an installation holds (the rules `make install` runs, staged in a
-// scratch DESTDIR), and that it works: the installed lzhview finds the
-// installed library, the man pages render, the bash completion loads and
-// completes commands and the archive's member names.
+// What an installation holds (the rules `make install-strip` runs, staged
+// in a scratch DESTDIR), and that it works: the installed lzhview finds the
+// installed library, lzhmake runs, the programs are stripped, the man pages
+// render, the bash completions load and complete (lzhview's in an
+// interactive bash), and a host written in C builds against the installed
+// header and .pc file and works.
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -9,6 +11,10 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -35,8 +41,8 @@ protected:
     {
         stage = new ScratchDir;
         prefix = stage->path + "/opt/zz";
-        install = cli::RunProgram("/bin/sh", {"-c", "DESTDIR=\"$1\" cmake --install \"$2\" --prefix /opt/zz", "sh",
-                                              stage->path, ZUZAD_BUILD_DIR});
+        install = cli::RunProgram("/bin/sh", {"-c", "DESTDIR=\"$1\" cmake --install \"$2\" --prefix /opt/zz --strip",
+                                              "sh", stage->path, ZUZAD_BUILD_DIR});
     }
     static void TearDownTestSuite()
     {
@@ -52,19 +58,92 @@ Result Installed::install;
 TEST_F(Installed, EveryPieceIsInPlaceAndTheProgramsRun)
 {
     ASSERT_EQ(install.status, 0) << install.err;
-    for (const char* file : {"bin/lzhview", "bin/lzhmake", "lib/libzuzad_ero.so", "include/zuzad_ero.h",
-                             "lib/pkgconfig/zuzad_ero.pc", "share/man/man1/lzhview.1", "share/man/man1/lzhmake.1",
-                             "share/bash-completion/completions/lzhview"})
+    for (const char* file : {"bin/lzhview", "bin/lzhmake", "lib/i386-linux-gnu/libzuzad_ero.so", "include/zuzad_ero.h",
+                             "lib/i386-linux-gnu/pkgconfig/zuzad_ero.pc", "share/man/man1/lzhview.1",
+                             "share/man/man1/lzhmake.1", "share/bash-completion/completions/lzhview",
+                             "share/bash-completion/completions/lzhmake"})
         EXPECT_TRUE(cli::Exists(prefix + "/" + file)) << file;
     Result version = cli::RunProgram(prefix + "/bin/lzhview", {"--version"});
     EXPECT_EQ(version.status, 0) << version.err;
-    EXPECT_NE(version.out.find("filter " + prefix + "/bin/../lib/libzuzad_ero.so"), std::string::npos)
+    EXPECT_NE(version.out.find("filter " + prefix + "/bin/../lib/i386-linux-gnu/libzuzad_ero.so"), std::string::npos)
         << version.out;
     ScratchDir dir;
     cli::WriteFile(dir / "in.txt", {'i', 'n', '\n'});
     Result made = cli::RunProgram(prefix + "/bin/lzhmake", {dir / "a.lzh", dir / "in.txt"});
     EXPECT_EQ(made.status, 0) << made.err;
+    // Stripped, and the programs need no C++ runtime at run time.
+    for (const char* file : {"bin/lzhview", "bin/lzhmake", "lib/i386-linux-gnu/libzuzad_ero.so"}) {
+        Result sections = cli::RunProgram("/bin/sh", {"-c", "readelf -S -W \"$1\"", "sh", prefix + "/" + file});
+        EXPECT_EQ(sections.out.find(".symtab"), std::string::npos) << file;
+        EXPECT_EQ(sections.out.find(".debug_info"), std::string::npos) << file;
+#ifndef __SANITIZE_ADDRESS__
+        Result needed = cli::RunProgram("/bin/sh", {"-c", "readelf -d -W \"$1\"", "sh", prefix + "/" + file});
+        EXPECT_EQ(needed.out.find("libstdc++"), std::string::npos) << file;
+        EXPECT_EQ(needed.out.find("libgcc_s"), std::string::npos) << file;
+#endif
+    }
 }
+
+#ifndef __SANITIZE_ADDRESS__   // the sanitized library loads only into a sanitized program
+// A name's bytes as the example host shows them: a backslash that stands
+// alone as a character (not the second byte of a two-byte one) as '/'.
+std::string ShownName(std::string bytes)
+{
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const uint8_t b = static_cast<uint8_t>(bytes[i]);
+        if (b < 0x20 || b > 0x7F)
+            ++i;
+        else if (b == '\\')
+            bytes[i] = '/';
+    }
+    return bytes;
+}
+
+// examples/list_and_extract.c, built with gcc -m32 against the installed
+// header (found through the installed .pc file, the way a 32-bit build
+// finds it), loads the installed library, lists the sample as lzhview
+// does and extracts a member byte for byte.
+TEST_F(Installed, TheExampleHostBuildsAndRuns)
+{
+    ASSERT_EQ(install.status, 0) << install.err;
+    ScratchDir dir;
+    const std::string pcDir = prefix + "/lib/i386-linux-gnu/pkgconfig";
+    Result built = cli::RunProgram(
+        "/bin/sh", {"-c", "export PKG_CONFIG_LIBDIR=\"$1\" && gcc -m32 -Wall -Wextra -Werror "
+                          "$(pkg-config --cflags zuzad_ero) \"$2\" -o \"$3\" $(pkg-config --libs zuzad_ero) && "
+                          "pkg-config --variable=filter zuzad_ero",
+                    "sh", pcDir, std::string(ZUZAD_SOURCE_DIR) + "/examples/list_and_extract.c", dir / "host"});
+    ASSERT_EQ(built.status, 0) << built.err;
+    EXPECT_EQ(built.out, prefix + "/lib/i386-linux-gnu/pkgconfig/../../../lib/i386-linux-gnu/libzuzad_ero.so\n");
+    const std::string filter = built.out.substr(0, built.out.size() - 1);
+    const std::string sample = std::string(ZUZAD_SOURCE_DIR) + "/examples/sample.lzh";
+    Result ran = cli::RunProgram(dir / "host", {filter, sample, "1", dir / "member"});
+    ASSERT_EQ(ran.status, 0) << ran.err;
+    // lzhview's rows (row, name, size, modified, system), in the example's
+    // order (row, size, modified, system, name).
+    Result listed = cli::Invoke({"list", "--tsv", "--raw-names", sample});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    std::string expected = "format: LZH Compress\n";
+    for (size_t at = 0; at < listed.out.size();) {
+        size_t end = listed.out.find('\n', at);
+        std::vector<std::string> cells;
+        for (size_t c = at; c <= end;) {
+            size_t tab = std::min(listed.out.find('\t', c), end);
+            cells.push_back(listed.out.substr(c, tab - c));
+            c = tab + 1;
+        }
+        ASSERT_GE(cells.size(), 5u) << listed.out;
+        expected += cells[0] + "\t" + cells[2] + "\t" + cells[3] + "\t" + cells[4] + "\t" + ShownName(cells[1]) + "\n";
+        at = end + 1;
+    }
+    expected += "extracted row 1 into " + dir / "member" + "\n";
+    EXPECT_EQ(ran.out, expected);
+    Result cat = cli::Invoke({"cat", sample, "1"});
+    std::vector<uint8_t> member = cli::ReadFile(dir / "member");
+    EXPECT_EQ(std::string(member.begin(), member.end()), cat.out);
+    EXPECT_FALSE(cat.out.empty());
+}
+#endif
 
 TEST_F(Installed, ManPagesRender)
 {
@@ -82,6 +161,52 @@ TEST_F(Installed, ManPagesRender)
         EXPECT_EQ(r.err, "") << c.page;
         EXPECT_NE(r.out.find("NAME"), std::string::npos) << c.page;
         EXPECT_NE(r.out.find(c.holds), std::string::npos) << c.page << ":\n" << r.out;
+    }
+}
+
+// The completion, loaded in bash, with the words of a command line up to
+// the cursor; what it offers, one a line.
+Result Complete(const std::string& script, const std::string& archive, const std::string& words,
+                const std::string& command = "lzhview", const std::string& cwd = ".")
+{
+    std::string program = "source \"$1\" && complete -p " + command + " && PATH=\"$2:$PATH\" && COMP_WORDS=(" +
+                          words + ") && COMP_CWORD=$((${#COMP_WORDS[@]} - 1)) && { _" + command +
+                          "; printf '%s\\n' \"${COMPREPLY[@]}\"; }";
+    return cli::RunProgram("/bin/bash", {"--norc", "-c", program, "bash", script,
+                                         cli::Program().substr(0, cli::Program().rfind('/')), archive},
+                           cwd);
+}
+
+// lzhmake's completion: options, the values of -m, -l and -s (also after
+// '=', where bash splits the word), and files, also after "--".
+TEST_F(Installed, LzhmakeCompletionOffersOptionsValuesAndFiles)
+{
+    ASSERT_EQ(install.status, 0) << install.err;
+    ScratchDir dir;
+    mkdir((dir / "docs").c_str(), 0777);
+    cli::WriteFile(dir / "docs/a.txt", {});
+    cli::WriteFile(dir / "-odd", {});
+    const std::string script = prefix + "/share/bash-completion/completions/lzhmake";
+    const std::string loaded = "complete -o bashdefault -o filenames -F _lzhmake lzhmake\n";
+    const struct {
+        std::string words;
+        std::string offered;
+    } cases[] = {
+        {"lzhmake --ke", "--keep-method\n"},
+        {"lzhmake a.lzh --vers", "--version\n"},
+        {"lzhmake a.lzh -m lh", "lh0\nlh1\nlh2\nlh3\nlh4\nlh5\nlh6\nlh7\nlhx\n"},
+        {"lzhmake a.lzh --method = lz", "lz4\nlzs\nlz5\n"},
+        {"lzhmake a.lzh --level =", "0\n1\n2\n3\n"},
+        {"lzhmake -s ''", "U\nM\n"},
+        {"lzhmake a.lzh do", "docs\n"},
+        {"lzhmake a.lzh docs/", "docs/a.txt\n"},
+        {"lzhmake a.lzh -- -o", "-odd\n"},
+        {"lzhmake a.lzh -t ''", "\n"},   // a time: nothing to offer (printf's one empty line)
+    };
+    for (const auto& c : cases) {
+        Result r = Complete(script, "", c.words, "lzhmake", dir.path);
+        EXPECT_EQ(r.status, 0) << c.words << ": " << r.err;
+        EXPECT_EQ(r.out, loaded + c.offered) << c.words;
     }
 }
 

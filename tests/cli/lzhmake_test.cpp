@@ -1,9 +1,12 @@
 // lzhmake, run as a program: names that do not fit the chosen header
-// level are refused before anything is written, and inputs are read and
-// packed a piece at a time, so an input larger than the memory lzhmake may
-// use, or of more than 2 GiB, still goes into the archive whole.
+// level are refused before anything is written; modes, owners, times,
+// links and directories are kept as lzhview restores them; and inputs are
+// read and packed a piece at a time, so an input larger than the memory
+// lzhmake may use, or of more than 2 GiB, still goes into the archive
+// whole.
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <regex>
@@ -73,9 +76,25 @@ TEST(Lzhmake, NamesTooLongForTheLevelAreRefused)
     }
 }
 
+// The names lzhview lists, one a line, from its --tsv rows; a directory
+// row (its name ending in '/'), where listed, is left out.
+std::string ListedNames(const std::string& archive)
+{
+    Result listed = cli::Invoke({"list", "--tsv", archive});
+    std::string names;
+    for (size_t at = 0; at < listed.out.size(); at = listed.out.find('\n', at) + 1) {
+        size_t tab = listed.out.find('\t', at) + 1;
+        std::string name = listed.out.substr(tab, listed.out.find('\t', tab) - tab);
+        if (name.empty() || name.back() != '/')
+            names += name + "\n";
+    }
+    return names;
+}
+
 // A directory adds its files in sorted order with their paths (below
-// --name when given); an archive that exists stays unless -f; "-" writes
-// the same archive to standard output.
+// --name when given); an archive that exists stays unless -f; options
+// stand before or after the ARCHIVE, and after "--" every word is a FILE;
+// "-" writes the same archive to standard output.
 TEST(Lzhmake, DirectoriesExistingArchivesAndStandardOutput)
 {
     ScratchDir dir;
@@ -84,6 +103,7 @@ TEST(Lzhmake, DirectoriesExistingArchivesAndStandardOutput)
     cli::WriteFile(dir / "tree/b/x", {'x'});
     cli::WriteFile(dir / "tree/a/z/y", {'y'});
     cli::WriteFile(dir / "tree/c", {'c'});
+    cli::WriteFile(dir / "-x", {'x'});
     const std::string archive = dir / "t.lzh";
     const struct {
         std::vector<std::string> args;
@@ -94,26 +114,187 @@ TEST(Lzhmake, DirectoriesExistingArchivesAndStandardOutput)
         {{archive, "tree/"}, 0, "tree/a/z/y\ntree/b/x\ntree/c\n", ""},
         {{archive, "tree/c"}, 2, "tree/a/z/y\ntree/b/x\ntree/c\n", "t.lzh exists (use -f to replace it)"},
         {{archive, "-f", "-n", "top", "tree"}, 0, "top/a/z/y\ntop/b/x\ntop/c\n", ""},
-        {{"-f", archive, "tree"}, 2, "top/a/z/y\ntop/b/x\ntop/c\n", "the ARCHIVE comes first"},
+        {{"-f", "-m", "lh1", archive, "tree/b"}, 0, "tree/b/x\n", ""},
+        {{"-f", archive, "--", "-x"}, 0, "-x\n", ""},
+        {{"-f", archive, "-x"}, 2, "-x\n", "unknown option -x"},
+        {{"-f", archive, "--level=2", "--method=lh6", "tree/c"}, 0, "tree/c\n", ""},
+        {{"-f", archive, "--force=1", "tree/c"}, 2, "tree/c\n", "option --force takes no value"},
+        {{"-f", "-l", "1"}, 2, "tree/c\n", "no ARCHIVE named"},
     };
     for (const auto& c : cases) {
         Result made = cli::RunProgram(LZHMAKE_PATH, c.args, dir.path);
         EXPECT_EQ(made.status, c.status) << c.args.back() << ": " << made.err;
         EXPECT_NE(made.err.find(c.err), std::string::npos) << made.err;
-        Result listed = cli::Invoke({"list", "--tsv", archive});
-        std::string names;
-        for (size_t at = 0; at < listed.out.size(); at = listed.out.find('\n', at) + 1) {
-            size_t tab = listed.out.find('\t', at) + 1;
-            names += listed.out.substr(tab, listed.out.find('\t', tab) - tab) + "\n";
-        }
-        EXPECT_EQ(names, c.names) << c.args.back();
+        EXPECT_EQ(ListedNames(archive), c.names) << c.args.back();
     }
+    Result version = cli::RunProgram(LZHMAKE_PATH, {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(std::regex_match(version.out, std::regex("lzhmake [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version.out;
     Result toFile = cli::RunProgram(LZHMAKE_PATH, {dir / "file.lzh", "-m", "lh5", "tree"}, dir.path);
     Result toOut = cli::RunProgram(LZHMAKE_PATH, {"-", "-m", "lh5", "tree"}, dir.path);
     EXPECT_EQ(toOut.status, 0) << toOut.err;
     std::vector<uint8_t> file = cli::ReadFile(dir / "file.lzh");
     EXPECT_EQ(std::vector<uint8_t>(toOut.out.begin(), toOut.out.end()), file);
     EXPECT_FALSE(cli::Exists(dir / "-"));
+}
+
+// What a file is comes back from lzhview's extraction, for the UNIX
+// system at levels 1 to 3: a 0600 file as 0600, 0755 as 0755 (the umask
+// 022 leaves both), a symbolic link as a link to its target, an empty
+// directory, and the modification time to the second, also before the
+// DOS date-time's 1980 and after 2038.  Level 0 holds no mode and a DOS
+// date-time only: a time of 1975 becomes the first it holds, with one
+// warning for the run.  A pipe is left out, with a warning.
+TEST(Lzhmake, ModesLinksDirectoriesAndTimesComeBack)
+{
+    ScratchDir dir;
+    for (const char* d : {"in", "in/sub", "in/sub/empty"})
+        mkdir((dir / d).c_str(), 0755);
+    cli::WriteFile(dir / "in/secret", {'s', '\n'});
+    cli::WriteFile(dir / "in/sub/run.sh", {'#', '!', '\n'});
+    cli::WriteFile(dir / "in/old", {'o'});
+    cli::WriteFile(dir / "in/new", {'n'});
+    chmod((dir / "in/secret").c_str(), 0600);
+    chmod((dir / "in/sub/run.sh").c_str(), 0755);
+    ASSERT_EQ(symlink("../secret", (dir / "in/sub/link").c_str()), 0);
+    ASSERT_EQ(mkfifo((dir / "in/sub/pipe").c_str(), 0600), 0);   // left out, with a word
+    const struct {
+        const char* path;
+        int64_t seconds;
+    } times[] = {{"in/old", 170856000}, {"in/new", 2537611200}, {"in/secret", 1700000000}};   // 1975, 2050, 2023
+    // Set and read with touch and stat, whose times are 64-bit.
+    for (const auto& t : times) {
+        Result touched = cli::RunProgram("/bin/sh", {"-c", "touch -d @$1 \"$2\"", "sh", std::to_string(t.seconds),
+                                                     dir / t.path});
+        ASSERT_EQ(touched.status, 0) << touched.err;
+    }
+    for (const char* level : {"0", "1", "2", "3"}) {
+        SCOPED_TRACE(std::string("level ") + level);
+        const bool unixHeaders = level[0] != '0';
+        const std::string archive = dir / (std::string("l") + level + ".lzh"), out = dir / (std::string("o") + level);
+        Result made = cli::RunProgram(LZHMAKE_PATH, {"-l", level, archive, "in"}, dir.path, {"TZ=UTC"});
+        ASSERT_EQ(made.status, 0) << made.err;
+        // The DOS date-time of levels 0 and 1 holds neither 1975 nor (level
+        // 1) needs to: the warning comes once; the UNIX time holds both.
+        const size_t warnings = level[0] <= '1' ? 1 : 0;
+        size_t count = 0;
+        for (size_t at = made.err.find("lies outside"); at != std::string::npos; at = made.err.find("lies outside", at + 1))
+            ++count;
+        EXPECT_EQ(count, warnings) << made.err;
+        EXPECT_NE(made.err.find("in/sub/pipe: neither a file, a directory nor a symbolic link: left out"),
+                  std::string::npos)
+            << made.err;
+        Result extracted = cli::RunProgram("/bin/sh", {"-c", "umask 022 && exec \"$@\"", "sh", cli::Program(), "extract",
+                                                       archive, "-C", out}, dir.path, {"TZ=UTC"});
+        ASSERT_EQ(extracted.status, 0) << extracted.out << extracted.err;
+        // (find, whose stat is 64-bit: a time past 2038 stops this 32-bit
+        // test's own walk.)
+        Result tree = cli::RunProgram("/bin/sh", {"-c", "cd \"$1\" && find . -mindepth 1 | LC_ALL=C sort", "sh", out});
+        EXPECT_EQ(tree.out, "./in\n./in/new\n./in/old\n./in/secret\n./in/sub\n./in/sub/empty\n./in/sub/link\n"
+                            "./in/sub/run.sh\n");
+        char target[64] = {};
+        EXPECT_EQ(readlink((out + "/in/sub/link").c_str(), target, sizeof target - 1), 9);
+        EXPECT_STREQ(target, "../secret");
+        struct stat st;
+        ASSERT_EQ(stat((out + "/in/secret").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, unixHeaders ? 0600u : 0644u);
+        ASSERT_EQ(stat((out + "/in/sub/run.sh").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, unixHeaders ? 0755u : 0644u);
+        ASSERT_EQ(lstat((out + "/in/sub/empty").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        for (const auto& t : times) {
+            const int64_t expected = !unixHeaders && t.seconds < 315532800 ? 315532800 : t.seconds;   // 1980-01-01
+            Result mtime = cli::RunProgram("/bin/sh", {"-c", "stat -c %Y \"$1\"", "sh", out + "/" + t.path});
+            EXPECT_EQ(mtime.out, std::to_string(expected) + "\n") << t.path;
+        }
+    }
+}
+
+// Times a header cannot hold are clamped, with a warning, to the nearest
+// it holds: a DOS date-time 1980 to 2107, a UNIX time up to 2106-02-07;
+// times after 2038 are written right.
+TEST(Lzhmake, TimesAreClampedToWhatTheHeaderHolds)
+{
+    ScratchDir dir;
+    cli::WriteFile(dir / "f", {'f'});
+    const struct {
+        const char* level;
+        const char* time;
+        const char* listed;
+        bool warned;
+    } cases[] = {
+        {"1", "2038-01-19 03:14:08", "2038-01-19 03:14:08", false},
+        {"2", "2038-01-19 03:14:08", "2038-01-19 03:14:08", false},
+        {"0", "2107-12-31 23:59:58", "2107-12-31 23:59:58", false},
+        {"2", "2100-03-01 00:00:00", "2100-03-01 00:00:00", false},
+        {"2", "2107-01-01 00:00:00", "2106-02-07 06:28:1", true},   // the last UNIX time, 06:28:15
+        {"1", "2107-01-01 00:00:00", "2107-01-01 00:00:00", true},   // the UNIX time beside it is clamped
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.level) + " " + c.time);
+        Result made = cli::RunProgram(LZHMAKE_PATH, {"-f", "-l", c.level, "-t", c.time, dir / "t.lzh", dir / "f"}, ".",
+                                      {"TZ=UTC"});
+        ASSERT_EQ(made.status, 0) << made.err;
+        EXPECT_EQ(made.err.find("lies outside") != std::string::npos, c.warned) << made.err;
+        Result listed = cli::Invoke({"list", "--tsv", dir / "t.lzh"});
+        EXPECT_NE(listed.out.find(std::string("\t") + c.listed), std::string::npos) << listed.out;
+    }
+}
+
+// A member that its method does not shrink is stored as -lh0- (an empty
+// file too), unless --keep-method; one that it shrinks keeps the method.
+// Noise of 600 KiB, more than lzhmake buffers, is stored too, and the
+// archive holds it once.
+TEST(Lzhmake, WhatPackingDoesNotShrinkIsStored)
+{
+    ScratchDir dir;
+    cli::WriteFile(dir / "seven", {'1', '2', '3', '4', '5', '6', '7'});
+    cli::WriteFile(dir / "empty", {});
+    std::vector<uint8_t> text;
+    for (int i = 0; i < 400; ++i)
+        text.push_back(static_cast<uint8_t>("repeat "[i % 7]));
+    cli::WriteFile(dir / "text", text);
+    std::vector<uint8_t> noise(600u << 10);
+    uint32_t x = 12345;
+    for (uint8_t& b : noise) {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        b = static_cast<uint8_t>(x);
+    }
+    cli::WriteFile(dir / "noise", noise);
+    const struct {
+        std::vector<std::string> options;
+        std::string methods;   // of seven, empty, text, noise
+    } cases[] = {
+        {{"-m", "lh5"}, "-lh0-,-lh0-,-lh5-,-lh0-,"},
+        {{"-m", "lh1"}, "-lh0-,-lh0-,-lh1-,-lh0-,"},
+        {{"-m", "lzs"}, "-lh0-,-lh0-,-lzs-,-lh0-,"},
+        {{"-m", "lz4"}, "-lz4-,-lz4-,-lz4-,-lz4-,"},
+        {{"-m", "lh5", "--keep-method"}, "-lh5-,-lh5-,-lh5-,-lh5-,"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"-f", dir / "s.lzh"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {dir / "seven", dir / "empty", dir / "text", dir / "noise"});
+        Result made = cli::RunProgram(LZHMAKE_PATH, args);
+        ASSERT_EQ(made.status, 0) << made.err;
+        Result listed = cli::Invoke({"list", "-v", "--tsv", dir / "s.lzh"});
+        std::string methods;
+        for (size_t at = 0; at < listed.out.size(); at = listed.out.find('\n', at) + 1) {
+            size_t field = at;
+            for (int i = 0; i < 5; ++i)
+                field = listed.out.find('\t', field) + 1;
+            methods += listed.out.substr(field, 5) + ",";
+        }
+        EXPECT_EQ(methods, c.methods) << c.options.back();
+        Result tested = cli::Invoke({"test", dir / "s.lzh"});
+        EXPECT_EQ(tested.status, 0) << tested.out << tested.err;
+        Result cat = cli::Invoke({"cat", dir / "s.lzh", "2"});
+        EXPECT_EQ(cat.out, std::string(text.begin(), text.end()));
+        cat = cli::Invoke({"cat", dir / "s.lzh", "3"});
+        EXPECT_TRUE(cat.out == std::string(noise.begin(), noise.end()));
+        if (c.options.size() == 2)   // the noise stored once: the packing it replaced is gone
+            EXPECT_LT(cli::ReadFile(dir / "s.lzh").size(), noise.size() + text.size() + 1024);
+    }
 }
 
 // -m lhx packs with the 512 KiB window, -l 3 writes level-3 headers: the

@@ -180,6 +180,17 @@ TEST_F(Instance, SetSoRtnIgnoresIdsOutsideTheTableAndNullRestoresTheDefault)
     EXPECT_TRUE(rec.calls.empty());
 }
 
+// A host that skips VwLocalUp and installs one routine: the others are
+// the silent default already, and the section description reaches the
+// one installed.
+TEST_F(Instance, WithoutLocalUpTheRoutinesNotInstalledAreSilent)
+{
+    rec.InstallOne(f, inst, ZE_RTN_SECTION_KIND);
+    f.streamSection(nullptr, inst);
+    EXPECT_EQ(rec.CallsOf(ZE_RTN_SECTION_KIND).size(), 1u);
+    EXPECT_EQ(rec.calls.size(), 1u);
+}
+
 TEST_F(Instance, SaveRecordRoundTrips)
 {
     const uint8_t save[6] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66};

@@ -235,7 +235,7 @@ TEST(ReliabilityThreads, TwoInstancesOnOneThreadTakingTurnsGiveWhatTheyGiveAlone
 TEST(ReliabilityThreads, CorpusWorkExtractsByTheManifest)
 {
     if (!corpus::Present())
-        GTEST_SKIP() << "no corpus";
+        GTEST_SKIP() << "no corpus at " << corpus::Dir();
     for (const Work& w : Archives(Light())) {
         auto lines = corpus::ByArchive();
         auto it = lines.find(w.name);

@@ -128,14 +128,36 @@ std::vector<LzToken> LzParse(const uint8_t* data, size_t size, const LzParams& p
     return tokens;
 }
 
+namespace {
+
+// Reads up to `max` bytes of `in` into `buffer` after its first `at`
+// bytes, growing it as they arrive (from 64 KiB, doubling), so that a
+// small input costs no piece-sized buffer; the count read.
+size_t ReadGrowing(ByteSource& in, std::vector<uint8_t>& buffer, size_t at, size_t max)
+{
+    constexpr size_t kFirstRoom = 64u << 10;
+    size_t got = 0;
+    while (got < max) {
+        if (at + got == buffer.size())
+            buffer.resize(at + std::min(max, got + std::max(kFirstRoom, got)));
+        size_t n = in.Read(buffer.data() + at + got, std::min(max, buffer.size() - at) - got);
+        if (n == 0)
+            return got;
+        got += n;
+    }
+    return got;
+}
+
+}  // namespace
+
 void LzParsePieces(ByteSource& in, const LzParams& params,
                    const std::function<void(const std::vector<LzToken>&)>& take, size_t pieceSize)
 {
     // The window before the piece, then the piece.
-    std::vector<uint8_t> buffer(params.windowSize + pieceSize);
+    std::vector<uint8_t> buffer;
     size_t window = 0;
     for (;;) {
-        size_t got = ReadFull(in, buffer.data() + window, pieceSize);
+        size_t got = ReadGrowing(in, buffer, window, pieceSize);
         if (got == 0)
             return;
         size_t end = window + got;

@@ -14,7 +14,9 @@ Lh5Options Lh5Defaults()
 
 void CopyAll(ByteSource& in, const ByteSink& out)
 {
-    std::vector<uint8_t> piece(1u << 20);
+    // Small enough for the heap (a piece per file costs no mapping of its
+    // own), large enough that each read and write carries much.
+    std::vector<uint8_t> piece(64u << 10);
     while (size_t n = in.Read(piece.data(), piece.size()))
         out(piece.data(), n);
 }

@@ -142,12 +142,16 @@ VW_EXPORT uint32_t VwGetInfo(void* dest, uint32_t queryType)
 
 // The record is handed out zero-filled, so that every handle reads as
 // "not allocated" until an open succeeds and VwStreamClose is safe after
-// any outcome of an open.
+// any outcome of an open, and with the silent default in every output
+// routine slot, so that a host that installs its routines without
+// VwLocalUp first finds no empty slot behind the ones it did not install.
 VW_EXPORT LzhInstance* VwAllocProc(void)
 {
     LzhInstance* inst = static_cast<LzhInstance*>(malloc(sizeof(LzhInstance)));
-    if (inst != nullptr)
+    if (inst != nullptr) {
         memset(inst, 0, sizeof *inst);
+        ResetOutputRoutines(&inst->link);
+    }
     return inst;
 }
 
