@@ -8,7 +8,14 @@
 // as a whole process (zuzad_deflate_cat).
 //
 //   zuzad_bench [--size MB] [--runs N] [--members N] [--only METHOD] [--input KIND]
-//               [--no-lzhview] [--no-deflate] [--keep DIR]
+//               [--block-codes N] [--no-lzhview] [--no-deflate] [--keep DIR]
+//
+// The block methods (-lh4- to -lhx-) are packed twice: with the encoder's
+// long blocks, and with blocks cut at --block-codes codes (6000 unless
+// given; 0 leaves these rows out), as short as other archivers write
+// them, so that a table build comes every few dozen KB of output as it
+// does in archives found in the wild.  Those rows show the method as
+// "-lh5-/6000".
 //
 // Speeds are MB/s of output (1 MB = 10^6 bytes), from the best and the
 // median of N runs; "vs defl" is the best over libdeflate's best.
@@ -36,6 +43,7 @@
 #include "harness/filter_path.h"
 #include "inputs.h"
 #include "lib/archive_writer.h"
+#include "lib/pack_methods.h"
 #include "methods.h"
 
 namespace {
@@ -48,6 +56,7 @@ struct Options {
     uint32_t listMembers = 30000;
     std::string only;
     std::string input;   // text, binary or prose; all when empty
+    uint32_t blockCodes = 6000;   // the short-block rows' codes per block; 0: none
     bool lzhview = true;
     bool deflate = true;
     std::string keepDir;
@@ -83,6 +92,7 @@ struct Input {
 
 struct Packed {
     std::string method;
+    std::string label;   // the method, with the codes per block for short-block rows
     const Input* input;
     Bytes packed;
     double encodeSeconds;
@@ -428,6 +438,8 @@ bool ParseArgs(int argc, char** argv, Options& o)
             o.only = argv[++i];
         else if (a == "--input" && hasValue)
             o.input = argv[++i];
+        else if (a == "--block-codes" && hasValue)
+            o.blockCodes = static_cast<uint32_t>(std::clamp(atol(argv[++i]), 0l, 65536l));
         else if (a == "--no-lzhview")
             o.lzhview = false;
         else if (a == "--no-deflate")
@@ -436,7 +448,7 @@ bool ParseArgs(int argc, char** argv, Options& o)
             o.keepDir = argv[++i];
         else {
             fprintf(stderr, "usage: %s [--size MB] [--runs N] [--members N] [--only METHOD] [--input KIND] [--no-lzhview] "
-                            "[--no-deflate] [--keep DIR]\n", argv[0]);
+                            "[--block-codes N] [--no-deflate] [--keep DIR]\n", argv[0]);
             return false;
         }
     }
@@ -475,27 +487,43 @@ int main(int argc, char** argv)
     for (const Input& in : inputs) {
         lzhtools::Archive a;
         std::vector<size_t> rows;
-        for (const bench::Method& m : bench::Methods()) {
-            if (!o.only.empty() && o.only != m.name && std::string(m.name) != "-lh0-")
-                continue;
-            double t0 = Now();
-            Bytes p = m.encode(in.bytes);
-            double t = Now() - t0;
-            fprintf(stderr, "packed %-6s %-5s %9zu -> %9zu bytes in %.2f s\n", in.kind, m.name, in.bytes.size(),
-                    p.size(), t);
+        // One member of `m`, packed by `encode`; `blockCodes` non-zero for
+        // the short-block rows.
+        auto add = [&](const bench::Method& m, uint32_t blockCodes, auto encode) {
+            std::string label = m.name;
             std::string name = std::string(in.kind) + "." + std::string(m.name).substr(1, 3);
+            if (blockCodes != 0) {
+                label += "/" + std::to_string(blockCodes);
+                name += ".short";
+            }
+            double t0 = Now();
+            Bytes p = encode(in.bytes);
+            double t = Now() - t0;
+            fprintf(stderr, "packed %-6s %-11s %9zu -> %9zu bytes in %.2f s\n", in.kind, label.c_str(),
+                    in.bytes.size(), p.size(), t);
             a.members.push_back(lzhtools::PackedMember(m.name, name, p, in.bytes));
             rows.push_back(packed.size());
             int windowBits = o.deflate ? bench::AnchorWindowBits(m.name) : 0;
             const Bytes* deflated = windowBits != 0 ? deflateStreams.Of(in, windowBits) : nullptr;
-            packed.push_back({m.name, &in, std::move(p), t, deflated});
+            packed.push_back({m.name, label, &in, std::move(p), t, deflated});
+        };
+        for (const bench::Method& m : bench::Methods()) {
+            if (!o.only.empty() && o.only != m.name && std::string(m.name) != "-lh0-")
+                continue;
+            add(m, 0, m.encode);
+            const lzhtools::PackMethod* pm = lzhtools::FindPackMethod(m.name);
+            if (o.blockCodes != 0 && pm != nullptr && pm->blockOptions != nullptr) {
+                lzhtools::Lh5Options options = pm->blockOptions();
+                options.codesPerBlock = o.blockCodes;
+                add(m, o.blockCodes, [&](const Bytes& data) { return lzhtools::EncodeLh5(data, options); });
+            }
         }
         archives.push_back(lzhtools::WriteArchive(a));
         rowsOf.push_back(rows);
     }
 
     printf("\nextraction through the host interface, %d runs, MB/s of output (10^6 bytes/s)\n", o.runs);
-    printf("%-7s %-6s %10s %10s %6s %9s %9s %8s %7s %9s %7s  %s\n", "method", "input", "original", "packed",
+    printf("%-11s %-6s %10s %10s %6s %9s %9s %8s %7s %9s %7s  %s\n", "method", "input", "original", "packed",
            "ratio", "best", "median", "best ms", "defl", "libdefl", "vs defl", "check");
     for (size_t ai = 0; ai < archives.size(); ++ai) {
         for (size_t row = 0; row < rowsOf[ai].size(); ++row) {
@@ -506,7 +534,7 @@ int main(int argc, char** argv)
             ExtractResult r = TimeExtraction(filter, archives[ai], static_cast<uint32_t>(row), p.input->bytes, o.runs,
                                              anchor.get());
             size_t n = p.input->bytes.size();
-            printf("%-7s %-6s %10zu %10zu %5.1f%% %9.1f %9.1f %8.1f %s  %s\n", p.method.c_str(), p.input->kind, n,
+            printf("%-11s %-6s %10zu %10zu %5.1f%% %9.1f %9.1f %8.1f %s  %s\n", p.label.c_str(), p.input->kind, n,
                    p.packed.size(), 100.0 * static_cast<double>(p.packed.size()) / static_cast<double>(n),
                    MBps(n, r.time.best), MBps(n, r.time.median), r.time.best * 1e3,
                    AnchorColumns(p.deflated, n, r.anchorOk, r.time.best, r.anchorTime.best).c_str(),
@@ -529,11 +557,12 @@ int main(int argc, char** argv)
     std::string dir = TempDir(o);
     printf("\nlzhview, whole process, output to /dev/null (%s), %d runs\n", lzhview.c_str(), o.runs);
     std::string deflateCat = DeflateCatPath();
-    printf("%-7s %-6s %10s %9s %9s %8s %9s %9s %9s %7s %9s %7s  %s\n", "method", "input", "archive", "best",
+    printf("%-11s %-6s %10s %9s %9s %8s %9s %9s %9s %7s %9s %7s  %s\n", "method", "input", "archive", "best",
            "median", "best ms", "peak KiB", "anon KiB", "file KiB", "defl", "defl_cat", "vs defl", "status");
     for (const Packed& p : packed) {
         lzhtools::Archive one;
-        std::string name = std::string(p.input->kind) + "." + p.method.substr(1, 3);
+        std::string name = std::string(p.input->kind) + "." + p.method.substr(1, 3) +
+                           (p.label != p.method ? ".short" : "");
         one.members.push_back(lzhtools::PackedMember(p.method, name, p.packed, p.input->bytes));
         Bytes bytes = lzhtools::WriteArchive(one);
         std::string path = dir + "/" + name + ".lzh";
@@ -554,7 +583,7 @@ int main(int argc, char** argv)
         std::string anchorColumns = deflated == nullptr
                                         ? AnchorColumns(nullptr, n, false, 0, 0)
                                         : AnchorColumns(deflated, n, rs[1].ok, r.time.best, rs[1].time.best);
-        printf("%-7s %-6s %10zu %9.1f %9.1f %8.1f %9ld %9ld %9ld %s  %s\n", p.method.c_str(), p.input->kind,
+        printf("%-11s %-6s %10zu %9.1f %9.1f %8.1f %9ld %9ld %9ld %s  %s\n", p.label.c_str(), p.input->kind,
                bytes.size(), MBps(n, r.time.best), MBps(n, r.time.median), r.time.best * 1e3, m.peakKiB, m.anonKiB,
                m.fileKiB, anchorColumns.c_str(), r.ok ? "ok" : "FAILED");
         fflush(stdout);

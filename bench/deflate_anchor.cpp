@@ -10,7 +10,7 @@ int AnchorWindowBits(const std::string& method)
 {
     if (method == "-lh4-" || method == "-lh5-")
         return 13;
-    if (method == "-lh6-" || method == "-lh7-")
+    if (method == "-lh6-" || method == "-lh7-" || method == "-lhx-")
         return 15;
     return 0;
 }

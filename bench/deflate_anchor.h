@@ -1,6 +1,7 @@
 // The yardstick for the LZ77-and-Huffman methods: the same input as a raw
 // deflate stream, made by zlib at level 9 with a window as large as the
-// method's (8 KiB for -lh4-/-lh5-, 32 KiB for the wider ones), and decoded
+// method's (8 KiB for -lh4-/-lh5-, 32 KiB, deflate's largest, for the
+// wider ones -lh6-, -lh7- and -lhx-), and decoded
 // by libdeflate, the fastest deflate decoder at hand.  A method's MB/s over
 // libdeflate's on the same input, timed in the same run, is its ratio.
 #ifndef BENCH_DEFLATE_ANCHOR_H
