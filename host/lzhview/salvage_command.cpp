@@ -28,23 +28,31 @@ bool SkippedRange(ArchiveStream& file, uint32_t stop, bool disproved, uint32_t& 
     return found || !endMarker;
 }
 
-// The entries of an opening up to the first whose header is disproved
-// (HeaderDisproved: its sizes may lead anywhere), and the rows among
-// them; `disproved` tells whether one was.  All of them when none is.
-size_t TrustedEntries(OpenArchive& a, ArchiveStream& file, std::vector<uint32_t>& rows, bool& disproved)
+// The rows of an opening up to the first header that is disproved
+// (HeaderDisproved: its sizes may lead anywhere), a directory entry's or
+// a row's; `disproved` tells whether one was, and the position of that
+// header is returned.  All of them when none is.
+uint32_t TrustedEntries(OpenArchive& a, ArchiveStream& file, std::vector<uint32_t>& rows, bool& disproved)
 {
     const std::vector<MemberDetails>& entries = a.details.entries;
-    size_t last = entries.size();
-    for (size_t i = 0; i < entries.size() && last == entries.size(); ++i)
-        if (HeaderDisproved(file, a.offset + entries[i].headerPos))
-            last = i;
-    disproved = last != entries.size();
+    uint32_t at = UINT32_MAX;
+    for (const MemberDetails& d : entries)
+        if (HeaderDisproved(file, a.offset + d.headerPos)) {
+            at = d.headerPos;
+            break;
+        }
+    for (uint32_t pos : a.details.directoryEntries)
+        if (pos < at && HeaderDisproved(file, a.offset + pos)) {
+            at = pos;
+            break;
+        }
+    disproved = at != UINT32_MAX;
     for (uint32_t row = 0; row < a.session.members().size(); ++row) {
         int32_t entry = row < a.details.rowEntry.size() ? a.details.rowEntry[row] : -1;
-        if (!disproved || (entry >= 0 && static_cast<size_t>(entry) <= last))
+        if (!disproved || (entry >= 0 && entries[static_cast<size_t>(entry)].headerPos <= at))
             rows.push_back(row);
     }
-    return last;
+    return at;
 }
 
 // salvage: every member that comes out whole, also past headers that are
@@ -87,8 +95,8 @@ int RunSalvage(const Options& o)
                 return kArchiveFailed;
             }
             std::vector<uint32_t> rows;
-            size_t last = TrustedEntries(a, file, rows, disproved);
-            stop = offset + (disproved ? a.details.entries[last].headerPos : a.endPos);
+            uint32_t disprovedAt = TrustedEntries(a, file, rows, disproved);
+            stop = offset + (disproved ? disprovedAt : a.endPos);
             if (!ExtractRows(o, a, root, rows, bar, directories, written))
                 return kArchiveFailed;
         }

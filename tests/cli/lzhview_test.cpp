@@ -1045,9 +1045,11 @@ TEST_F(Lzhview, ASignalDuringExtractionLeavesNoPartialFile)
 }
 
 // A second signal while the first is still pending ends lzhview at once,
-// with the second signal, and removes the temporary file of the member
-// being written: the program is stopped mid-member, both signals are sent,
-// and it continues (the lower-numbered SIGINT is delivered first).
+// with the second signal, and leaves nothing of the member being written:
+// the program is stopped mid-member, both signals are sent, and it
+// continues (the lower-numbered SIGINT is delivered first).  The member
+// has no name while it is written (an unnamed file), or a temporary one
+// where the file system has no unnamed files.
 TEST_F(Lzhview, ASecondSignalEndsAtOnceAndRemovesTheTemporaryFile)
 {
     lzhtools::Archive a;
@@ -1057,8 +1059,9 @@ TEST_F(Lzhview, ASecondSignalEndsAtOnceAndRemovesTheTemporaryFile)
     ASSERT_FALSE(cli::ReadSome(child.fd, 1).empty());
     kill(child.pid, SIGSTOP);
     std::vector<std::string> writing = cli::Tree(out);
-    ASSERT_EQ(writing.size(), 1u);
-    EXPECT_EQ(writing[0].rfind(".lzhview-", 0), 0u) << writing[0];
+    ASSERT_LE(writing.size(), 1u);
+    if (!writing.empty())
+        EXPECT_EQ(writing[0].rfind(".lzhview-", 0), 0u) << writing[0];
     kill(child.pid, SIGINT);
     kill(child.pid, SIGTERM);
     kill(child.pid, SIGCONT);
