@@ -137,7 +137,7 @@ int32_t FdWrite(VwStream* s, const void* src, uint32_t count, uint32_t* accepted
     const uint8_t* p = static_cast<const uint8_t*>(src);
     *accepted = 0;
     if (out.Waiting()) {
-        if (count < kGatherBelow && out.gathered.size() + count <= kGatherBytes) {
+        if (out.gathered.size() + count <= kGatherBytes) {
             out.gathered.insert(out.gathered.end(), p, p + count);
             out.written += count;
             *accepted = count;

@@ -82,11 +82,11 @@ private:
 // gathering the descriptor does not take fails the write that needed the
 // room.
 //
-// With `opener` set and no descriptor yet, a descriptor is asked for only
-// when bytes must be passed on (more than a gathering holds, or a write of
-// 8 KiB or more): a member of up to 64 KiB in small windows stays
-// gathered, and its file can be made once it is known whole.  A
-// descriptor that cannot be had fails the write.
+// With `opener` set and no descriptor yet, writes of any size are
+// gathered, and a descriptor is asked for only when a gathering cannot
+// hold more: a member of up to 64 KiB stays gathered, and its file can be
+// made once it is known whole.  A descriptor that cannot be had fails the
+// write.
 struct FdOutputStream {
     VwStream ops;
     int fd = -1;

@@ -687,6 +687,30 @@ TEST_F(Lzhview, ExistingFilesAreReplacedOnlyWithForceAndKeptWithKeepOld)
     EXPECT_EQ(Text(cli::ReadFile(dir / "out/readme.txt")), "Read me first.\n");
 }
 
+// -f puts the member's file in the place of the one there in one rename,
+// for a member written as it is decoded and for one held until whole: a
+// second link to the old file keeps the old bytes, and no temporary file
+// stays.
+TEST_F(Lzhview, ForceReplacesAFileWithoutWritingIntoIt)
+{
+    lzhtools::Archive a;
+    a.members = {lzhtools::StoredMember("big.bin", Bytes(300 * 1024, 'n'), 1),
+                 lzhtools::StoredMember("small.txt", ToBytes("new\n"), 1)};
+    std::string path = Write("a.lzh", a), out = dir / "out";
+    mkdir(out.c_str(), 0777);
+    for (const char* name : {"big.bin", "small.txt"}) {
+        cli::WriteFile(out + "/" + name, ToBytes("old\n"));
+        ASSERT_EQ(link((out + "/" + name).c_str(), (dir / name).c_str()), 0);
+    }
+    Result r = Invoke({"extract", path, "-C", out, "-f"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(cli::Tree(out), (std::vector<std::string>{"big.bin", "small.txt"}));
+    EXPECT_EQ(cli::ReadFile(out + "/big.bin"), Bytes(300 * 1024, 'n'));
+    EXPECT_EQ(Text(cli::ReadFile(out + "/small.txt")), "new\n");
+    EXPECT_EQ(Text(cli::ReadFile(dir / "big.bin")), "old\n");
+    EXPECT_EQ(Text(cli::ReadFile(dir / "small.txt")), "old\n");
+}
+
 // Member names that try to leave the extraction directory, and links that
 // already stand in it pointing out.
 TEST_F(Lzhview, HostilePathsWriteNothingOutsideTheDirectory)
