@@ -50,6 +50,7 @@ using bench::Summarise;
 using bench::TimeProcess;
 using bench::TimeProcessesInTurn;
 using bench::Timing;
+using bench::WriteFile;
 
 struct Options {
     size_t size = 20u << 20;
@@ -175,15 +176,6 @@ ListResult TimeListing(host::Filter& filter, const Bytes& archive, int runs)
 }
 
 // -- lzhview, whole process -----------------------------------------------
-
-bool WriteFile(const std::string& path, const Bytes& bytes)
-{
-    FILE* f = fopen(path.c_str(), "wb");
-    if (f == nullptr)
-        return false;
-    bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return fclose(f) == 0 && ok;
-}
 
 std::string LzhviewPath()
 {

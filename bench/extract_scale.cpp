@@ -78,15 +78,6 @@ Bytes DirectoriesArchive(uint32_t directories)
     return lzhtools::WriteArchive(a);
 }
 
-bool WriteBytes(const std::string& path, const Bytes& bytes)
-{
-    FILE* f = fopen(path.c_str(), "wb");
-    if (f == nullptr)
-        return false;
-    bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return fclose(f) == 0 && ok;
-}
-
 bool RemoveTree(const std::string& path)
 {
     return RunProcessOnce({"/bin/rm", "-rf", path}) >= 0;
@@ -159,7 +150,7 @@ void TimeExtractionAtScale(const std::string& lzhview, const std::string& dir, c
          kTime + lastDirectory / kSubdirectories * kSubdirectories},
     };
     for (const Case& c : cases) {
-        if (!WriteBytes(c.path, c.bytes))
+        if (!WriteFile(c.path, c.bytes))
             continue;
         ScaleResult r = TimeExtract(lzhview, c.path, scratch, runs,
                                     [&]() { return HasTime(scratch + c.probe, c.probeTime); });

@@ -136,4 +136,13 @@ ProcessMemory MeasureMemory(const std::vector<std::string>& args)
     return m;
 }
 
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    FILE* f = fopen(path.c_str(), "wb");
+    if (f == nullptr)
+        return false;
+    bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return fclose(f) == 0 && ok;
+}
+
 }  // namespace bench

@@ -1,7 +1,9 @@
-// Timing and peak memory of whole processes, and the clock and summary the
-// benchmark's tables share.
+// Timing and peak memory of whole processes, and the clock, summary and
+// file writing the benchmark's tables share.
 #ifndef BENCH_PROCESSES_H
 #define BENCH_PROCESSES_H
+
+#include <stdint.h>
 
 #include <string>
 #include <vector>
@@ -39,6 +41,9 @@ double RunProcessOnce(const std::vector<std::string>& args);
 std::vector<ProcessResult> TimeProcessesInTurn(const std::vector<std::vector<std::string>>& commands, int runs);
 
 ProcessResult TimeProcess(const std::vector<std::string>& args, int runs);
+
+// Writes `bytes` to a new file at `path`; false when that fails.
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 
 // Runs args once under ptrace and reads /proc/PID/status when the program
 // is about to exit.

@@ -152,14 +152,16 @@ bool ExtractMember(const Options& o, OpenArchive& a, const ExtractRoot& root, co
     }
     MemberFile file;
     Existing existing = o.force ? Existing::Replace : o.keepOld ? Existing::Keep : Existing::Refuse;
-    bool prepared = file.Prepare(dirFd, directories.EnteredIsNew(), path, existing, why) &&
-                    (e.kind != EntryKind::Symlink || file.CreateLink(e.linkTarget, why));
-    if (!prepared) {
+    // A name that is there (without -f) or a file that cannot be made.
+    auto notWritten = [&]() {
         if (file.kept())
             return Kept(o, root, path);
         Message(a.name + ": " + Label(m) + ": " + why);
         return false;
-    }
+    };
+    if (!file.Prepare(dirFd, directories.EnteredIsNew(), path, existing, why) ||
+        (e.kind == EntryKind::Symlink && !file.CreateLink(e.linkTarget, why)))
+        return notWritten();
     bool whole = true, written = false;
     if (e.kind == EntryKind::File) {
         // The file is made when the first bytes must go to it; a member
@@ -184,21 +186,13 @@ bool ExtractMember(const Options& o, OpenArchive& a, const ExtractRoot& root, co
             return false;
         }
         if (out.Waiting()) {
-            if (!file.WriteWhole(out.gathered, e.attributes, existing, why)) {
-                if (file.kept())
-                    return Kept(o, root, path);
-                Message(a.name + ": " + Label(m) + ": " + why);
-                return false;
-            }
+            if (!file.WriteWhole(out.gathered, e.attributes, existing, why))
+                return notWritten();
             written = true;
         }
     }
-    if (!written && !file.Commit(e.attributes, existing, why)) {
-        if (file.kept())
-            return Kept(o, root, path);
-        Message(a.name + ": " + Label(m) + ": " + why);
-        return false;
-    }
+    if (!written && !file.Commit(e.attributes, existing, why))
+        return notWritten();
     if (o.verbose && !o.quiet)
         printf("%s/%s\n", root.name().c_str(), path.shown.c_str());
     return whole;

@@ -366,10 +366,8 @@ bool DirectoryAttributes::Make(const ExtractRoot& root, const MemberPath& path, 
     if (EnterWith(root, path.dirs, &attributes, why) < 0)
         return false;
     Level& l = levels_.back();
-    bool modeSet = l.modeSet;
     l.waiting = true;
     l.attributes = attributes;
-    l.modeSet = modeSet;
     return true;
 }
 
@@ -509,13 +507,20 @@ bool MemberFile::CreateLink(const std::string& target, std::string& why)
 bool MemberFile::WriteWhole(const std::vector<uint8_t>& bytes, const EntryAttributes& attributes, Existing existing,
                             std::string& why)
 {
-    // Registered before it exists, so that a second signal removes it
-    // whatever moment it comes.
-    RegisterTemporaryFile(dirFd_, finalName_.c_str());
-    fd_ = openat(dirFd_, finalName_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                 ModeOf(attributes));
+    int err = 0;
+    {
+        // Registered as it is made (a name that is there already is not
+        // ours to remove), so that a second signal removes it whatever
+        // moment it comes.
+        SignalsHeld held;
+        fd_ = openat(dirFd_, finalName_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                     ModeOf(attributes));
+        err = errno;
+        if (fd_ >= 0)
+            RegisterTemporaryFile(dirFd_, finalName_.c_str());
+    }
     if (fd_ < 0) {
-        ForgetTemporaryFile();
+        errno = err;
         if (errno != EEXIST) {
             why = "cannot create a file in the directory of " + Quoted(shown_) + ": " + strerror(errno);
             return false;
