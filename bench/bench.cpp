@@ -9,6 +9,7 @@
 //
 //   zuzad_bench [--size MB] [--runs N] [--members N] [--only METHOD] [--input KIND]
 //               [--block-codes N] [--no-lzhview] [--no-deflate] [--keep DIR]
+//               [--scale-files N] [--scale-dirs N] [--scale-only]
 //
 // The block methods (-lh4- to -lhx-) are packed twice: with the encoder's
 // long blocks, and with blocks cut at --block-codes codes (6000 unless
@@ -17,18 +18,17 @@
 // does in archives found in the wild.  Those rows show the method as
 // "-lh5-/6000".
 //
+// Last, `lzhview extract` of many small files and of many directory
+// entries (extract_scale.h); --scale-only runs that alone.
+//
 // Speeds are MB/s of output (1 MB = 10^6 bytes), from the best and the
 // median of N runs; "vs defl" is the best over libdeflate's best.
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -40,15 +40,27 @@
 
 #include "bench_host.h"
 #include "deflate_anchor.h"
+#include "extract_scale.h"
 #include "harness/filter_path.h"
 #include "inputs.h"
 #include "lib/archive_writer.h"
 #include "lib/pack_methods.h"
 #include "methods.h"
+#include "processes.h"
 
 namespace {
 
 using lzhtools::Bytes;
+using bench::MeasureMemory;
+using bench::Now;
+using bench::ProcessMemory;
+using bench::ProcessResult;
+using bench::RunProcessOnce;
+using bench::Summarise;
+using bench::TimeProcess;
+using bench::TimeProcessesInTurn;
+using bench::Timing;
+using bench::WriteFile;
 
 struct Options {
     size_t size = 20u << 20;
@@ -60,25 +72,10 @@ struct Options {
     bool lzhview = true;
     bool deflate = true;
     std::string keepDir;
+    bench::ScaleShapes scale;
+    bool scaleOnly = false;
 };
 
-double Now()
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-struct Timing {
-    double best = 0;
-    double median = 0;
-};
-
-Timing Summarise(std::vector<double> seconds)
-{
-    std::sort(seconds.begin(), seconds.end());
-    return Timing{seconds.front(), seconds[seconds.size() / 2]};
-}
 
 double MBps(size_t bytes, double seconds)
 {
@@ -191,133 +188,6 @@ ListResult TimeListing(host::Filter& filter, const Bytes& archive, int runs)
 }
 
 // -- lzhview, whole process -----------------------------------------------
-
-struct ProcessResult {
-    Timing time;
-    bool ok = false;
-};
-
-struct ProcessMemory {
-    long peakKiB = -1;   // VmHWM: the peak resident set of the program itself
-    long anonKiB = -1;   // RssAnon at exit: heap, stack and other private memory
-    long fileKiB = -1;   // RssFile at exit: the program, its libraries, mapped files
-};
-
-// Runs args once with standard output to /dev/null: the wall time from
-// spawn to exit, negative when it could not start or did not exit with 0.
-double RunProcessOnce(const std::vector<std::string>& args)
-{
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    // posix_spawn, not fork: the benchmark's own large memory is not
-    // copied, so the time is the child's.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    double t0 = Now();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-        posix_spawn_file_actions_destroy(&actions);
-        return -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    double seconds = Now() - t0;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
-}
-
-// Each command in `commands` run `runs` times, one run of each in turn, so
-// that whatever else the machine does meets them alike.
-std::vector<ProcessResult> TimeProcessesInTurn(const std::vector<std::vector<std::string>>& commands, int runs)
-{
-    std::vector<ProcessResult> results(commands.size());
-    std::vector<std::vector<double>> seconds(commands.size());
-    for (ProcessResult& r : results)
-        r.ok = true;
-    for (int run = 0; run < runs; ++run) {
-        for (size_t c = 0; c < commands.size(); ++c) {
-            double t = RunProcessOnce(commands[c]);
-            results[c].ok = results[c].ok && t >= 0;
-            seconds[c].push_back(t);
-        }
-    }
-    for (size_t c = 0; c < commands.size(); ++c)
-        results[c].time = Summarise(seconds[c]);
-    return results;
-}
-
-ProcessResult TimeProcess(const std::vector<std::string>& args, int runs)
-{
-    return TimeProcessesInTurn({args}, runs)[0];
-}
-
-long StatusKiB(const std::string& status, const char* field)
-{
-    size_t at = status.find(field);
-    return at == std::string::npos ? -1 : atol(status.c_str() + at + strlen(field));
-}
-
-// Runs args once under ptrace and reads /proc/PID/status when the program
-// is about to exit.  The kernel's rusage peak is no use here: it also
-// counts the spawning process's memory carried across exec.
-ProcessMemory MeasureMemory(const std::vector<std::string>& args)
-{
-    ProcessMemory m;
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = fork();
-    if (pid < 0)
-        return m;
-    if (pid == 0) {
-        ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);   // stopped at exec
-    if (!WIFSTOPPED(status))
-        return m;
-    ptrace(PTRACE_SETOPTIONS, pid, nullptr, reinterpret_cast<void*>(PTRACE_O_TRACEEXIT));
-    ptrace(PTRACE_CONT, pid, nullptr, nullptr);
-    for (;;) {
-        waitpid(pid, &status, 0);
-        if (!WIFSTOPPED(status))
-            break;
-        if ((status >> 8) == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
-            std::string text;
-            if (FILE* f = fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r")) {
-                char buf[4096];
-                size_t n = fread(buf, 1, sizeof buf - 1, f);
-                text.assign(buf, n);
-                fclose(f);
-            }
-            m.peakKiB = StatusKiB(text, "VmHWM:");
-            m.anonKiB = StatusKiB(text, "RssAnon:");
-            m.fileKiB = StatusKiB(text, "RssFile:");
-            ptrace(PTRACE_CONT, pid, nullptr, nullptr);
-            continue;
-        }
-        // Pass any other signal on.
-        ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void*>(static_cast<intptr_t>(WSTOPSIG(status))));
-    }
-    return m;
-}
-
-bool WriteFile(const std::string& path, const Bytes& bytes)
-{
-    FILE* f = fopen(path.c_str(), "wb");
-    if (f == nullptr)
-        return false;
-    bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return fclose(f) == 0 && ok;
-}
 
 std::string LzhviewPath()
 {
@@ -446,9 +316,15 @@ bool ParseArgs(int argc, char** argv, Options& o)
             o.deflate = false;
         else if (a == "--keep" && hasValue)
             o.keepDir = argv[++i];
+        else if (a == "--scale-files" && hasValue)
+            o.scale.files = static_cast<uint32_t>(std::max(1, atoi(argv[++i])));
+        else if (a == "--scale-dirs" && hasValue)
+            o.scale.directories = static_cast<uint32_t>(std::max(1, atoi(argv[++i])));
+        else if (a == "--scale-only")
+            o.scaleOnly = true;
         else {
             fprintf(stderr, "usage: %s [--size MB] [--runs N] [--members N] [--only METHOD] [--input KIND] [--no-lzhview] "
-                            "[--block-codes N] [--no-deflate] [--keep DIR]\n", argv[0]);
+                            "[--block-codes N] [--no-deflate] [--keep DIR] [--scale-files N] [--scale-dirs N] [--scale-only]\n", argv[0]);
             return false;
         }
     }
@@ -469,6 +345,18 @@ int main(int argc, char** argv)
         return 2;
     }
     printf("library: %s\n", library.c_str());
+    if (o.scaleOnly) {
+        std::string lzhview = LzhviewPath();
+        if (lzhview.empty()) {
+            fprintf(stderr, "lzhview is not built\n");
+            return 2;
+        }
+        std::string dir = TempDir(o);
+        bench::TimeExtractionAtScale(lzhview, dir, o.scale, o.runs, !o.keepDir.empty());
+        if (o.keepDir.empty())
+            rmdir(dir.c_str());
+        return 0;
+    }
 
     std::vector<Input> inputs;
     if (o.input.empty() || o.input == "text")
@@ -605,6 +493,7 @@ int main(int argc, char** argv)
     std::string lzhmake = LzhmakePath();
     if (!lzhmake.empty())
         TimeLzhmakeSmallFiles(lzhmake, dir, 20000, std::min(o.runs, 3));
+    bench::TimeExtractionAtScale(lzhview, dir, o.scale, o.runs, !o.keepDir.empty());
     if (o.keepDir.empty())
         rmdir(dir.c_str());
     return 0;

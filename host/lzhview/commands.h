@@ -85,9 +85,10 @@ struct Written {
     bool interrupted = false;
 };
 
-// Writes the selected directory entries of `a`, then its rows `rows`,
-// under `root`.  False when the archive shrank or could not be read (the
-// rows after are not tried).
+// Writes the rows `rows` of `a` under `root`, with its selected directory
+// entries among them in archive order (so that `directories` can set a
+// directory's time when the archive leaves it).  False when the archive
+// shrank or could not be read (the rows after are not tried).
 bool ExtractRows(const Options& o, OpenArchive& a, const ExtractRoot& root, const std::vector<uint32_t>& rows,
                  ProgressBar& bar, DirectoryAttributes& directories, Written& written);
 

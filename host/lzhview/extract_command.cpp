@@ -1,6 +1,9 @@
 // extract: members written to files under a directory, safely; the
 // writing of rows that salvage uses too.
+#include <stdint.h>
 #include <stdio.h>
+
+#include <algorithm>
 
 #include "commands.h"
 #include "selection.h"
@@ -88,21 +91,36 @@ bool SayWhatWouldBeWritten(const Options& o, const Entry& e)
     return true;
 }
 
-// A directory entry: created now, its time and mode set at the end.
+// A directory entry: created now, its time and mode set when the
+// archive's order leaves it.
 bool WriteDirectory(const Options& o, OpenArchive& a, const ExtractRoot& root, const Entry& e,
                     DirectoryAttributes& directories)
 {
     if (o.dryRun)
         return SayWhatWouldBeWritten(o, e);
     std::string why;
-    if (!MakeDirectories(root, e.path, why)) {
+    if (!directories.Make(root, e.path, e.attributes, why)) {
         Message(a.name + ": " + e.label + ": " + why);
         return false;
     }
-    directories.Add(e.path, e.attributes);
     if (o.verbose && !o.quiet)
         printf("%s/%s/\n", root.name().c_str(), e.path.shown.c_str());
     return true;
+}
+
+// A member's file made when its stream first passes bytes on.
+struct LateFile {
+    MemberFile* file;
+    const EntryAttributes* attributes;
+    std::string why;   // why it could not be made
+};
+
+int OpenLateFile(void* context)
+{
+    LateFile& late = *static_cast<LateFile*>(context);
+    if (!late.file->Create(*late.attributes, late.why))
+        return -1;
+    return late.file->fd();
 }
 
 // Extracts one row under `root`: a file through the filter, a link or a
@@ -127,19 +145,29 @@ bool ExtractMember(const Options& o, OpenArchive& a, const ExtractRoot& root, co
     if (o.dryRun)
         return SayWhatWouldBeWritten(o, e);
     const MemberPath& path = e.path;
+    int dirFd = directories.Enter(root, path.dirs, why);
+    if (dirFd < 0) {
+        Message(a.name + ": " + Label(m) + ": " + why);
+        return false;
+    }
     MemberFile file;
     Existing existing = o.force ? Existing::Replace : o.keepOld ? Existing::Keep : Existing::Refuse;
-    bool created = e.kind == EntryKind::Symlink ? file.CreateLink(root, path, e.linkTarget, existing, why)
-                                                : file.Create(root, path, existing, why);
-    if (!created) {
+    // A name that is there (without -f) or a file that cannot be made.
+    auto notWritten = [&]() {
         if (file.kept())
             return Kept(o, root, path);
         Message(a.name + ": " + Label(m) + ": " + why);
         return false;
-    }
-    bool whole = true;
+    };
+    if (!file.Prepare(dirFd, directories.EnteredIsNew(), path, existing, why) ||
+        (e.kind == EntryKind::Symlink && !file.CreateLink(e.linkTarget, why)))
+        return notWritten();
+    bool whole = true, written = false;
     if (e.kind == EntryKind::File) {
-        FdOutputStream out(file.fd());
+        // The file is made when the first bytes must go to it; a member
+        // that fits the stream's gathering is written only once whole.
+        LateFile late{&file, &e.attributes, {}};
+        FdOutputStream out(-1, OpenLateFile, &late);
         bar.Start(path.shown);
         Extraction x = a.session.Extract(m.row, out.stream(), [&bar](uint32_t percent) {
             if (Interrupted())
@@ -151,47 +179,43 @@ bool ExtractMember(const Options& o, OpenArchive& a, const ExtractRoot& root, co
         const bool flushed = out.Flush();
         whole = x.resultWord == ZE_EXTRACT_OK && flushed;
         if (!whole)
-            Message(a.name + ": " + Label(m) + ": " + ExtractFailure(a, m, x, out) +
-                    (o.keepPartial ? " (partial file kept)" : ""));
-        if (!whole && !o.keepPartial) {
+            Message(a.name + ": " + Label(m) + ": " + (late.why.empty() ? ExtractFailure(a, m, x, out) : late.why) +
+                    (o.keepPartial && late.why.empty() ? " (partial file kept)" : ""));
+        if (!whole && (!o.keepPartial || !late.why.empty())) {
             file.Discard();
             return false;
         }
+        if (out.Waiting()) {
+            if (!file.WriteWhole(out.gathered, e.attributes, existing, why))
+                return notWritten();
+            written = true;
+        }
     }
-    if (!file.Commit(e.attributes, existing, why)) {
-        if (file.kept())
-            return Kept(o, root, path);
-        Message(a.name + ": " + Label(m) + ": " + why);
-        return false;
-    }
+    if (!written && !file.Commit(e.attributes, existing, why))
+        return notWritten();
     if (o.verbose && !o.quiet)
         printf("%s/%s\n", root.name().c_str(), path.shown.c_str());
     return whole;
 }
 
-// The directory entries, which are no rows: those the patterns select (all
-// when there is none), created before the rows.
-bool WriteDirectoryEntries(const Options& o, OpenArchive& a, const ExtractRoot& root,
-                           DirectoryAttributes& directories)
+// A directory entry, when the patterns select it (all when there is none).
+bool WriteDirectoryEntry(const Options& o, OpenArchive& a, const ExtractRoot& root, uint32_t pos,
+                         const MemberDetails& d, bool read, DirectoryAttributes& directories)
 {
-    bool all = true;
-    for (const MemberDetails& d : a.details.entries) {
-        if (d.row >= 0 || d.kind != EntryKind::Directory)
-            continue;
-        if (!NameSelected(o, d.name))
-            continue;
-        Entry e;
-        std::string label = "directory entry at offset " + std::to_string(a.offset + d.headerPos) + " (" +
-                            MatchName(d.name, false) + ")";
-        if (NamesNothing(d.name)) {
-            SkipNamelessDirectory(o, label);
-            continue;
-        }
-        if (o.junkPaths)
-            continue;
-        all = EntryOf(o, a, label, d.name, d.dosDateTime, &d, e) && WriteDirectory(o, a, root, e, directories) && all;
+    std::string label = "directory entry at offset " + std::to_string(a.offset + pos);
+    if (!read) {
+        Message(a.name + ": " + label + ": its header cannot be read again");
+        return false;
     }
-    return all;
+    if (!NameSelected(o, d.name))
+        return true;
+    label += " (" + MatchName(d.name, false) + ")";
+    if (NamesNothing(d.name))
+        return SkipNamelessDirectory(o, label);
+    if (o.junkPaths)
+        return true;
+    Entry e;
+    return EntryOf(o, a, label, d.name, d.dosDateTime, &d, e) && WriteDirectory(o, a, root, e, directories);
 }
 
 }  // namespace
@@ -199,24 +223,45 @@ bool WriteDirectoryEntries(const Options& o, OpenArchive& a, const ExtractRoot& 
 bool ExtractRows(const Options& o, OpenArchive& a, const ExtractRoot& root, const std::vector<uint32_t>& rows,
                  ProgressBar& bar, DirectoryAttributes& directories, Written& written)
 {
-    if (!a.details.entries.empty() && !WriteDirectoryEntries(o, a, root, directories))
-        ++written.failed;
+    // Directory entries go in archive order among the rows, so that a
+    // directory is left (and gets its time) when the archive leaves it.
+    DirectoryEntries entries(a.details, a.archive.stream());
+    auto writeEntriesBefore = [&](uint32_t limit) {
+        uint32_t pos = 0;
+        MemberDetails d;
+        bool read = false;
+        while (!Interrupted() && entries.Next(limit, pos, d, read))
+            if (!WriteDirectoryEntry(o, a, root, pos, d, read, directories))
+                ++written.failed;
+    };
     for (uint32_t row : rows) {
+        const MemberDetails* d = a.details.ForRow(row);
+        writeEntriesBefore(d != nullptr ? d->headerPos : UINT32_MAX);
         if (Interrupted()) {
             Message("interrupted: row " + std::to_string(row) + " and the rows after it are not extracted");
             written.interrupted = true;
             ++written.failed;
-            break;
+            return true;
         }
         if (ExtractMember(o, a, root, a.session.members()[row], bar, directories))
             ++written.whole;
         else
             ++written.failed;
-        // An archive that shrank or cannot be read fails every member after.
-        if (!ArchiveFault(a.archive).empty()) {
+        // An archive that shrank or cannot be read fails every member after:
+        // a read that came short or failed tells it at once, a file that
+        // shrank behind the reads served from memory is looked for once,
+        // after the last row.
+        if ((a.archive.cutShort || a.archive.readErrno != 0 || row == rows.back()) &&
+            !ArchiveFault(a.archive).empty()) {
             Message(a.name + ": extraction stopped");
             return false;
         }
+    }
+    writeEntriesBefore(UINT32_MAX);
+    if (Interrupted() && !written.interrupted) {
+        Message("interrupted: directory entries after the last row are not all extracted");
+        written.interrupted = true;
+        ++written.failed;
     }
     return true;
 }
@@ -233,7 +278,7 @@ int RunExtract(const Options& o)
     std::vector<uint32_t> rows = SelectedRows(o, a, allFound);
     ExtractRoot root;
     std::string why;
-    bool directoryEntries = !a.details.entries.empty();
+    bool directoryEntries = !a.details.entries.empty() || !a.details.directoryEntries.empty();
     if (!o.dryRun && (!rows.empty() || directoryEntries) && !root.Open(o.directory, why)) {
         Message(why);
         return kArchiveFailed;

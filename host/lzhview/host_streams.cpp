@@ -128,7 +128,7 @@ size_t WriteAll(FdOutputStream& out, const uint8_t* p, size_t count)
 int32_t FdWrite(VwStream* s, const void* src, uint32_t count, uint32_t* accepted)
 {
     FdOutputStream& out = *OutputOf(s);
-    if (out.fd < 0) {
+    if (out.fd < 0 && out.opener == nullptr) {
         // Nowhere: the bytes are only counted.
         out.written += count;
         *accepted = count;
@@ -136,6 +136,20 @@ int32_t FdWrite(VwStream* s, const void* src, uint32_t count, uint32_t* accepted
     }
     const uint8_t* p = static_cast<const uint8_t*>(src);
     *accepted = 0;
+    if (out.Waiting()) {
+        if (out.gathered.size() + count <= kGatherBytes) {
+            out.gathered.insert(out.gathered.end(), p, p + count);
+            out.written += count;
+            *accepted = count;
+            return 0;
+        }
+        out.fd = out.opener(out.openContext);
+        if (out.fd < 0) {
+            out.writeErrno = errno;
+            return -1;
+        }
+        out.written -= out.gathered.size();   // counted again when passed on
+    }
     if (count < kGatherBelow) {
         if (out.gathered.size() + count > kGatherBytes && !out.Flush())
             return -1;
@@ -319,15 +333,20 @@ bool ArchiveStream::Shrank(uint64_t& now) const
     return cutShort || now < size;
 }
 
-FdOutputStream::FdOutputStream(int descriptor)
-    : ops{host::NoClose, host::RefuseRead, FdWrite, host::RefuseSeek, host::RefuseTell}, fd(descriptor)
+FdOutputStream::FdOutputStream(int descriptor, int (*open)(void*), void* context)
+    : ops{host::NoClose, host::RefuseRead, FdWrite, host::RefuseSeek, host::RefuseTell},
+      fd(descriptor),
+      opener(open),
+      openContext(context)
 {
-    if (fd >= 0)
+    if (fd >= 0 || opener != nullptr)
         gathered.reserve(kGatherBytes);
 }
 
 bool FdOutputStream::Flush()
 {
+    if (Waiting())
+        return writeErrno == 0;
     if (gathered.empty())
         return writeErrno == 0;
     const size_t taken = WriteAll(*this, gathered.data(), gathered.size());

@@ -81,14 +81,24 @@ private:
 // full gathering, is passed on first, and Flush() passes on the rest.  A
 // gathering the descriptor does not take fails the write that needed the
 // room.
+//
+// With `opener` set and no descriptor yet, writes of any size are
+// gathered, and a descriptor is asked for only when a gathering cannot
+// hold more: a member of up to 64 KiB stays gathered, and its file can be
+// made once it is known whole.  A descriptor that cannot be had fails the
+// write.
 struct FdOutputStream {
     VwStream ops;
     int fd = -1;
-    uint64_t written = 0;   // bytes the descriptor took
+    int (*opener)(void* context) = nullptr;
+    void* openContext = nullptr;
+    uint64_t written = 0;   // bytes the descriptor took (or, before it is had, that are gathered for it)
     int writeErrno = 0;
     std::vector<uint8_t> gathered;
 
-    explicit FdOutputStream(int descriptor);
+    explicit FdOutputStream(int descriptor, int (*open)(void*) = nullptr, void* context = nullptr);
+    // Gathered and no descriptor asked for yet.
+    bool Waiting() const { return fd < 0 && opener != nullptr; }
     VwStream* stream() { return &ops; }
     // Passes on what is gathered; false when the descriptor did not take
     // all of it (writeErrno then says why).

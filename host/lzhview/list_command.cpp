@@ -18,11 +18,13 @@ namespace {
 struct Lines {
     std::vector<Listed> lines;
     std::deque<Member> entryFields;
+    std::deque<MemberDetails> entryDetails;
 };
 
 // A directory entry as a line of the listing, its fields from its header.
-void AddDirectoryEntry(Lines& out, const MemberDetails& d)
+void AddDirectoryEntry(Lines& out, const MemberDetails& details)
 {
+    const MemberDetails& d = out.entryDetails.emplace_back(details);
     Member& m = out.entryFields.emplace_back();
     m.name = d.name;
     m.hasName = true;
@@ -32,36 +34,33 @@ void AddDirectoryEntry(Lines& out, const MemberDetails& d)
     out.lines.push_back(Listed{&m, false, &d});
 }
 
-// The selected rows and directory entries in archive order.  The headers
-// are walked in order: a row's header places the row, a directory entry
-// between rows lies where it stands.  Once a header matches no row (the
-// details end there), the rest of the rows follow without entries.
-void ListedLines(const Options& o, const OpenArchive& a, const std::vector<uint32_t>& rows, Lines& out)
+// The selected rows and directory entries in archive order: the entries
+// whose headers lie before a row's header come before it; those after the
+// last row with details follow the rows.
+void ListedLines(const Options& o, OpenArchive& a, const std::vector<uint32_t>& rows, Lines& out)
 {
     const std::vector<Member>& members = a.session.members();
     std::vector<bool> selected(members.size(), false);
     for (uint32_t row : rows)
         selected[row] = true;
     out.lines.reserve(rows.size());
-    auto addRow = [&](uint32_t row) {
-        if (selected[row])
-            out.lines.push_back(Listed{&members[row], true, a.details.ForRow(row)});
-    };
-    uint32_t next = 0;
-    bool inOrder = true;
-    for (const MemberDetails& d : a.details.entries) {
-        if (d.row >= 0 && inOrder) {
-            for (; next <= static_cast<uint32_t>(d.row); ++next)
-                addRow(next);
-        } else if (d.IsDirectoryEntry() && inOrder) {
-            if (NameSelected(o, d.name))
+    DirectoryEntries entries(a.details, a.archive.stream());
+    auto addEntriesBefore = [&](uint32_t limit) {
+        uint32_t pos = 0;
+        MemberDetails d;
+        bool read = false;
+        while (entries.Next(limit, pos, d, read))
+            if (read && NameSelected(o, d.name))
                 AddDirectoryEntry(out, d);
-        } else {
-            inOrder = false;
-        }
+    };
+    for (uint32_t row = 0; row < members.size(); ++row) {
+        const MemberDetails* d = a.details.ForRow(row);
+        if (d != nullptr)
+            addEntriesBefore(d->headerPos);
+        if (selected[row])
+            out.lines.push_back(Listed{&members[row], true, d});
     }
-    for (; next < members.size(); ++next)
-        addRow(next);
+    addEntriesBefore(UINT32_MAX);
 }
 
 }  // namespace

@@ -137,6 +137,22 @@ uint32_t WalkHeaders(VwStream* archive, uint32_t from, Visit visit)
     return pos;
 }
 
+// The details of the header `hdr` read at `pos`.
+void DetailsOf(const LzhHeader& hdr, uint32_t pos, MemberDetails& d)
+{
+    d.headerPos = pos;
+    d.dataPos = hdr.dataPos;
+    d.nextPos = hdr.nextPos;
+    memcpy(d.method, hdr.method, sizeof d.method);
+    d.packedSize = hdr.nextPos >= hdr.dataPos ? hdr.nextPos - hdr.dataPos : 0;
+    d.originalSize = hdr.originalSize;
+    d.level = hdr.level;
+    d.dosDateTime = static_cast<uint32_t>(hdr.dosDate) << 16 | hdr.dosTime;
+    d.osName = hdr.osName;
+    TakeHeaderExtras(hdr, d);
+    Classify(hdr.name, d);
+}
+
 }  // namespace
 
 void ReadDetails(VwStream* archive, uint32_t start, const std::vector<Member>& rows, ArchiveDetails& out)
@@ -148,19 +164,12 @@ void ReadDetails(VwStream* archive, uint32_t start, const std::vector<Member>& r
     bool matching = true;
     WalkHeaders(archive, start, [&](const LzhHeader& hdr, uint32_t pos) {
         MemberDetails d;
-        d.headerPos = pos;
-        d.dataPos = hdr.dataPos;
-        d.nextPos = hdr.nextPos;
-        memcpy(d.method, hdr.method, sizeof d.method);
-        d.packedSize = hdr.nextPos >= hdr.dataPos ? hdr.nextPos - hdr.dataPos : 0;
-        d.originalSize = hdr.originalSize;
-        d.level = hdr.level;
-        d.dosDateTime = static_cast<uint32_t>(hdr.dosDate) << 16 | hdr.dosTime;
-        d.osName = hdr.osName;
-        TakeHeaderExtras(hdr, d);
-        Classify(hdr.name, d);
-
-        if (!IsDirectoryEntryName(d.name) && matching && nextRow < rows.size()) {
+        DetailsOf(hdr, pos, d);
+        if (IsDirectoryEntryName(d.name)) {
+            out.directoryEntries.push_back(pos);
+            return;
+        }
+        if (matching && nextRow < rows.size()) {
             const Member& m = rows[nextRow];
             if (m.hasName && m.name == d.name && m.size == d.originalSize) {
                 d.row = static_cast<int32_t>(nextRow);
@@ -173,6 +182,59 @@ void ReadDetails(VwStream* archive, uint32_t start, const std::vector<Member>& r
         out.entries.push_back(std::move(d));
     });
     out.complete = matching && nextRow == rows.size();
+}
+
+struct DetailsReader::State {
+    explicit State(VwStream* stream) : archive(stream), reader(stream) {}
+    VwStream* archive;
+    ReaderState reader;
+};
+
+DetailsReader::DetailsReader(VwStream* archive) : state_(new State(archive)) {}
+
+DetailsReader::~DetailsReader()
+{
+    delete state_;
+}
+
+bool DetailsReader::Read(uint32_t pos, MemberDetails& out)
+{
+    if (!state_->reader.ok())
+        return false;
+    VwStream* archive = state_->archive;
+    uint32_t wasAt = VwBlockTell(archive);
+    LzhHeader hdr;
+    state_->reader.source.curPos = pos;
+    bool read = VwBlockSeek(archive, static_cast<int32_t>(pos), kSeekFromStart) == 0 &&
+                ReadLzhHeader(&hdr, &state_->reader.source) == kHeaderRead;
+    if (wasAt != 0xFFFFFFFFu)
+        VwBlockSeek(archive, static_cast<int32_t>(wasAt), kSeekFromStart);
+    if (!read)
+        return false;
+    out = MemberDetails();
+    DetailsOf(hdr, pos, out);
+    return true;
+}
+
+bool DirectoryEntries::Next(uint32_t limit, uint32_t& pos, MemberDetails& d, bool& read)
+{
+    const std::vector<uint32_t>& named = details_.directoryEntries;
+    const std::vector<MemberDetails>& others = details_.entries;
+    while (other_ < others.size() && (others[other_].row >= 0 || others[other_].kind != EntryKind::Directory))
+        ++other_;
+    uint32_t namedAt = named_ < named.size() ? named[named_] : UINT32_MAX;
+    uint32_t otherAt = other_ < others.size() ? others[other_].headerPos : UINT32_MAX;
+    pos = std::min(namedAt, otherAt);
+    if (pos >= limit || pos == UINT32_MAX)
+        return false;
+    if (otherAt < namedAt) {
+        d = others[other_++];
+        read = true;
+    } else {
+        ++named_;
+        read = reader_.Read(pos, d);
+    }
+    return true;
 }
 
 uint32_t HeadersEnd(VwStream* archive, uint32_t from)

@@ -67,7 +67,12 @@ struct MemberDetails {
 };
 
 struct ArchiveDetails {
-    std::vector<MemberDetails> entries;   // every header read, in archive order
+    // Every header read, in archive order, but the directory entries (which
+    // are no rows); of those only where their headers lie, in archive order,
+    // so that an archive of a great many directories costs four bytes each
+    // here (DetailsReader reads one again).
+    std::vector<MemberDetails> entries;
+    std::vector<uint32_t> directoryEntries;
     std::vector<int32_t> rowEntry;        // per filter row: index into entries, -1 when not matched
     // Every row of the filter has its details.
     bool complete = false;
@@ -82,6 +87,44 @@ struct ArchiveDetails {
 // name differs from its row's ends the matching: that row and the ones
 // after it get no details.
 void ReadDetails(VwStream* archive, uint32_t start, const std::vector<Member>& rows, ArchiveDetails& out);
+
+// Reads the details of single headers of an archive again, one after the
+// other, with one reader and its buffer: a directory entry's, from its
+// position in ArchiveDetails::directoryEntries.  The stream is left where
+// it stood after each read.
+class DetailsReader {
+public:
+    explicit DetailsReader(VwStream* archive);
+    ~DetailsReader();
+    DetailsReader(const DetailsReader&) = delete;
+    DetailsReader& operator=(const DetailsReader&) = delete;
+
+    // The header at `pos`; false when the reader refuses it (or no memory).
+    bool Read(uint32_t pos, MemberDetails& out);
+
+private:
+    struct State;
+    State* state_;
+};
+
+// The directory entries, which are no rows, in archive order: those whose
+// names end in a backslash (only their header positions are kept; each is
+// read again here), and headers of -lhd- entries after the rows stopped
+// matching the filter's.
+class DirectoryEntries {
+public:
+    DirectoryEntries(const ArchiveDetails& details, VwStream* archive) : details_(details), reader_(archive) {}
+
+    // The next one whose header lies before `limit`: its position, and its
+    // details in `d` (`read` false when its header could not be read
+    // again).  False when there is none.
+    bool Next(uint32_t limit, uint32_t& pos, MemberDetails& d, bool& read);
+
+private:
+    const ArchiveDetails& details_;
+    DetailsReader reader_;
+    size_t named_ = 0, other_ = 0;
+};
 
 // Where the header reader stops when it walks the headers of `archive`
 // from `from`: the offset of the first header it does not read (a zero

@@ -100,4 +100,18 @@ void ForgetTemporaryFile()
     std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
+SignalsHeld::SignalsHeld()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : kSignals)
+        sigaddset(&set, s);
+    sigprocmask(SIG_BLOCK, &set, &before_);
+}
+
+SignalsHeld::~SignalsHeld()
+{
+    sigprocmask(SIG_SETMASK, &before_, nullptr);
+}
+
 }  // namespace lzhview

@@ -9,6 +9,8 @@
 #ifndef LZHVIEW_SIGNALS_H
 #define LZHVIEW_SIGNALS_H
 
+#include <signal.h>
+
 namespace lzhview {
 
 // Installs the handlers; a signal that is ignored (as in a background job
@@ -27,6 +29,21 @@ void EndLikeTheSignal();
 // unregistered; at most one at a time.
 void RegisterTemporaryFile(int dirFd, const char* name);
 void ForgetTemporaryFile();
+
+// Holds the three signals back while it lives (one that comes meanwhile is
+// handled when it ends), so that a file made under a name that may be
+// someone else's is registered only once it is made, with no moment
+// between.
+class SignalsHeld {
+public:
+    SignalsHeld();
+    ~SignalsHeld();
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t before_;
+};
 
 }  // namespace lzhview
 

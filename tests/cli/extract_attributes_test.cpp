@@ -192,6 +192,55 @@ TEST_F(ExtractAttributes, DirectoryEntriesAreMadeAndTheirTimesSetAfterTheirConte
     chmod((some + "/docs").c_str(), 0755);
 }
 
+// A directory's time and mode are set when the archive leaves it, and
+// come out right whatever the order: entries after their files, and an
+// archive that comes back into directories it left (one of them without
+// write permission for its owner, which is set last).
+TEST_F(ExtractAttributes, DirectoryTimesHoldWhereverTheArchiveComesBack)
+{
+    auto dirEntry = [](const std::string& path, uint32_t time, uint32_t mode) {
+        lzhtools::Member m = lzhtools::DirectoryMember(path, 2);
+        m.unixTime = time;
+        m.ext.push_back(ModeExt(mode));
+        return m;
+    };
+    auto file = [](const std::string& dirs, const std::string& name) {
+        lzhtools::Member m = lzhtools::StoredMember(name, ToBytes(name + "\n"), 2);
+        m.ext.push_back(lzhtools::DirectoryExt(dirs));
+        m.unixTime = 1700000000;
+        return m;
+    };
+    struct Case {
+        const char* order;
+        std::vector<lzhtools::Member> members;
+    } cases[] = {
+        {"entries after their files",
+         {file("top\xFF", "a.txt"), file("top\xFFsub\xFF", "b.txt"), dirEntry("top/sub/", 1200000000, 040555),
+          dirEntry("top/", 1100000000, 040750), file("other\xFF", "c.txt"), dirEntry("other/", 1300000000, 040755)}},
+        {"back into directories left",
+         {dirEntry("top/", 1100000000, 040750), dirEntry("top/sub/", 1200000000, 040555), file("other\xFF", "c.txt"),
+          file("top\xFF", "a.txt"), file("top\xFFsub\xFF", "b.txt"), dirEntry("other/", 1300000000, 040755)}},
+    };
+    for (const Case& c : cases) {
+        lzhtools::Archive a;
+        a.members = c.members;
+        std::string out = dir / "out";
+        Result r = Extract({Write(a), "-C", out});
+        ASSERT_EQ(r.status, 0) << c.order << ": " << r.err;
+        EXPECT_EQ(cli::Tree(out), (std::vector<std::string>{"other", "other/c.txt", "top", "top/a.txt", "top/sub",
+                                                            "top/sub/b.txt"}))
+            << c.order;
+        EXPECT_EQ(Lstat(out + "/top").st_mtime, 1100000000) << c.order;
+        EXPECT_EQ(Lstat(out + "/top").st_mode & 07777, 0750u) << c.order;
+        EXPECT_EQ(Lstat(out + "/top/sub").st_mtime, 1200000000) << c.order;
+        EXPECT_EQ(Lstat(out + "/top/sub").st_mode & 07777, 0555u) << c.order;
+        EXPECT_EQ(Lstat(out + "/other").st_mtime, 1300000000) << c.order;
+        EXPECT_EQ(Lstat(out + "/top/sub/b.txt").st_mtime, 1700000000) << c.order;
+        chmod((out + "/top/sub").c_str(), 0755);   // so that it can go
+        cli::RunProgram("/bin/rm", {"-rf", out});
+    }
+}
+
 // "name|target" entries become links to their stored targets, whatever
 // they point at; nothing is written through one, and one that exists stays
 // unless -f.

@@ -147,13 +147,13 @@ TEST_F(Habits, ExcludeLeavesOutWhatItSelects)
     EXPECT_EQ(t.out, "");
 }
 
-// -n says what would be written and writes nothing, not even the
-// directory.
+// -n says what would be written, in archive order, and writes nothing,
+// not even the directory.
 TEST_F(Habits, DryRunWritesNothing)
 {
     Result r = Invoke({"extract", "-n", archive, "-C", dir / "out", "--exclude", "b"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, dir / "out/d/\n" + dir / "out/a/x.txt\n" + dir / "out/c/y.txt\n");
+    EXPECT_EQ(r.out, dir / "out/a/x.txt\n" + dir / "out/c/y.txt\n" + dir / "out/d/\n");
     EXPECT_FALSE(cli::Exists(dir / "out"));
     Result j = Invoke({"extract", "--dry-run", "-j", archive, "-C", dir / "out"});
     EXPECT_EQ(j.out, dir / "out/x.txt\n" + dir / "out/x.txt\n" + dir / "out/y.txt\n");

@@ -725,6 +725,34 @@ TEST_F(Lzhview, ExistingFilesAreReplacedOnlyWithForceAndKeptWithKeepOld)
     EXPECT_EQ(Text(cli::ReadFile(dir / "out/readme.txt")), "Read me first.\n");
 }
 
+// -f puts the member's file in the place of the one there in one rename,
+// for a member written as it is decoded and for one held until whole, with
+// unnamed files and without: a second link to the old file keeps the old
+// bytes, and no temporary file stays.
+TEST_F(Lzhview, ForceReplacesAFileWithoutWritingIntoIt)
+{
+    lzhtools::Archive a;
+    a.members = {lzhtools::StoredMember("big.bin", Bytes(300 * 1024, 'n'), 1),
+                 lzhtools::StoredMember("small.txt", ToBytes("new\n"), 1)};
+    std::string path = Write("a.lzh", a);
+    for (bool unnamed : {true, false}) {
+        std::string out = dir / (unnamed ? "out" : "named"), old = dir / (unnamed ? "old-" : "old-named-");
+        mkdir(out.c_str(), 0777);
+        for (const char* name : {"big.bin", "small.txt"}) {
+            cli::WriteFile(out + "/" + name, ToBytes("old\n"));
+            ASSERT_EQ(link((out + "/" + name).c_str(), (old + name).c_str()), 0);
+        }
+        Result r = Invoke({"extract", path, "-C", out, "-f"}, ".",
+                          unnamed ? std::vector<std::string>{} : cli::WithoutUnnamedFiles());
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(cli::Tree(out), (std::vector<std::string>{"big.bin", "small.txt"}));
+        EXPECT_EQ(cli::ReadFile(out + "/big.bin"), Bytes(300 * 1024, 'n'));
+        EXPECT_EQ(Text(cli::ReadFile(out + "/small.txt")), "new\n");
+        EXPECT_EQ(Text(cli::ReadFile(old + "big.bin")), "old\n");
+        EXPECT_EQ(Text(cli::ReadFile(old + "small.txt")), "old\n");
+    }
+}
+
 // Member names that try to leave the extraction directory, and links that
 // already stand in it pointing out.
 TEST_F(Lzhview, HostilePathsWriteNothingOutsideTheDirectory)
@@ -1083,28 +1111,43 @@ TEST_F(Lzhview, ASignalDuringExtractionLeavesNoPartialFile)
 }
 
 // A second signal while the first is still pending ends lzhview at once,
-// with the second signal, and removes the temporary file of the member
-// being written: the program is stopped mid-member, both signals are sent,
-// and it continues (the lower-numbered SIGINT is delivered first).
+// with the second signal, and leaves nothing of the member being written:
+// the program is stopped mid-member, both signals are sent, and it
+// continues (the lower-numbered SIGINT is delivered first).  The member
+// has no name while it is written (an unnamed file), or a temporary one
+// where the file system has no unnamed files.
 TEST_F(Lzhview, ASecondSignalEndsAtOnceAndRemovesTheTemporaryFile)
 {
     lzhtools::Archive a;
     a.members = {lzhtools::StoredMember("big.bin", Bytes(64 << 20, 1), 1)};
-    std::string path = Write("big.lzh", a), out = dir / "out";
-    cli::Child child = cli::StartOnTerminal({"extract", path, "-C", out}, dir / "out.txt", 100);
-    ASSERT_FALSE(cli::ReadSome(child.fd, 1).empty());
-    kill(child.pid, SIGSTOP);
-    std::vector<std::string> writing = cli::Tree(out);
-    ASSERT_EQ(writing.size(), 1u);
-    EXPECT_EQ(writing[0].rfind(".lzhview-", 0), 0u) << writing[0];
-    kill(child.pid, SIGINT);
-    kill(child.pid, SIGTERM);
-    kill(child.pid, SIGCONT);
-    std::string shown = cli::ReadToEnd(child.fd);
-    EXPECT_EQ(cli::Wait(child), -1);
-    EXPECT_EQ(child.signal, SIGTERM);
-    EXPECT_EQ(shown.find("interrupted"), std::string::npos) << shown;
-    EXPECT_EQ(cli::Tree(out), std::vector<std::string>{});
+    std::string path = Write("big.lzh", a);
+    for (bool unnamed : {true, false}) {
+        std::string out = dir / (unnamed ? "out" : "named");
+        cli::Child child = cli::StartOnTerminal({"extract", path, "-C", out}, dir / "out.txt", 100,
+                                                unnamed ? std::vector<std::string>{} : cli::WithoutUnnamedFiles());
+        ASSERT_FALSE(cli::ReadSome(child.fd, 1).empty());
+        // Stopped once the member's file is there (a named one shows).
+        std::vector<std::string> writing;
+        for (int tries = 0; tries < 2000; ++tries) {
+            kill(child.pid, SIGSTOP);
+            writing = cli::Tree(out);
+            if (unnamed || !writing.empty())
+                break;
+            kill(child.pid, SIGCONT);
+            usleep(500);
+        }
+        ASSERT_EQ(writing.size(), unnamed ? 0u : 1u);
+        if (!unnamed)
+            EXPECT_EQ(writing[0].rfind(".lzhview-", 0), 0u) << writing[0];
+        kill(child.pid, SIGINT);
+        kill(child.pid, SIGTERM);
+        kill(child.pid, SIGCONT);
+        std::string shown = cli::ReadToEnd(child.fd);
+        EXPECT_EQ(cli::Wait(child), -1);
+        EXPECT_EQ(child.signal, SIGTERM);
+        EXPECT_EQ(shown.find("interrupted"), std::string::npos) << shown;
+        EXPECT_EQ(cli::Tree(out), std::vector<std::string>{});
+    }
 }
 
 // The archive cut short while a member is read from it: the extraction

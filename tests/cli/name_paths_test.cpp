@@ -98,7 +98,8 @@ std::vector<std::string> ListedNames(const std::string& out)
     std::vector<std::string> names;
     for (size_t at = 0; at < out.size();) {
         size_t tab1 = out.find('\t', at), tab2 = out.find('\t', tab1 + 1);
-        names.push_back(out.substr(tab1 + 1, tab2 - tab1 - 1));
+        if (out.compare(at, 2, "-\t") != 0)   // a directory entry's line: no row
+            names.push_back(out.substr(tab1 + 1, tab2 - tab1 - 1));
         at = out.find('\n', at) + 1;
     }
     return names;

@@ -136,18 +136,22 @@ TEST_F(Edges, StandardOutputThatTakesNothingIsAnError)
     }
 }
 
-// Under a file size limit the write fails: the member's temporary file
-// goes, the message says the file is too large, the next member follows.
+// Under a file size limit the write fails: the member's file goes (one
+// written as it is decoded, and one held in memory until it is whole and
+// then written at once), the message says the file is too large, the next
+// member follows.
 TEST_F(Edges, AFileSizeLimitFailsTheMemberNotTheProgram)
 {
     lzhtools::Archive a;
     a.members = {lzhtools::StoredMember("big.bin", Bytes(256 * 1024, 'b'), 1),
+                 lzhtools::StoredMember("mid.bin", Bytes(48 * 1024, 'm'), 1),
                  lzhtools::StoredMember("small.txt", ToBytes("small\n"), 1)};
     Write("a.lzh", a);
     Result r = Shell("ulimit -f 64; exec \"$1\" extract \"$2/a.lzh\" -C \"$2/out\"");
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("row 0 (big.bin): write failed: file too large"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("row 1 (mid.bin): write failed: file too large"), std::string::npos) << r.err;
     EXPECT_EQ(cli::Tree(dir / "out"), std::vector<std::string>{"small.txt"});
 }
 

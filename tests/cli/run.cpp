@@ -132,7 +132,17 @@ Child StartWithOutputPipe(const std::vector<std::string>& args, const std::strin
     return c;
 }
 
-Child StartOnTerminal(const std::vector<std::string>& args, const std::string& outPath, int columns)
+std::vector<std::string> WithoutUnnamedFiles()
+{
+    // A sanitizer build would refuse a library loaded before its runtime.
+    const char* asan = getenv("ASAN_OPTIONS");
+    std::string options = std::string(asan != nullptr ? asan : "") + (asan != nullptr && *asan ? ":" : "") +
+                          "verify_asan_link_order=0";
+    return {std::string("LD_PRELOAD=") + NO_UNNAMED_FILES, "ASAN_OPTIONS=" + options};
+}
+
+Child StartOnTerminal(const std::vector<std::string>& args, const std::string& outPath, int columns,
+                      const std::vector<std::string>& env)
 {
     struct winsize ws = {};
     ws.ws_row = 24;
@@ -146,7 +156,7 @@ Child StartOnTerminal(const std::vector<std::string>& args, const std::string& o
     Child c;
     c.pid = fork();
     if (c.pid == 0)
-        Exec(Program(), args, ".", in, out, slave, {});
+        Exec(Program(), args, ".", in, out, slave, env);
     close(in);
     close(out);
     close(slave);

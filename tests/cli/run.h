@@ -41,8 +41,13 @@ struct Child {
 // Standard output to a pipe; standard error to `errPath`.
 Child StartWithOutputPipe(const std::vector<std::string>& args, const std::string& errPath);
 // Standard error on a pseudo-terminal `columns` wide; standard output to
-// `outPath`.
-Child StartOnTerminal(const std::vector<std::string>& args, const std::string& outPath, int columns);
+// `outPath`; `env` as for Invoke.
+Child StartOnTerminal(const std::vector<std::string>& args, const std::string& outPath, int columns,
+                      const std::vector<std::string>& env = {});
+
+// The environment entries that run lzhview as on a file system without
+// unnamed files (O_TMPFILE refused): a preloaded library.
+std::vector<std::string> WithoutUnnamedFiles();
 // Waits for the child; its exit status, or -1 when a signal ended it.
 int Wait(Child& child);
 

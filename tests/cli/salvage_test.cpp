@@ -146,6 +146,29 @@ TEST(Salvage, AFalseHeaderInsideStoredDataIsPassedOver)
     EXPECT_EQ(cli::ReadFile(dir / "out/m3.txt"), Lines(5));
 }
 
+// A directory entry's header that does not check out is a stop like a
+// member's: the members before it come out, the search goes on after it.
+TEST(Salvage, ADirectoryEntryThatDoesNotCheckOutIsAStop)
+{
+    lzhtools::Archive a;
+    a.members = {lzhtools::StoredMember("m0.txt", Lines(3), 1), lzhtools::DirectoryMember("d/", 1),
+                 lzhtools::StoredMember("m1.txt", Lines(4), 1), lzhtools::StoredMember("m2.txt", Lines(5), 1)};
+    lzhtools::Layout at;
+    Bytes bytes = lzhtools::WriteArchive(a, &at);
+    bytes[at.headerPos[1] + 1] ^= 0x5A;   // the level-1 header's checksum
+    ScratchDir dir;
+    cli::WriteFile(dir / "a.lzh", bytes);
+    Result r = Invoke({"salvage", dir / "a.lzh", "-C", dir / "out"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    // The filter refuses the entry's header: it is not made.
+    EXPECT_EQ(cli::Tree(dir / "out"), (std::vector<std::string>{"m0.txt", "m1.txt", "m2.txt"}));
+    EXPECT_NE(r.out.find(Range(at.headerPos[1], at.headerPos[2]) + ", a header that checks out at " +
+                         std::to_string(at.headerPos[2]) + ", read on from there\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(cli::ReadFile(dir / "out/m2.txt"), Lines(5));
+}
+
 // A level-3 header (the word 4 at offsets 0-1, 32-bit sizes) proves
 // itself by sizes in range; a member after a damaged header with a path
 // that climbs out is refused, and nothing lands outside the directory.
