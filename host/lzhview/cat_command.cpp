@@ -11,14 +11,12 @@ namespace lzhview {
 
 int RunCat(const Options& o)
 {
-    if (o.operands.empty())
-        return Usage("cat takes an ARCHIVE, then the members (all when none is named)");
     OpenArchive a;
-    int status = OpenAndList(o, a);
-    if (status != kDone && !a.partial)
-        return status;
+    int status = kDone;
     bool allFound = true;
-    std::vector<uint32_t> rows = SelectedRows(o, a, allFound);
+    std::vector<uint32_t> rows;
+    if (!OpenAndSelect(o, "cat", a, status, rows, allFound))
+        return status;
     bool allWhole = allFound;
     for (uint32_t row : rows) {
         const Member& m = a.session.members()[row];

@@ -268,14 +268,12 @@ bool ExtractRows(const Options& o, OpenArchive& a, const ExtractRoot& root, cons
 
 int RunExtract(const Options& o)
 {
-    if (o.operands.empty())
-        return Usage("extract takes an ARCHIVE, then the members (all when none is named)");
     OpenArchive a;
-    int status = OpenAndList(o, a);
-    if (status != kDone && !a.partial)
-        return status;
+    int status = kDone;
     bool allFound = true;
-    std::vector<uint32_t> rows = SelectedRows(o, a, allFound);
+    std::vector<uint32_t> rows;
+    if (!OpenAndSelect(o, "extract", a, status, rows, allFound))
+        return status;
     ExtractRoot root;
     std::string why;
     bool directoryEntries = !a.details.entries.empty() || !a.details.directoryEntries.empty();

@@ -136,4 +136,18 @@ std::vector<uint32_t> SelectedRows(const Options& o, const OpenArchive& a, bool&
     return rows;
 }
 
+bool OpenAndSelect(const Options& o, const char* command, OpenArchive& a, int& status, std::vector<uint32_t>& rows,
+                   bool& allFound)
+{
+    if (o.operands.empty()) {
+        status = Usage(std::string(command) + " takes an ARCHIVE, then the members (all when none is named)");
+        return false;
+    }
+    status = OpenAndList(o, a);
+    if (status != kDone && !a.partial)
+        return false;
+    rows = SelectedRows(o, a, allFound);
+    return true;
+}
+
 }  // namespace lzhview

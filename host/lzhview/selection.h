@@ -31,6 +31,15 @@ bool NameSelected(const Options& o, const CharValues& name);
 // they select, and a message for each that selects nothing.
 std::vector<uint32_t> SelectedRows(const Options& o, const OpenArchive& a, bool& allFound);
 
+// Opens and lists the archive of a command that works on the rows it
+// selects (`command` names it in the usage error), and selects them.
+// False when the command ends here with `status`: a usage error, or an
+// archive that could not be opened or listed at all.  A listing that
+// ended part-way goes on with the rows it gave, and `status` keeps what it
+// is to end with.
+bool OpenAndSelect(const Options& o, const char* command, OpenArchive& a, int& status, std::vector<uint32_t>& rows,
+                   bool& allFound);
+
 }  // namespace lzhview
 
 #endif
