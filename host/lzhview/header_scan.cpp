@@ -61,7 +61,7 @@ uint32_t ChainNameBytes(ArchiveStream& a, uint32_t at, uint32_t size, uint32_t w
         if (size > a.size - at || a.ReadAt(at + size - width, next, width) != width)
             break;
         at += size;
-        size = width == 2 ? get_word(next, 0) : get_dword(next, 0);
+        size = width == 2 ? LoadLe16(next, 0) : LoadLe32(next, 0);
     }
     return total;
 }
@@ -73,8 +73,8 @@ bool Proves(const uint8_t* b, uint32_t buffered, uint32_t left)
     if (buffered < 28 || !MethodLooksRight(b))
         return false;
     if (b[20] == 3) {
-        uint32_t size = get_dword(b, 24);
-        return get_word(b, 0) == kLevel3SizeWidth && size >= kLevel3FixedBytes && size <= kLevel3MaxBytes && size <= left;
+        uint32_t size = LoadLe32(b, 24);
+        return LoadLe16(b, 0) == kLevel3SizeWidth && size >= kLevel3FixedBytes && size <= kLevel3MaxBytes && size <= left;
     }
     if (b[20] > 2)
         return false;
@@ -100,10 +100,10 @@ uint32_t FullNameLength(ArchiveStream& a, uint32_t headerPos)
         uint32_t name = nul != nullptr ? static_cast<uint32_t>(static_cast<const uint8_t*>(nul) - (b + 22)) : nameBytes;
         if (body - nameBytes != 25)
             return name;
-        return name + ChainNameBytes(a, headerPos + 2 + body, get_word(b, static_cast<uint16_t>(25 + nameBytes)), 2);
+        return name + ChainNameBytes(a, headerPos + 2 + body, LoadLe16(b, static_cast<uint16_t>(25 + nameBytes)), 2);
     }
-    case 2: return got < 26 ? 0 : ChainNameBytes(a, headerPos + 26, get_word(b, 24), 2);
-    case 3: return got < kLevel3FixedBytes ? 0 : ChainNameBytes(a, headerPos + kLevel3FixedBytes, get_dword(b, 28), kLevel3SizeWidth);
+    case 2: return got < 26 ? 0 : ChainNameBytes(a, headerPos + 26, LoadLe16(b, 24), 2);
+    case 3: return got < kLevel3FixedBytes ? 0 : ChainNameBytes(a, headerPos + kLevel3FixedBytes, LoadLe32(b, 28), kLevel3SizeWidth);
     default: return 0;
     }
 }
@@ -146,8 +146,8 @@ NoHeader WhyNoHeader(ArchiveStream& a, uint32_t pos)
         // its header CRC.
         if (got < kLevel3FixedBytes)
             return NoHeader::Cut;
-        uint32_t size = get_dword(b.data(), 24);
-        if (get_word(b.data(), 0) != kLevel3SizeWidth || size < kLevel3FixedBytes || size > kLevel3MaxBytes)
+        uint32_t size = LoadLe32(b.data(), 24);
+        if (LoadLe16(b.data(), 0) != kLevel3SizeWidth || size < kLevel3FixedBytes || size > kLevel3MaxBytes)
             return NoHeader::NotAHeader;
         return size > left ? NoHeader::Cut : NoHeader::BadHeaderCrc;
     }

@@ -78,7 +78,7 @@ struct FixedOut {
 
 uint16_t Capacity(VwInstance* inst)
 {
-    return reinterpret_cast<LzhInstance*>(inst)->listing.locCapacity;
+    return reinterpret_cast<VwInstance*>(inst)->listing.locCapacity;
 }
 
 // A new instance open on `in`, with RtnBreak pausing at every row and no

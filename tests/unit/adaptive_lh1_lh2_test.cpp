@@ -62,7 +62,7 @@ void ExpectPrefixTable(const AdaptiveModel* model, int root)
 }
 
 // Both instances' node arrays, every entry, and the model's scalars.
-void ExpectSameModel(const LzhInstance& a, const LzhInstance& b, int step)
+void ExpectSameModel(const VwInstance& a, const VwInstance& b, int step)
 {
     for (int buf : {kBufChild, kBufParent, kBufFreqClass, kBufClassLeader, kBufClassStock, kBufFreq})
         ASSERT_EQ(memcmp(a.storage.decoderHandle[buf], b.storage.decoderHandle[buf], kDynNodes * 2), 0)
@@ -127,18 +127,18 @@ void ExpectBothSound(const AdaptiveModel* model)
 }
 
 // The start routines with the parts of a record that they take.
-void StartDyn(LzhInstance* inst)
+void StartDyn(VwInstance* inst)
 {
     decode_start_dyn(&inst->bits, &inst->link, &inst->model, inst->member.dictBits);
 }
 
-void StartFix(LzhInstance* inst)
+void StartFix(VwInstance* inst)
 {
     decode_start_fix(&inst->bits, &inst->link, &inst->tables, &inst->model);
 }
 
 // A member's start, as the loop makes it, on the given packed bytes.
-template <void (*Start)(LzhInstance*), uint16_t DictBits>
+template <void (*Start)(VwInstance*), uint16_t DictBits>
 struct Started : testing_decoder::Decoder {
     explicit Started(const std::vector<uint8_t>& bytes)
     {
@@ -517,7 +517,7 @@ void UpdateP(AdaptiveModel* model, int h)
 }
 
 // A code read bit by bit from the root.
-int Walk(LzhInstance* m, int root)
+int Walk(VwInstance* m, int root)
 {
     int v = m->model.child[root];
     while (v > 0)
@@ -544,7 +544,7 @@ TEST(AdaptiveUpdate, DecodersReadAndCountAsTheStepwiseRulesDo)
             x->inst.member.dictBits = lh2 ? 13 : 12;
             lh2 ? StartDyn(&x->inst) : StartFix(&x->inst);
         }
-        LzhInstance* m = &ref.inst;
+        VwInstance* m = &ref.inst;
         ExpectSameModel(d.inst, *m, 0);
 
         for (int step = 1; step <= 40000; ++step) {

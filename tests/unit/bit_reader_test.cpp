@@ -13,7 +13,7 @@ namespace {
 
 using testing_decoder::Decoder;
 
-TEST(BitReader, NoPackedBytesReadsNothingAndGivesZeroBits)
+TEST(BitReaderState, NoPackedBytesReadsNothingAndGivesZeroBits)
 {
     Decoder d;
     d.StartBits({0xFF, 0xFF}, 0);
@@ -25,7 +25,7 @@ TEST(BitReader, NoPackedBytesReadsNothingAndGivesZeroBits)
     EXPECT_EQ(d.inst.bits.readFault, 0);
 }
 
-TEST(BitReader, OnePackedByteFillsTheUpperHalfOnly)
+TEST(BitReaderState, OnePackedByteFillsTheUpperHalfOnly)
 {
     Decoder d;
     d.StartBits({0xA5, 0xFF, 0xFF}, 1);
@@ -36,7 +36,7 @@ TEST(BitReader, OnePackedByteFillsTheUpperHalfOnly)
     EXPECT_EQ(d.input.reads, 1);
 }
 
-TEST(BitReader, SixteenBitsAfterStartAreTheFirstTwoBytesBigEndian)
+TEST(BitReaderState, SixteenBitsAfterStartAreTheFirstTwoBytesBigEndian)
 {
     Decoder d;
     d.StartBits({0x12, 0x34, 0x56});
@@ -51,7 +51,7 @@ TEST(BitReader, SixteenBitsAfterStartAreTheFirstTwoBytesBigEndian)
 // Reads ask for min(8192, packed bytes left); a read that delivers fewer
 // bytes is followed by another for the rest, and the bits are the same
 // however the host splits them.
-TEST(BitReader, ReadsAskForRunsAndShortReadsAreFollowedForTheRest)
+TEST(BitReaderState, ReadsAskForRunsAndShortReadsAreFollowedForTheRest)
 {
     std::mt19937 rng(11);
     std::vector<uint8_t> bytes(20000 + 7);
@@ -85,7 +85,7 @@ TEST(BitReader, ReadsAskForRunsAndShortReadsAreFollowedForTheRest)
     }
 }
 
-TEST(BitReader, SingleBitsComeMostSignificantFirst)
+TEST(BitReaderState, SingleBitsComeMostSignificantFirst)
 {
     Decoder d;
     d.StartBits({0xB4, 0x01});   // 1011 0100 0000 0001
@@ -94,7 +94,7 @@ TEST(BitReader, SingleBitsComeMostSignificantFirst)
         EXPECT_EQ(getbits(1, &d.inst.bits, &d.inst.link), bit);
 }
 
-TEST(BitReader, FieldsOfEveryWidthReadBackAsWritten)
+TEST(BitReaderState, FieldsOfEveryWidthReadBackAsWritten)
 {
     std::mt19937 rng(7);
     lzhtools::BitWriter w;
@@ -113,7 +113,7 @@ TEST(BitReader, FieldsOfEveryWidthReadBackAsWritten)
     EXPECT_LE(d.input.reads, static_cast<int>(bytes.size()));
 }
 
-TEST(BitReader, LongSkipsAdvanceExactlyAndStopAtTheBudget)
+TEST(BitReaderState, LongSkipsAdvanceExactlyAndStopAtTheBudget)
 {
     // 40 bits skipped at once land on byte 5; the budget of 7 bytes ends
     // the stream with zero bits although the input holds more.
@@ -131,7 +131,7 @@ TEST(BitReader, LongSkipsAdvanceExactlyAndStopAtTheBudget)
 // A read that fails or delivers nothing ends the packed data after the
 // bytes delivered before it: the bits past them count as past the end, and
 // the host is asked no more.
-TEST(BitReader, AReadThatFailsOrDeliversNothingEndsThePackedData)
+TEST(BitReaderState, AReadThatFailsOrDeliversNothingEndsThePackedData)
 {
     std::vector<uint8_t> bytes(9000, 0xFF);
     {
@@ -139,7 +139,7 @@ TEST(BitReader, AReadThatFailsOrDeliversNothingEndsThePackedData)
         d.input.faults.failReadAtCall = 1;
         d.input.faults.maxDelivered = 3;
         d.StartBits(bytes);
-        BitStream bits(&d.inst.bits, &d.inst.link);
+        BitReader bits(&d.inst.bits, &d.inst.link);
         EXPECT_EQ(bits.Get(16), 0xFFFFu);
         EXPECT_EQ(bits.Get(8), 0xFFu);
         EXPECT_FALSE(bits.PastEnd()) << "the last delivered bit";
@@ -153,7 +153,7 @@ TEST(BitReader, AReadThatFailsOrDeliversNothingEndsThePackedData)
     {
         Decoder d;
         d.StartBits({0x11}, 4);   // the header claims more than the stream holds
-        BitStream bits(&d.inst.bits, &d.inst.link);
+        BitReader bits(&d.inst.bits, &d.inst.link);
         EXPECT_EQ(bits.Get(8), 0x11u);
         EXPECT_FALSE(bits.PastEnd());
         bits.Drop(1);
@@ -167,13 +167,13 @@ TEST(BitReader, AReadThatFailsOrDeliversNothingEndsThePackedData)
 // The reader knows when more bits have been consumed than the packed
 // bytes hold: not while the 16 bits ahead reach past them, nor at the
 // last packed bit, but at the first bit after it.
-TEST(BitReader, CountsBitsConsumedPastThePackedBytes)
+TEST(BitReaderState, CountsBitsConsumedPastThePackedBytes)
 {
     for (uint32_t packed : {0u, 1u, 2u, 3u, 5u}) {
         for (uint32_t step : {1u, 3u, 7u, 16u}) {
             Decoder d;
             d.StartBits(std::vector<uint8_t>(packed + 4, 0xFF), packed);
-            BitStream bits(&d.inst.bits, &d.inst.link);
+            BitReader bits(&d.inst.bits, &d.inst.link);
             uint32_t consumed = 0;
             while (consumed + step <= 8 * packed) {
                 bits.Drop(step);
@@ -186,7 +186,7 @@ TEST(BitReader, CountsBitsConsumedPastThePackedBytes)
             bits.Drop(1);
             EXPECT_TRUE(bits.PastEnd()) << packed << " bytes, one bit more";
             bits.Store();
-            EXPECT_TRUE(BitStream(&d.inst.bits, &d.inst.link).PastEnd()) << "kept in the record";
+            EXPECT_TRUE(BitReader(&d.inst.bits, &d.inst.link).PastEnd()) << "kept in the record";
         }
     }
 }

@@ -39,7 +39,7 @@ uint32_t AbortRoutine(uint32_t, uint32_t, uint32_t)
 
 class Catalogue : public ::testing::Test {
 protected:
-    LzhInstance inst;
+    VwInstance inst;
     host::MemStream stream;
     VwOpenInfo openInfo{};
 

@@ -23,7 +23,7 @@
 namespace testing_decoder {
 
 struct Decoder {
-    LzhInstance inst;
+    VwInstance inst;
     host::MemStream input;
     host::MemStream output;
     std::vector<uint32_t> percents;
@@ -107,7 +107,7 @@ struct Decoder {
 // windowPos and decodedCount as the record holds them.  A refused code
 // records the member's fault, as the loop does, and reads as 0.
 template <class Codes>
-uint32_t ReadCode(LzhInstance* inst)
+uint32_t ReadCode(VwInstance* inst)
 {
     Codes codes(DecoderPartsOf(inst));
     uint32_t code = codes.Code(inst->member.windowPos, inst->member.decodedCount);
@@ -121,7 +121,7 @@ uint32_t ReadCode(LzhInstance* inst)
 
 // The position after a match code, read the same way.
 template <class Codes>
-uint32_t ReadPosition(LzhInstance* inst)
+uint32_t ReadPosition(VwInstance* inst)
 {
     Codes codes(DecoderPartsOf(inst));
     uint32_t d = codes.Position(inst->member.windowPos, inst->member.decodedCount);
@@ -136,9 +136,9 @@ uint32_t ReadPosition(LzhInstance* inst)
 // Runs a reader that takes the bit stream by reference on the record's
 // stream; what the reader returns.
 template <class Reader>
-bool OnBits(LzhInstance* inst, Reader read)
+bool OnBits(VwInstance* inst, Reader read)
 {
-    BitStream bits(&inst->bits, &inst->link);
+    BitReader bits(&inst->bits, &inst->link);
     bool result = read(bits);
     bits.Store();
     return result;

@@ -618,7 +618,7 @@ TEST_F(Reader, CorpusMembersStartWhereTheManifestSays)
         stream.pos = 0;
         uint32_t pos = 0;
         if (lines.front().IsSfx()) {
-            ASSERT_EQ(GetSfxSize(&link, &listing), 1);
+            ASSERT_EQ(FindSfxHeader(&link, &listing), 1);
             pos = listing.sfxOffset;
         }
         size_t row = 0;

@@ -98,7 +98,7 @@ std::vector<uint8_t> TwoSymbols(int a, int b)
 bool ReadPtLen(Decoder& d, int16_t symbols, uint8_t countBits, int16_t zeroRunAt)
 {
     return OnBits(&d.inst,
-                  [&](BitStream& bits) { return read_pt_len(bits, symbols, countBits, zeroRunAt, &d.inst.tables); });
+                  [&](BitReader& bits) { return read_pt_len(bits, symbols, countBits, zeroRunAt, &d.inst.tables); });
 }
 
 Decoder& Started(Decoder& d, const BitWriter& w)
@@ -234,7 +234,7 @@ TEST(Lh4To7Blocks, CharacterZeroRunsOfCodeTwoAndCodeOne)
     Decoder d;
     Started(d, w);
     ASSERT_TRUE(ReadPtLen(d, 19, 5, 3));
-    ASSERT_TRUE(OnBits(&d.inst, [&](BitStream& bits) { return read_c_len(bits, &d.inst.tables); }));
+    ASSERT_TRUE(OnBits(&d.inst, [&](BitReader& bits) { return read_c_len(bits, &d.inst.tables); }));
     EXPECT_EQ(d.inst.bits.bitBuf, kMarker);
     for (int i = 0; i < 510; ++i)
         ASSERT_EQ(d.inst.tables.charLen[i], i == 20 || i == 39 ? 1 : 0) << "index " << i;

@@ -124,11 +124,11 @@ bool ChecksumIsRight(const uint8_t* header, uint32_t length)
 uint32_t HeaderCrcOffset(const uint8_t* header, uint32_t length)
 {
     uint32_t at = kLevel2FixedBytes;
-    uint32_t size = length >= kLevel2FixedBytes ? get_word(header, kLevel2FixedBytes - 2) : 0;
+    uint32_t size = length >= kLevel2FixedBytes ? LoadLe16(header, kLevel2FixedBytes - 2) : 0;
     while (size >= 3 && at + size <= length) {
         if (header[at] == kExtHeaderCrc && size >= 5)
             return at + 1;
-        uint32_t next = get_word(header, static_cast<uint16_t>(at + size - 2));
+        uint32_t next = LoadLe16(header, static_cast<uint16_t>(at + size - 2));
         at += size;
         size = next;
     }
@@ -261,11 +261,11 @@ void ActOnExtHeader(LzhHeader* hdr, DirectoryText* dir, uint8_t type, const uint
 void KeepUnixField(LzhHeader* hdr, uint8_t type, const uint8_t* data, uint32_t length)
 {
     if (type == kExtUnixMode && length >= 2)
-        SetUnixMode(hdr, get_word(data, 0));
+        SetUnixMode(hdr, LoadLe16(data, 0));
     else if (type == kExtUnixOwner && length >= 4)
-        SetUnixOwner(hdr, get_word(data, 2), get_word(data, 0));
+        SetUnixOwner(hdr, LoadLe16(data, 2), LoadLe16(data, 0));
     else if (type == kExtUnixTime && length >= 4)
-        SetUnixTime(hdr, get_dword(data, 0));
+        SetUnixTime(hdr, LoadLe32(data, 0));
 }
 
 // One extended header of `size` bytes at the current input position,
@@ -295,7 +295,7 @@ bool ReadOneExtHeader(LzhHeader* hdr, DirectoryText* dir, const HeaderSource* sr
         ActOnExtHeader(hdr, dir, ext[0], ext + 1, dataBytes);
         KeepUnixField(hdr, ext[0], ext + 1, dataBytes);
         const uint16_t nextAt = static_cast<uint16_t>(size - sizeBytes);
-        *nextSize = sizeBytes == 2 ? get_word(ext, nextAt) : get_dword(ext, nextAt);
+        *nextSize = sizeBytes == 2 ? LoadLe16(ext, nextAt) : LoadLe32(ext, nextAt);
         return true;
     }
     if (!ReadWhole(src, ext, 1))
@@ -313,7 +313,7 @@ bool ReadOneExtHeader(LzhHeader* hdr, DirectoryText* dir, const HeaderSource* sr
     uint8_t sizeField[4] = {0, 0, 0, 0};
     if (!ReadWhole(src, sizeField, static_cast<uint16_t>(sizeBytes)))
         return false;
-    *nextSize = sizeBytes == 2 ? get_word(sizeField, 0) : get_dword(sizeField, 0);
+    *nextSize = sizeBytes == 2 ? LoadLe16(sizeField, 0) : LoadLe32(sizeField, 0);
     return true;
 }
 
@@ -323,10 +323,10 @@ void ReadCommonFields(LzhHeader* hdr, const uint8_t* buf)
     hdr->headerSize = buf[0];
     memcpy(hdr->method, buf + 2, 5);
     hdr->method[5] = 0;
-    hdr->packedSize = get_dword(buf, 7);
-    hdr->originalSize = get_dword(buf, 11);
-    hdr->dosTime = get_word(buf, 15);
-    hdr->dosDate = get_word(buf, 17);
+    hdr->packedSize = LoadLe32(buf, 7);
+    hdr->originalSize = LoadLe32(buf, 11);
+    hdr->dosTime = LoadLe16(buf, 15);
+    hdr->dosDate = LoadLe16(buf, 17);
     hdr->level = buf[20];
 }
 
@@ -342,13 +342,13 @@ void ReadCommonFields(LzhHeader* hdr, const uint8_t* buf)
 // ids are kept only along with a mode.
 void ReadUnixArea(LzhHeader* hdr, const uint8_t* area)
 {
-    uint32_t seconds = get_dword(area, 2);
-    uint16_t mode = get_word(area, 6);
+    uint32_t seconds = LoadLe32(area, 2);
+    uint16_t mode = LoadLe16(area, 6);
     if (seconds != 0)
         SetUnixTime(hdr, seconds);
     if (mode != 0) {
         SetUnixMode(hdr, mode);
-        SetUnixOwner(hdr, get_word(area, 8), get_word(area, 10));
+        SetUnixOwner(hdr, LoadLe16(area, 8), LoadLe16(area, 10));
     }
 }
 
@@ -370,7 +370,7 @@ int32_t ReadNameAndTail(LzhHeader* hdr, const HeaderSource* src)
     memcpy(hdr->name, buf + 22, nameLength);
     hdr->name[nameLength] = 0;
     int32_t tail = static_cast<int32_t>(buf[0]) - nameLength;
-    uint16_t crc = get_word(buf, static_cast<uint16_t>(22 + nameLength));
+    uint16_t crc = LoadLe16(buf, static_cast<uint16_t>(22 + nameLength));
     switch (tail) {
     case kTailNone:
         SetOsName(hdr, kUnknown);
@@ -386,7 +386,7 @@ int32_t ReadNameAndTail(LzhHeader* hdr, const HeaderSource* src)
     case kTailCrcSystemExt:
         SetDataCrc(hdr, crc);
         SetOsFromByte(hdr, buf[24 + nameLength]);
-        hdr->extSize = get_word(buf, static_cast<uint16_t>(25 + nameLength));
+        hdr->extSize = LoadLe16(buf, static_cast<uint16_t>(25 + nameLength));
         break;
     case kTailCrcUnixArea:
         SetDataCrc(hdr, crc);
@@ -444,11 +444,11 @@ void ReadLevel2Fields(LzhHeader* hdr, const uint8_t* buf)
 {
     ReadCommonFields(hdr, buf);
     uint32_t dateTime = 0;
-    SecToDateTime(get_dword(buf, 15), &dateTime);
+    SecToDateTime(LoadLe32(buf, 15), &dateTime);
     hdr->dosDate = static_cast<uint16_t>(dateTime >> 16);
     hdr->dosTime = static_cast<uint16_t>(dateTime);
-    SetUnixTime(hdr, get_dword(buf, 15));
-    SetDataCrc(hdr, get_word(buf, 21));
+    SetUnixTime(hdr, LoadLe32(buf, 15));
+    SetDataCrc(hdr, LoadLe16(buf, 21));
     SetOsFromByte(hdr, buf[23]);
 }
 
@@ -460,7 +460,7 @@ void ReadLevel2Fields(LzhHeader* hdr, const uint8_t* buf)
 int32_t ReadLevel2(LzhHeader* hdr, const HeaderSource* src, uint32_t start)
 {
     uint8_t* buf = src->ioBuffer;
-    uint16_t size = get_word(buf, 0);
+    uint16_t size = LoadLe16(buf, 0);
     if (size > kIoBufferSize || size < kCommonBytes)
         return kHeaderBad;
     // The fixed part up to the first extended-header size is read even
@@ -472,7 +472,7 @@ int32_t ReadLevel2(LzhHeader* hdr, const HeaderSource* src, uint32_t start)
         return kHeaderBad;
 
     ReadLevel2Fields(hdr, buf);
-    hdr->extSize = get_word(buf, 24);
+    hdr->extSize = LoadLe16(buf, 24);
 
     // Back to the first extended header, then through the chain.
     SkipInput(src, kLevel2FixedBytes - fixedBytes);
@@ -523,18 +523,18 @@ int32_t CheckLevel3Crc(const HeaderSource* src, uint32_t start, uint32_t size, u
 int32_t ReadLevel3(LzhHeader* hdr, const HeaderSource* src, uint32_t start)
 {
     uint8_t* buf = src->ioBuffer;
-    if (get_word(buf, 0) != kLevel3SizeWidth)
+    if (LoadLe16(buf, 0) != kLevel3SizeWidth)
         return kHeaderBad;
     if (!ReadExactly(src, kCommonBytes, kLevel3FixedBytes - kCommonBytes))
         return kHeaderEndOfArchive;
-    const uint32_t size = get_dword(buf, 24);
+    const uint32_t size = LoadLe32(buf, 24);
     if (size < kLevel3FixedBytes || size > kLevel3MaxBytes)
         return kHeaderBad;
 
     ReadLevel2Fields(hdr, buf);
     uint32_t chainBytes = kLevel3FixedBytes;
     uint32_t crcAt = 0;
-    uint32_t ext = get_dword(buf, 28);
+    uint32_t ext = LoadLe32(buf, 28);
     DirectoryText dir = {};
     while (ext >= 1 + kLevel3SizeWidth) {
         if (ext > kLevel3MaxBytes - chainBytes)
@@ -562,14 +562,14 @@ int32_t ReadLevel3(LzhHeader* hdr, const HeaderSource* src, uint32_t start)
 
 }  // namespace
 
-uint16_t get_word(const uint8_t* buffer, uint16_t offset)
+uint16_t LoadLe16(const uint8_t* buffer, uint16_t offset)
 {
     return static_cast<uint16_t>(buffer[offset] | buffer[offset + 1] << 8);
 }
 
-uint32_t get_dword(const uint8_t* buffer, uint16_t offset)
+uint32_t LoadLe32(const uint8_t* buffer, uint16_t offset)
 {
-    return get_word(buffer, offset) | static_cast<uint32_t>(get_word(buffer, static_cast<uint16_t>(offset + 2))) << 16;
+    return LoadLe16(buffer, offset) | static_cast<uint32_t>(LoadLe16(buffer, static_cast<uint16_t>(offset + 2))) << 16;
 }
 
 bool MethodLooksRight(const uint8_t* bytes)
@@ -588,7 +588,7 @@ uint32_t HeaderLength(const uint8_t* bytes)
         uint32_t bodyBytes = bytes[0];
         return bodyBytes >= kCommonBytes - kSizeBytes ? kSizeBytes + bodyBytes : 0;
     }
-    uint32_t size = get_word(bytes, 0);
+    uint32_t size = LoadLe16(bytes, 0);
     return size >= kLevel2FixedBytes && size <= kIoBufferSize ? size : 0;
 }
 
@@ -600,7 +600,7 @@ HeaderProof ProveHeader(const uint8_t* header, uint32_t length)
     if (crcAt == 0)
         return kProofNone;
     uint16_t crc = HeaderCrcOver(0, header, 0, length, crcAt);
-    return crc == get_word(header, static_cast<uint16_t>(crcAt)) ? kProofRight : kProofWrong;
+    return crc == LoadLe16(header, static_cast<uint16_t>(crcAt)) ? kProofRight : kProofWrong;
 }
 
 bool HeaderChecksOut(const uint8_t* header, uint32_t length)

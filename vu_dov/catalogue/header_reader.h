@@ -64,8 +64,8 @@ bool LooksLikeHeader(const uint8_t* bytes);
 int32_t ReadLzhExtHeader(LzhHeader* hdr, const HeaderSource* src);
 
 // The little-endian 16- and 32-bit values at `offset` of `buffer`.
-uint16_t get_word(const uint8_t* buffer, uint16_t offset);
-uint32_t get_dword(const uint8_t* buffer, uint16_t offset);
+uint16_t LoadLe16(const uint8_t* buffer, uint16_t offset);
+uint32_t LoadLe32(const uint8_t* buffer, uint16_t offset);
 
 // The length of the header whose first 21 bytes are at `bytes` and pass
 // the plausibility test, by its size field: 2 + byte 0 for levels 0 and 1,

@@ -117,7 +117,7 @@ bool DisprovedInWindow(const uint8_t* bytes, uint32_t left)
 // than 20 bytes arrive, there is nothing to search; where the 4096 bytes
 // hold no header, the search goes on past them (WideSfxSearch).  1 with
 // sfxOffset set, or 0.
-int32_t GetSfxSize(HostLink* link, ListingState* listing)
+int32_t FindSfxHeader(HostLink* link, ListingState* listing)
 {
     uint8_t* buf = link->ioBuffer;
     memset(buf, 0, kIoBufferSize);
@@ -148,7 +148,7 @@ void OpenPlainArchive(HostLink* link, ListingState* listing)
 
 int32_t OpenSfxArchive(HostLink* link, ListingState* listing)
 {
-    if (GetSfxSize(link, listing) == 0)
+    if (FindSfxHeader(link, listing) == 0)
         return 0;
     VwBlockSeek(link->input, static_cast<int32_t>(listing->sfxOffset), kSeekFromStart);
     StartListingHere(link, listing);

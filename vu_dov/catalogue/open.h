@@ -12,14 +12,14 @@
 // checked harder, further on up to 256 KiB (its offset, the size of the
 // program before it, in sfxOffset), or 0.  Reads through the link's I/O
 // buffer.
-int32_t GetSfxSize(HostLink* link, ListingState* listing);
+int32_t FindSfxHeader(HostLink* link, ListingState* listing);
 
 // The start of an open on `input`: the link takes the stream.
 void BeginOpen(HostLink* link, VwStream* input);
 // A plain archive: the listing starts at offset 0.
 void OpenPlainArchive(HostLink* link, ListingState* listing);
 // A self-extracting file: the listing starts at the first header that
-// GetSfxSize finds (through the locked I/O buffer).  1, or 0 when it finds
+// FindSfxHeader finds (through the locked I/O buffer).  1, or 0 when it finds
 // none.
 int32_t OpenSfxArchive(HostLink* link, ListingState* listing);
 // What an open that found its archive hands back in `openInfo` (the kind

@@ -331,7 +331,7 @@ void AddPosLeaf(AdaptiveModel* model)
         model->nextPosCount = 0xFFFFFFFFu;
 }
 
-void decode_start_fix(BitReader* reader, HostLink* link, CodeTables* tables, AdaptiveModel* model)
+void decode_start_fix(BitReaderState* reader, HostLink* link, CodeTables* tables, AdaptiveModel* model)
 {
     model->charCodeCount = kLh1CharCodes;
     model->maxMatch = 60;
@@ -343,7 +343,7 @@ void decode_start_fix(BitReader* reader, HostLink* link, CodeTables* tables, Ada
                  &tables->posTableCode);
 }
 
-void decode_start_dyn(BitReader* reader, HostLink* link, AdaptiveModel* model, uint16_t dictBits)
+void decode_start_dyn(BitReaderState* reader, HostLink* link, AdaptiveModel* model, uint16_t dictBits)
 {
     model->charCodeCount = kLh2CharCodes;
     model->maxMatch = 256;

@@ -67,10 +67,10 @@ enum {
 // Start of an -lh1- member: 314 character/length codes (matches up to 60
 // bytes) and the fixed position code of table 0.  (Named for that fixed
 // code.)
-void decode_start_fix(BitReader* reader, HostLink* link, CodeTables* tables, AdaptiveModel* model);
+void decode_start_fix(BitReaderState* reader, HostLink* link, CodeTables* tables, AdaptiveModel* model);
 // Start of an -lh2- member: 286 character/length codes with the escape,
 // and the one-leaf position tree.
-void decode_start_dyn(BitReader* reader, HostLink* link, AdaptiveModel* model, uint16_t dictBits);
+void decode_start_dyn(BitReaderState* reader, HostLink* link, AdaptiveModel* model, uint16_t dictBits);
 
 // Character tree of charCodeCount codes in heap order; resets the class-id
 // stock and the class ids of all 884 nodes (so both trees start clean).
@@ -171,7 +171,7 @@ static inline __attribute__((always_inline)) void GrowPosTree(uint32_t decodedCo
 // value (negative) is not.  The code of the leaf; its last `pending` bits
 // (0-15) are left in the buffer for the caller to drop, together with any
 // plain bits after them.
-static inline __attribute__((always_inline)) int32_t WalkAdaptiveTree(BitStream& bits, const int16_t* child,
+static inline __attribute__((always_inline)) int32_t WalkAdaptiveTree(BitReader& bits, const int16_t* child,
                                                                         const uint16_t* prefixTable,
                                                                         uint32_t& pending)
 {
@@ -198,7 +198,7 @@ static inline __attribute__((always_inline)) int32_t WalkAdaptiveTree(BitStream&
 // A character/length code: the walk of the character tree, its update,
 // then the 8 plain bits after the escape (the escape's leaf is counted
 // first).
-static inline __attribute__((always_inline)) uint32_t ReadDynCode(BitStream& bits, AdaptiveModel* model)
+static inline __attribute__((always_inline)) uint32_t ReadDynCode(BitReader& bits, AdaptiveModel* model)
 {
     uint32_t pending;
     int32_t code = WalkAdaptiveTree(bits, model->child, PrefixTable(kCharRoot, model), pending);
@@ -212,7 +212,7 @@ static inline __attribute__((always_inline)) uint32_t ReadDynCode(BitStream& bit
 // A position code of the position tree, its update, and the 6 plain bits
 // after it: h * 64 + bits.  The plain bits nearly always lie within the 16
 // bits ahead with the code's last ones, and go in the same drop.
-static inline __attribute__((always_inline)) uint32_t ReadDynPosition(BitStream& bits, AdaptiveModel* model)
+static inline __attribute__((always_inline)) uint32_t ReadDynPosition(BitReader& bits, AdaptiveModel* model)
 {
     uint32_t pending;
     int32_t h = WalkAdaptiveTree(bits, model->child, PrefixTable(kPosRoot, model), pending) - kPosLeafBase;
@@ -250,7 +250,7 @@ public:
 
 private:
     AdaptiveModel* const model_;
-    BitStream bits_;
+    BitReader bits_;
 };
 
 // The -lh1- codes as the decoding loop reads them: character/length codes
@@ -271,7 +271,7 @@ public:
 private:
     const CodeTables* const tables_;
     AdaptiveModel* const model_;
-    BitStream bits_;
+    BitReader bits_;
     Lh1Lh3Positions positions_;
 };
 

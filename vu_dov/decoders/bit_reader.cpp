@@ -9,35 +9,35 @@
 
 #include "packed_input.h"
 
-void init_getbits(BitReader* reader, HostLink* link)
+void init_getbits(BitReaderState* reader, HostLink* link)
 {
     StartPackedInput(reader, link);
     reader->bitBuf = 0;
     reader->bitBufLow = 0;
     reader->bitCount = 0;
     reader->zeroBytesTaken = 0;
-    BitStream stream(reader, link);
+    BitReader stream(reader, link);
     stream.Refill();
     stream.Store();
 }
 
-void fillbuf(uint8_t n, BitReader* reader, HostLink* link)
+void fillbuf(uint8_t n, BitReaderState* reader, HostLink* link)
 {
-    BitStream stream(reader, link);
+    BitReader stream(reader, link);
     stream.Skip(n);
     stream.Store();
 }
 
 // The next n bits (0-16) as a number, first bit most significant.
-uint16_t getbits(uint8_t n, BitReader* reader, HostLink* link)
+uint16_t getbits(uint8_t n, BitReaderState* reader, HostLink* link)
 {
-    BitStream stream(reader, link);
+    BitReader stream(reader, link);
     uint16_t value = static_cast<uint16_t>(stream.Get(n));
     stream.Store();
     return value;
 }
 
-__attribute__((noinline)) BitStream::State BitStream::RefillBytes(BitReader* reader, HostLink* link, State state)
+__attribute__((noinline)) BitReader::State BitReader::RefillBytes(BitReaderState* reader, HostLink* link, State state)
 {
     while (state.bitCount < 24) {
         uint32_t byte = 0;

@@ -20,15 +20,15 @@
 #include "decoder_state.h"
 
 // The reader's state is in `reader`; its packed bytes come through `link`.
-void init_getbits(BitReader* reader, HostLink* link);
+void init_getbits(BitReaderState* reader, HostLink* link);
 // Consumes n bits (any number).
-void fillbuf(uint8_t n, BitReader* reader, HostLink* link);
-uint16_t getbits(uint8_t n, BitReader* reader, HostLink* link);
+void fillbuf(uint8_t n, BitReaderState* reader, HostLink* link);
+uint16_t getbits(uint8_t n, BitReaderState* reader, HostLink* link);
 
 // The reader's state, held in locals by a decoding loop so that taking
-// bits neither calls a function nor goes through the BitReader until a
+// bits neither calls a function nor goes through the BitReaderState until a
 // run of packed bytes is used up.  Load() and Store() move it between the
-// locals and the BitReader (bitBuf: the top 16 bits of `bits`,
+// locals and the BitReaderState (bitBuf: the top 16 bits of `bits`,
 // bitBufLow the rest, bitCount, packedNext, zeroBytesTaken).
 //
 // `bits` holds the next bitCount bits of the stream from bit 31 down;
@@ -41,16 +41,16 @@ uint16_t getbits(uint8_t n, BitReader* reader, HostLink* link);
 // The budget is in bits consumed: with z zero bytes shifted in past the
 // packed data, 8z - bitCount bits beyond them have been consumed.
 // Peeking at the zero bits ahead is not consuming.
-struct BitStream {
+struct BitReader {
     uint32_t bits;
     uint32_t bitCount;
     const uint8_t* next;
     const uint8_t* end;
     uint32_t zeroBytes;
-    BitReader* reader;
+    BitReaderState* reader;
     HostLink* link;
 
-    BitStream(BitReader* owner, HostLink* source) : reader(owner), link(source) { Load(); }
+    BitReader(BitReaderState* owner, HostLink* source) : reader(owner), link(source) { Load(); }
 
     void Load()
     {
@@ -176,7 +176,7 @@ struct BitStream {
         const uint8_t* end;
         uint32_t zeroBytes;
     };
-    static State RefillBytes(BitReader* reader, HostLink* link, State state);
+    static State RefillBytes(BitReaderState* reader, HostLink* link, State state);
 };
 
 // Runs a reader that takes the stream by reference, such as a block-header
@@ -185,9 +185,9 @@ struct BitStream {
 // registers.  `part` is what the reader works on besides the stream (its
 // code tables, say).  What the reader returns.
 template <typename Part, typename Reader>
-inline __attribute__((always_inline)) bool ReadOnCopy(BitStream& bits, Part* part, Reader reader)
+inline __attribute__((always_inline)) bool ReadOnCopy(BitReader& bits, Part* part, Reader reader)
 {
-    BitStream copy = bits;
+    BitReader copy = bits;
     bool result = reader(copy, part);
     bits = copy;
     return result;

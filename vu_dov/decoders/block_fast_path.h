@@ -14,7 +14,7 @@
 // when the block's position code is not usable (its first match refuses
 // the member).
 template <uint32_t kMaxCodeBits>
-LOOP_INLINE uint32_t BlockFastBudget(const BitStream& bits, bool positionsUsable, uint16_t blockLeft)
+LOOP_INLINE uint32_t BlockFastBudget(const BitReader& bits, bool positionsUsable, uint16_t blockLeft)
 {
     if (!positionsUsable)
         return 0;
@@ -24,7 +24,7 @@ LOOP_INLINE uint32_t BlockFastBudget(const BitStream& bits, bool positionsUsable
 
 // After `codes` codes of the fast path: they leave the block, and the bit
 // reader settles its bits for the tested path.
-LOOP_INLINE void BlockFastTaken(BitStream& bits, uint16_t& blockLeft, uint32_t codes)
+LOOP_INLINE void BlockFastTaken(BitReader& bits, uint16_t& blockLeft, uint32_t codes)
 {
     blockLeft = static_cast<uint16_t>(blockLeft - codes);
     bits.Settle();

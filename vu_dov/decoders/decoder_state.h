@@ -25,7 +25,7 @@ enum {
 enum { kPackedReadFailed = 1, kPackedInputEnded = 2 };
 
 // The bit reader and the packed input it draws on.
-struct BitReader {
+struct BitReaderState {
     uint32_t packedLeft;       // packed bytes the member still has in the stream
     // The next bitCount bits of the packed stream from bit 15 of bitBuf
     // down through bitBufLow.
@@ -122,7 +122,7 @@ static_assert(kTreeNodes * sizeof(uint16_t) >= kPosTableEntries * sizeof(Positio
 // The decoders' parts of one record and the host link their packed bytes
 // come through: what the window loop hands a codes type.
 struct DecoderParts {
-    BitReader* bits;
+    BitReaderState* bits;
     HostLink* link;
     CodeTables* tables;
     AdaptiveModel* model;

@@ -34,7 +34,7 @@ public:
     {
     }
 
-    LOOP_INLINE uint32_t Read(BitStream& bits, const CodeTables* tables) const
+    LOOP_INLINE uint32_t Read(BitReader& bits, const CodeTables* tables) const
     {
         if (!usable_)
             return kCodeRefused;
@@ -51,7 +51,7 @@ public:
     // ahead and posTable holds the code: after a refill without a test, a
     // code found in the table (at most 8 bits) and its 6 plain bits are
     // there.
-    LOOP_INLINE uint32_t ReadWithinRun(BitStream& bits, const CodeTables* tables) const
+    LOOP_INLINE uint32_t ReadWithinRun(BitReader& bits, const CodeTables* tables) const
     {
         bits.RefillFromRun();
         const uint32_t entry = tables->posTable[bits.Peek(kPositionTableBits)];
@@ -73,7 +73,7 @@ public:
 private:
     // A position code longer than the table, then its plain bits;
     // kCodeRefused for a walk the table refuses.
-    LOOP_INLINE uint32_t LongCode(BitStream& bits, const CodeTables* tables) const
+    LOOP_INLINE uint32_t LongCode(BitReader& bits, const CodeTables* tables) const
     {
         const uint32_t u =
             ReadTableCode(bits, tables->posTable, kPositionTableBits, posCodes_, tables->posLen, tables);

@@ -30,7 +30,7 @@ static_assert(1 << kLh3CharTableBits <= static_cast<int>(kCharTableEntries) &&
 // Its codes start right after it, so a character table that no block of
 // this member built refuses the member here; positions are checked when
 // one is read.
-bool ReadBlockHeaderLh3(BitStream& bits, CodeTables* tables)
+bool ReadBlockHeaderLh3(BitReader& bits, CodeTables* tables)
 {
     tables->lblocksize = static_cast<uint16_t>(bits.Get(16));
     if (!read_tree_c(bits, tables))
@@ -52,7 +52,7 @@ bool ReadBlockHeaderLh3(BitStream& bits, CodeTables* tables)
 // 286 character/length lengths, each a flag bit and, after flag 1, 4 bits
 // v for length v + 1; or, when entries 0-2 all give length 1, a 9-bit code
 // that is the only one of the block.
-bool read_tree_c(BitStream& bits, CodeTables* tables)
+bool read_tree_c(BitReader& bits, CodeTables* tables)
 {
     for (uint16_t i = 0; i < kLh3CharCodes; ++i) {
         tables->charLen[i] = bits.Get(1) ? static_cast<uint8_t>(bits.Get(4) + 1) : 0;
@@ -66,7 +66,7 @@ bool read_tree_c(BitStream& bits, CodeTables* tables)
 
 // 128 position lengths of 4 bits each; or, when entries 0-2 are all 1, a
 // 7-bit position code that is the only one of the block.
-bool read_tree_p(BitStream& bits, CodeTables* tables)
+bool read_tree_p(BitReader& bits, CodeTables* tables)
 {
     for (uint16_t i = 0; i < kLh3PosCodes; ++i) {
         tables->posLen[i] = static_cast<uint8_t>(bits.Get(4));
@@ -77,7 +77,7 @@ bool read_tree_p(BitStream& bits, CodeTables* tables)
     return true;
 }
 
-void decode_start_st0(BitReader* reader, HostLink* link, CodeTables* tables)
+void decode_start_st0(BitReaderState* reader, HostLink* link, CodeTables* tables)
 {
     init_getbits(reader, link);
     tables->posCodeCount = kLh3PosCodes;

@@ -20,19 +20,19 @@ enum {
 };
 
 // Start of an -lh3- member: the reader primed, no block read yet.
-void decode_start_st0(BitReader* reader, HostLink* link, CodeTables* tables);
+void decode_start_st0(BitReaderState* reader, HostLink* link, CodeTables* tables);
 
 // Block header: size (into lblocksize), character lengths, position
 // lengths, and the tables built from them.  False when the member is
 // refused: a length set make_table refuses, a single code outside its
 // alphabet, or no character code built by this member.
-bool ReadBlockHeaderLh3(BitStream& bits, CodeTables* tables);
+bool ReadBlockHeaderLh3(BitReader& bits, CodeTables* tables);
 // The 286 character/length lengths of a block header, then charTable.
 // False when refused.
-bool read_tree_c(BitStream& bits, CodeTables* tables);
+bool read_tree_c(BitReader& bits, CodeTables* tables);
 // The 128 position lengths of a block header (a one-code form builds
 // posTable; otherwise no table is built here).  False when refused.
-bool read_tree_p(BitStream& bits, CodeTables* tables);
+bool read_tree_p(BitReader& bits, CodeTables* tables);
 
 // The -lh3- codes as the decoding loop reads them, the bit reader and the
 // block's count in locals; a block header is read on the same bit stream
@@ -118,7 +118,7 @@ private:
     }
 
     CodeTables* const tables_;
-    BitStream bits_;
+    BitReader bits_;
     uint16_t blockLeft_;
     Lh1Lh3Positions positions_;
 };

@@ -68,7 +68,7 @@ constexpr uint32_t kLengthRefused = 0xFF;
 // field, so a length can reach 20; above 16 it is refused.  The length,
 // or kLengthRefused (nothing consumed).
 
-uint32_t ReadFormALength(BitStream& bits)
+uint32_t ReadFormALength(BitReader& bits)
 {
     const uint32_t next = bits.Peek16();
     uint32_t len = next >> 13;
@@ -87,7 +87,7 @@ uint32_t ReadFormALength(BitStream& bits)
 // One code-length symbol, decoded with the length code in posTable.  A
 // longer code's tree is walked on bits 7 downwards of bitBuf, below the 8
 // bits of the table index; then the code's length is dropped.
-uint32_t DecodeLengthSymbol(BitStream& bits, const CodeTables* tables)
+uint32_t DecodeLengthSymbol(BitReader& bits, const CodeTables* tables)
 {
     const uint32_t next = bits.Peek16();
     uint16_t k = static_cast<uint16_t>(TableValue(tables->posTable[next >> 8]));
@@ -122,7 +122,7 @@ void BuildPositionSteps(CodeTables* tables)
 // Every block holds at least one character/length code, decoded right
 // after this header, so a character table that no build of this member
 // made refuses it here.
-bool ReadBlockPartsLh4(BitStream& bits, CodeTables* tables)
+bool ReadBlockPartsLh4(BitReader& bits, CodeTables* tables)
 {
     tables->blockCodesLeft = static_cast<uint16_t>(bits.Get(16));
     const uint8_t posCountBits = tables->posCodeCount > kLh5PosCodes ? kWidePosCountBits : kLh5PosCountBits;
@@ -135,12 +135,12 @@ bool ReadBlockPartsLh4(BitStream& bits, CodeTables* tables)
 
 }  // namespace
 
-bool ReadBlockHeaderLh4(BitStream& bits, CodeTables* tables)
+bool ReadBlockHeaderLh4(BitReader& bits, CodeTables* tables)
 {
     return NoteBlockHeader(ReadBlockPartsLh4(bits, tables), bits, tables);
 }
 
-void decode_start_st1(BitReader* reader, HostLink* link, CodeTables* tables, uint16_t dictBits)
+void decode_start_st1(BitReaderState* reader, HostLink* link, CodeTables* tables, uint16_t dictBits)
 {
     init_getbits(reader, link);
     tables->blockCodesLeft = 0;
@@ -151,7 +151,7 @@ void decode_start_st1(BitReader* reader, HostLink* link, CodeTables* tables, uin
 // of zero lengths after the length at index zeroRunAt - 1 when zeroRunAt is
 // not -1.  Only the first symbolCount lengths take part in the code; a
 // count above it still has all its lengths read (posLen holds them all).
-bool read_pt_len(BitStream& bits, int16_t symbolCount, uint8_t countBits, int16_t zeroRunAt, CodeTables* tables)
+bool read_pt_len(BitReader& bits, int16_t symbolCount, uint8_t countBits, int16_t zeroRunAt, CodeTables* tables)
 {
     uint16_t n = static_cast<uint16_t>(bits.Get(countBits));
     if (n == 0) {
@@ -179,7 +179,7 @@ bool read_pt_len(BitStream& bits, int16_t symbolCount, uint8_t countBits, int16_
 
 // Form B: count n (9 bits), then code-length symbols for charLen until n
 // lengths are set; a zero run may carry the index past n, not past 510.
-bool read_c_len(BitStream& bits, CodeTables* tables)
+bool read_c_len(BitReader& bits, CodeTables* tables)
 {
     uint16_t n = static_cast<uint16_t>(bits.Get(kCharCountBits));
     if (n == 0) {

@@ -21,20 +21,20 @@ enum {
 // Start of a member: the reader primed, no block read yet, and the size of
 // the position code from dictBits (14 up to 8192-byte windows, else
 // dictBits + 1).
-void decode_start_st1(BitReader* reader, HostLink* link, CodeTables* tables, uint16_t dictBits);
+void decode_start_st1(BitReaderState* reader, HostLink* link, CodeTables* tables, uint16_t dictBits);
 
 // Block header: size (into blockCodesLeft), code-length code, character
 // lengths, position code.  False when the member is refused.
-bool ReadBlockHeaderLh4(BitStream& bits, CodeTables* tables);
+bool ReadBlockHeaderLh4(BitReader& bits, CodeTables* tables);
 
 // Form A into posLen/posTable: the code-length code (19, 5, 3) or the
 // position code (posCodeCount, 4 or 5, -1 for no zero run).  False when
 // refused.
-bool read_pt_len(BitStream& bits, int16_t symbolCount, uint8_t countBits, int16_t zeroRunAt, CodeTables* tables);
+bool read_pt_len(BitReader& bits, int16_t symbolCount, uint8_t countBits, int16_t zeroRunAt, CodeTables* tables);
 
 // Form B into charLen/charTable: the 510 character/length code lengths,
 // coded with the code-length code in posTable.  False when refused.
-bool read_c_len(BitStream& bits, CodeTables* tables);
+bool read_c_len(BitReader& bits, CodeTables* tables);
 
 // The codes of a member's blocks as the decoding loop reads them, the bit
 // reader and the block's count in locals; a block header is read on the
@@ -178,7 +178,7 @@ private:
     }
 
     CodeTables* const tables_;
-    BitStream bits_;
+    BitReader bits_;
     uint16_t blockLeft_;
     const uint16_t* const charTable_;
     const uint8_t* const charLen_;

@@ -21,7 +21,7 @@ enum {
 
 // The initial window: 18 zero bytes, a run of 13 bytes for every value,
 // the values ascending, then descending, 128 zeros and spaces to the end.
-void decode_start_lz5(BitReader* reader, const HostLink* link, LarcState* larc, uint8_t* window)
+void decode_start_lz5(BitReaderState* reader, const HostLink* link, LarcState* larc, uint8_t* window)
 {
     uint8_t* w = window;
     larc->lzFlagByte = 0;

@@ -19,7 +19,7 @@
 
 // Start of an -lz5- member: the initial pattern in the 4096 bytes of
 // `window`, no flag byte read yet.
-void decode_start_lz5(BitReader* reader, const HostLink* link, LarcState* larc, uint8_t* window);
+void decode_start_lz5(BitReaderState* reader, const HostLink* link, LarcState* larc, uint8_t* window);
 
 // The codes as the decoding loop reads them, the flag byte and the match
 // position in locals.  The flag bits still to be used sit below a marker
@@ -109,7 +109,7 @@ private:
         return fetched != 0;
     }
 
-    BitReader* const reader_;
+    BitReaderState* const reader_;
     HostLink* const link_;
     LarcState* const larc_;
     const uint8_t* next_;

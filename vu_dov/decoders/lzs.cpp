@@ -1,6 +1,6 @@
 #include "lzs.h"
 
-void decode_start_lzs(BitReader* reader, HostLink* link)
+void decode_start_lzs(BitReaderState* reader, HostLink* link)
 {
     init_getbits(reader, link);
 }

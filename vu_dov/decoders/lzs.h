@@ -17,7 +17,7 @@
 #include "code_readers.h"
 
 // Start of an -lzs- member: the reader primed.
-void decode_start_lzs(BitReader* reader, HostLink* link);
+void decode_start_lzs(BitReaderState* reader, HostLink* link);
 
 // The codes as the decoding loop reads them, the bit reader in locals.
 class LzsCodes {
@@ -84,7 +84,7 @@ private:
     }
 
     LarcState* const larc_;
-    BitStream bits_;
+    BitReader bits_;
     uint32_t matchPos_;
 };
 

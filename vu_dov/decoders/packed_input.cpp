@@ -2,13 +2,13 @@
 
 static_assert(kIoBufferSize >= kPackedRunBytes, "a run of packed bytes fits in the I/O buffer");
 
-void StartPackedInput(BitReader* reader, const HostLink* link)
+void StartPackedInput(BitReaderState* reader, const HostLink* link)
 {
     reader->packedNext = link->ioBuffer;
     reader->packedEnd = link->ioBuffer;
 }
 
-uint32_t FetchPackedBytes(BitReader* reader, HostLink* link)
+uint32_t FetchPackedBytes(BitReaderState* reader, HostLink* link)
 {
     const uint32_t want = reader->packedLeft < kPackedRunBytes ? reader->packedLeft : kPackedRunBytes;
     uint8_t* const buffer = link->ioBuffer;

@@ -14,7 +14,7 @@ constexpr uint32_t kPackedRunBytes = 8192;
 
 // No packed bytes fetched yet: packedNext and packedEnd at the buffer's
 // start.  Called when a member's reader starts.
-void StartPackedInput(BitReader* reader, const HostLink* link);
+void StartPackedInput(BitReaderState* reader, const HostLink* link);
 
 // Fetches the next min(8192, packedLeft) packed bytes from the link's
 // input into its I/O buffer and sets packedNext/packedEnd around them; their count, 0 once the
@@ -23,6 +23,6 @@ void StartPackedInput(BitReader* reader, const HostLink* link);
 // ends the packed data after the bytes delivered before it: the host is
 // not asked again, and readFault is set.  Whether the member is then cut
 // is for the decoder to tell, by whether a code needed what did not come.
-uint32_t FetchPackedBytes(BitReader* reader, HostLink* link);
+uint32_t FetchPackedBytes(BitReaderState* reader, HostLink* link);
 
 #endif

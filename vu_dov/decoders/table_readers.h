@@ -12,7 +12,7 @@
 // The outcome `read` of a block header: a header refused before the
 // packed data ran out sets tableRefused (one cut short is the end of the
 // data, not a refusal).  `read` itself.
-static inline bool NoteBlockHeader(bool read, const BitStream& bits, CodeTables* tables)
+static inline bool NoteBlockHeader(bool read, const BitReader& bits, CodeTables* tables)
 {
     if (!read && !bits.PastEnd())
         tables->tableRefused = 1;
@@ -37,7 +37,7 @@ static inline uint16_t WalkTree(const CodeTables* tables, uint16_t node, uint16_
 // A code of codeBits found in a table entry and the extraBits plain bits
 // after it, both within the 16 bits ahead (codeBits + extraBits <= 16):
 // consumed in one drop; the plain bits as a number.
-static inline __attribute__((always_inline)) uint32_t TakeCodeAndBits(BitStream& bits, uint32_t codeBits,
+static inline __attribute__((always_inline)) uint32_t TakeCodeAndBits(BitReader& bits, uint32_t codeBits,
                                                                         uint32_t extraBits)
 {
     uint32_t low = ((bits.Peek16() << codeBits) & 0xFFFFu) >> (16 - extraBits);
@@ -50,7 +50,7 @@ static inline __attribute__((always_inline)) uint32_t TakeCodeAndBits(BitStream&
 // value at or above `readyBelow` (a node, or a symbol that needs more
 // bits after it) is kCodeNotReady, nothing consumed.
 static inline __attribute__((always_inline)) uint32_t
-ReadTableHit(BitStream& bits, const uint16_t* table, uint32_t tableBits, uint32_t readyBelow)
+ReadTableHit(BitReader& bits, const uint16_t* table, uint32_t tableBits, uint32_t readyBelow)
 {
     const uint32_t entry = table[bits.Peek(tableBits)];
     const uint32_t k = TableValue(entry);
@@ -74,7 +74,7 @@ ReadTableHit(BitStream& bits, const uint16_t* table, uint32_t tableBits, uint32_
 // (kCodeRefused), its table bits consumed.  So a code takes at most 16
 // bits, whatever the table.
 static inline __attribute__((always_inline)) uint32_t
-ReadTableCode(BitStream& bits, const uint16_t* table, uint32_t tableBits, uint32_t symbolCount,
+ReadTableCode(BitReader& bits, const uint16_t* table, uint32_t tableBits, uint32_t symbolCount,
                 const uint8_t* lengths, const CodeTables* tables)
 {
     const uint32_t entry = table[bits.Peek(tableBits)];

@@ -30,12 +30,12 @@ enum { kSpace = 0x20 };
 
 }  // namespace
 
-void set_dicbit(MemberWindow* member, const LzhHeader* hdr)
+void SetDictBits(MemberWindow* member, const LzhHeader* hdr)
 {
     member->dictBits = MethodWindowBits(hdr->methodIndex, member->dictBits);
 }
 
-void decode_start(const ExtractParts& x)
+void StartMethod(const ExtractParts& x)
 {
     const uint16_t index = x.hdr->methodIndex;
     if (index < kMethodCount && kMethodTable[index].start != nullptr)
@@ -52,10 +52,10 @@ void decode_start(const ExtractParts& x)
 // and no progress call).  A failed read ahead of the last code the
 // member needs changes nothing: the bytes are whole, and the CRC-16
 // tells whether they are right.
-void decode(const ExtractParts& x)
+void DecodeCompressed(const ExtractParts& x)
 {
     MemberWindow* const member = x.member;
-    set_dicbit(member, x.hdr);
+    SetDictBits(member, x.hdr);
     if (!LockWindow(member, member->dictBits)) {
         RecordFault(member, kFaultWindowAllocation);
         return;
@@ -67,7 +67,7 @@ void decode(const ExtractParts& x)
     x.decoder.bits->readFault = 0;
     x.decoder.tables->tableRefused = 0;
     ResetTableCodes(x.decoder.tables);
-    decode_start(x);
+    StartMethod(x);
 
     member->decodedCount = 0;
     member->windowPos = 0;

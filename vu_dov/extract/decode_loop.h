@@ -9,12 +9,12 @@
 // Decodes the member in hdr (a compressed method) from the input's
 // position into the link's output stream; the outcome is the member's
 // fault.
-void decode(const ExtractParts& x);
+void DecodeCompressed(const ExtractParts& x);
 
 // dictBits from the method's window; an index without a window leaves it.
-void set_dicbit(MemberWindow* member, const LzhHeader* hdr);
+void SetDictBits(MemberWindow* member, const LzhHeader* hdr);
 // Runs the method's start routine; an index without one records the
 // member's fault.
-void decode_start(const ExtractParts& x);
+void StartMethod(const ExtractParts& x);
 
 #endif

@@ -43,7 +43,7 @@ uint32_t ListedHeaderOffset(uint32_t row, const ListingState* listing)
 
 }  // namespace
 
-int32_t read_init(uint32_t headerOffset, uint16_t chunkSize, HostLink* link, MemberWindow* member)
+int32_t SeekMemberHeader(uint32_t headerOffset, uint16_t chunkSize, HostLink* link, MemberWindow* member)
 {
     member->chunkSize = chunkSize;
     if (headerOffset == link->curPos)
@@ -71,7 +71,7 @@ int32_t ExtractFile(const ExtractParts& x)
     if (kMethodTable[method].stored)
         CopyStored(x);
     else
-        decode(x);
+        DecodeCompressed(x);
     // Bytes that came out whole are the member's only if they match the
     // CRC-16 its header carries.
     if (x.member->fault == kFaultNone && x.hdr->hasDataCrc != 0 && x.member->outputCrc != x.hdr->dataCrc)
@@ -88,7 +88,7 @@ ListedExtraction ExtractListedMember(const ExtractParts& x, uint32_t row)
         RecordFault(x.member, kFaultNotListed);
         return kMemberNotReached;
     }
-    if (read_init(headerOffset, kMaxChunkSize, x.link, x.member) != 0)
+    if (SeekMemberHeader(headerOffset, kMaxChunkSize, x.link, x.member) != 0)
         return kMemberNotReached;
     return ExtractFile(x) != 0 ? kMemberFailed : kMemberExtracted;
 }

@@ -21,7 +21,7 @@ enum ListedExtraction {
 // Positions `input` at a member header (no seek when curPos is already
 // there) and sets the chunk size of the stored copy (at most 8192, the
 // I/O buffer).  0, or 1 when the seek failed.
-int32_t read_init(uint32_t headerOffset, uint16_t chunkSize, HostLink* link, MemberWindow* member);
+int32_t SeekMemberHeader(uint32_t headerOffset, uint16_t chunkSize, HostLink* link, MemberWindow* member);
 
 // Reads the member header at the input's position and extracts the member
 // into the link's output stream.  0 when the member came out whole and,

@@ -5,7 +5,7 @@
 
 #include "member_output.h"
 
-uint16_t read_uncomp(uint16_t count, HostLink* link, BitReader* bits, MemberWindow* member)
+uint16_t ReadStoredBytes(uint16_t count, HostLink* link, BitReaderState* bits, MemberWindow* member)
 {
     // Past the member's packed bytes a read delivers nothing, as at the end
     // of the stream.
@@ -40,7 +40,7 @@ void CopyStored(const ExtractParts& x)
     x.decoder.bits->packedLeft = PackedDataSize(x.hdr);
 
     while (remaining >= member->chunkSize) {
-        uint16_t n = read_uncomp(member->chunkSize, x.link, x.decoder.bits, member);
+        uint16_t n = ReadStoredBytes(member->chunkSize, x.link, x.decoder.bits, member);
         member->pendingCount = n;
         WritePendingOutput(x.link, member);
         // A fault with bytes in hand ends the copy at once; a read that
@@ -60,7 +60,7 @@ void CopyStored(const ExtractParts& x)
     // failed read), and the loop goes on to here only when it delivered
     // none: a fault here means the input is exhausted, so no tail is read.
     if (!stopped && member->fault == kFaultNone && remaining != 0 && remaining <= member->chunkSize) {
-        uint16_t n = read_uncomp(static_cast<uint16_t>(remaining), x.link, x.decoder.bits, member);
+        uint16_t n = ReadStoredBytes(static_cast<uint16_t>(remaining), x.link, x.decoder.bits, member);
         member->pendingCount = n;
         WritePendingOutput(x.link, member);
         remaining -= n;

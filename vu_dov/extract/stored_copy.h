@@ -12,7 +12,7 @@
 // Reads up to `count` bytes of the member's packed data (packedLeft of
 // `bits` counts them down) into the I/O buffer; the bytes delivered.
 // Fewer than `count` record why: a failed read, or the member cut.
-uint16_t read_uncomp(uint16_t count, HostLink* link, BitReader* bits, MemberWindow* member);
+uint16_t ReadStoredBytes(uint16_t count, HostLink* link, BitReaderState* bits, MemberWindow* member);
 
 // Writes the pendingCount bytes of the I/O buffer to the link's output.
 void WritePendingOutput(const HostLink* link, MemberWindow* member);

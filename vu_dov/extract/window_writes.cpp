@@ -42,7 +42,7 @@ bool FlushWindow(const ExtractParts& x, uint32_t* written)
     return true;
 }
 
-void RecordRefusal(MemberWindow* member, const BitReader* bits, const CodeTables* tables, bool pastEnd)
+void RecordRefusal(MemberWindow* member, const BitReaderState* bits, const CodeTables* tables, bool pastEnd)
 {
     if (pastEnd && bits->readFault == kPackedReadFailed)
         RecordFault(member, kFaultReadFault);

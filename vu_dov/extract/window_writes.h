@@ -24,6 +24,6 @@ bool CopyMatchSlowly(const ExtractParts& x, uint32_t* pos, uint32_t distance, ui
 // Records in `member` why the codes were refused: bits past the packed
 // data (or past a failed read), a refused block table, or else a refused
 // code.
-void RecordRefusal(MemberWindow* member, const BitReader* bits, const CodeTables* tables, bool pastEnd);
+void RecordRefusal(MemberWindow* member, const BitReaderState* bits, const CodeTables* tables, bool pastEnd);
 
 #endif

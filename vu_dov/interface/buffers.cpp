@@ -25,7 +25,7 @@ constexpr uint32_t kDecoderBufferBytes[kDecoderBufferCount] = {
     kPosTableEntries * 2,         // posTable
 };
 
-void ReleaseAll(LzhInstance* inst)
+void ReleaseAll(VwInstance* inst)
 {
     free(inst->listing.locTable);
     free(inst->link.ioBufferHandle);
@@ -40,7 +40,7 @@ void ReleaseAll(LzhInstance* inst)
 
 }  // namespace
 
-int32_t AllocBuffers(LzhInstance* inst)
+int32_t AllocBuffers(VwInstance* inst)
 {
     inst->listing.rowCount = 0;
     inst->listing.locFilled = 0;
@@ -70,13 +70,13 @@ int32_t AllocBuffers(LzhInstance* inst)
     return 0;
 }
 
-void LockBuffers(LzhInstance* inst)
+void LockBuffers(VwInstance* inst)
 {
     inst->link.ioBuffer = static_cast<uint8_t*>(inst->link.ioBufferHandle);
-    LockBuffersDecomp(inst);
+    LockDecoderBuffers(inst);
 }
 
-void LockBuffersDecomp(LzhInstance* inst)
+void LockDecoderBuffers(VwInstance* inst)
 {
     void** h = inst->storage.decoderHandle;
 #define VW_LOCK_POINTER(field, type, buffer) inst->field = static_cast<type*>(h[buffer]);
@@ -84,13 +84,13 @@ void LockBuffersDecomp(LzhInstance* inst)
 #undef VW_LOCK_POINTER
 }
 
-void UnLockBuffers(LzhInstance* inst)
+void UnlockBuffers(VwInstance* inst)
 {
     inst->link.ioBuffer = nullptr;
-    UnLockBuffersDecomp(inst);
+    UnlockDecoderBuffers(inst);
 }
 
-void UnLockBuffersDecomp(LzhInstance* inst)
+void UnlockDecoderBuffers(VwInstance* inst)
 {
 #define VW_UNLOCK_POINTER(field, type, buffer) inst->field = nullptr;
     VW_DECODER_WORKING_POINTERS(VW_UNLOCK_POINTER)
@@ -100,8 +100,8 @@ void UnLockBuffersDecomp(LzhInstance* inst)
     inst->member.windowRoomEnd = nullptr;
 }
 
-VW_EXPORT void VwStreamClose(VwStream* /*stream*/, LzhInstance* inst)
+VW_EXPORT void VwStreamClose(VwStream* /*stream*/, VwInstance* inst)
 {
-    UnLockBuffers(inst);
+    UnlockBuffers(inst);
     ReleaseAll(inst);
 }

@@ -33,7 +33,7 @@
 // True when neither the I/O buffer, nor a decoding buffer of the windows
 // (which the extraction locks), nor any decoder buffer is reachable
 // through the record's working pointers.
-inline bool BuffersUnlocked(const LzhInstance* inst)
+inline bool BuffersUnlocked(const VwInstance* inst)
 {
 #define VW_POINTER_IS_NULL(field, type, buffer) &&inst->field == nullptr
     return inst->link.ioBuffer == nullptr && inst->member.window == nullptr
@@ -45,11 +45,11 @@ inline bool BuffersUnlocked(const LzhInstance* inst)
 // every handle is null.  The decoding buffers of the windows are allocated
 // by the extraction, at the first member of each window class
 // (extract/window_storage.h), and released here at close.
-int32_t AllocBuffers(LzhInstance* inst);
+int32_t AllocBuffers(VwInstance* inst);
 
-void LockBuffers(LzhInstance* inst);
-void LockBuffersDecomp(LzhInstance* inst);
-void UnLockBuffers(LzhInstance* inst);
-void UnLockBuffersDecomp(LzhInstance* inst);
+void LockBuffers(VwInstance* inst);
+void LockDecoderBuffers(VwInstance* inst);
+void UnlockBuffers(VwInstance* inst);
+void UnlockDecoderBuffers(VwInstance* inst);
 
 #endif

@@ -145,9 +145,9 @@ VW_EXPORT uint32_t VwGetInfo(void* dest, uint32_t queryType)
 // any outcome of an open, and with the silent default in every output
 // routine slot, so that a host that installs its routines without
 // VwLocalUp first finds no empty slot behind the ones it did not install.
-VW_EXPORT LzhInstance* VwAllocProc(void)
+VW_EXPORT VwInstance* VwAllocProc(void)
 {
-    LzhInstance* inst = static_cast<LzhInstance*>(malloc(sizeof(LzhInstance)));
+    VwInstance* inst = static_cast<VwInstance*>(malloc(sizeof(VwInstance)));
     if (inst != nullptr) {
         memset(inst, 0, sizeof *inst);
         ResetOutputRoutines(&inst->link);
@@ -155,18 +155,18 @@ VW_EXPORT LzhInstance* VwAllocProc(void)
     return inst;
 }
 
-VW_EXPORT void VwFreeProc(LzhInstance* inst)
+VW_EXPORT void VwFreeProc(VwInstance* inst)
 {
     free(inst);
 }
 
-VW_EXPORT void VwLocalUp(uint32_t value, uint32_t* dest, LzhInstance* inst)
+VW_EXPORT void VwLocalUp(uint32_t value, uint32_t* dest, VwInstance* inst)
 {
     *dest = value;
     ResetOutputRoutines(&inst->link);
 }
 
-VW_EXPORT void VwSetSoRtn(uint32_t id, void* routine, LzhInstance* inst)
+VW_EXPORT void VwSetSoRtn(uint32_t id, void* routine, VwInstance* inst)
 {
     InstallOutputRoutine(&inst->link, id, routine);
 }
@@ -176,19 +176,19 @@ VW_EXPORT void VwLocalDown(uint32_t value, uint32_t* dest)
     *dest = value;
 }
 
-VW_EXPORT void VwSetUser(uint32_t word1, uint32_t word2, LzhInstance* inst)
+VW_EXPORT void VwSetUser(uint32_t word1, uint32_t word2, VwInstance* inst)
 {
     inst->link.userWord1 = word1;
     inst->link.userWord2 = word2;
 }
 
-VW_EXPORT void VwGetData(uint8_t* save, LzhInstance* inst)
+VW_EXPORT void VwGetData(uint8_t* save, VwInstance* inst)
 {
     PutU32(save, inst->listing.resumePos);
     PutU16(save + 4, inst->listing.rowCount);
 }
 
-VW_EXPORT void VwSetData(const uint8_t* save, LzhInstance* inst)
+VW_EXPORT void VwSetData(const uint8_t* save, VwInstance* inst)
 {
     inst->listing.resumePos = static_cast<uint32_t>(save[0]) | static_cast<uint32_t>(save[1]) << 8 |
                       static_cast<uint32_t>(save[2]) << 16 | static_cast<uint32_t>(save[3]) << 24;
@@ -204,7 +204,7 @@ VW_EXPORT void VwSetSectionDataFunc(void) {}
 // -- the catalogue: open, section, listing ---------------------------------
 
 VW_EXPORT int32_t VwStreamOpen(VwStream* input, uint32_t filterId, const char* /*fileName*/,
-                               VwOpenInfo* openInfo, LzhInstance* inst)
+                               VwOpenInfo* openInfo, VwInstance* inst)
 {
     BeginOpen(&inst->link, input);
     const uint16_t filter = static_cast<uint16_t>(filterId);
@@ -228,11 +228,11 @@ VW_EXPORT int32_t VwStreamOpen(VwStream* input, uint32_t filterId, const char* /
         return ZE_OPEN_BAD_FILTER;
     }
     FinishOpen(&inst->link, &inst->listing, openInfo, filter);
-    UnLockBuffers(inst);
+    UnlockBuffers(inst);
     return ZE_OPEN_OK;
 }
 
-VW_EXPORT int32_t VwStreamSection(VwStream* /*stream*/, LzhInstance* inst)
+VW_EXPORT int32_t VwStreamSection(VwStream* /*stream*/, VwInstance* inst)
 {
     DescribeSection(&inst->link);
     return 0;
@@ -240,11 +240,11 @@ VW_EXPORT int32_t VwStreamSection(VwStream* /*stream*/, LzhInstance* inst)
 
 // The rows are walked with the buffers locked; the call that ends the walk
 // (the end of the section, or RtnAbort) is made after they are unlocked.
-VW_EXPORT int32_t VwStreamRead(VwStream* stream, LzhInstance* inst)
+VW_EXPORT int32_t VwStreamRead(VwStream* stream, VwInstance* inst)
 {
     LockBuffers(inst);
     ListingOutcome outcome = ReadRows(stream, &inst->link, &inst->listing, &inst->hdr);
-    UnLockBuffers(inst);
+    UnlockBuffers(inst);
     return EndRows(&inst->link, outcome);
 }
 
@@ -255,7 +255,7 @@ VW_EXPORT int32_t VwStreamRead(VwStream* stream, LzhInstance* inst)
 // extraction and unlocked before any host routine is called after it.
 VW_EXPORT uint32_t VwDoSpecial(VwStream* input, const VwExtractRequest* request, ProgressFn progress,
                                uint32_t progressUser, uint16_t* result, uint32_t /*unused*/,
-                               LzhInstance* inst)
+                               VwInstance* inst)
 {
     if (request == nullptr)
         return SoCall1(&inst->link, ZE_RTN_ABORT, 0);
@@ -269,10 +269,10 @@ VW_EXPORT uint32_t VwDoSpecial(VwStream* input, const VwExtractRequest* request,
     const ListedExtraction outcome = ExtractListedMember(ExtractPartsOf(inst), request->memberIndex);
     if (outcome == kMemberNotReached) {
         *result = ZE_EXTRACT_FAILED;
-        UnLockBuffers(inst);
+        UnlockBuffers(inst);
         return SoCall1(&inst->link, ZE_RTN_ABORT, 0);
     }
     *result = outcome == kMemberFailed ? ZE_EXTRACT_FAILED : ZE_EXTRACT_OK;
-    UnLockBuffers(inst);
+    UnlockBuffers(inst);
     return 0;
 }

@@ -15,7 +15,6 @@
 // The instance record is the host header's opaque VwInstance: the host
 // holds pointers to it and never looks inside; interface/instance.h
 // defines it.
-typedef VwInstance LzhInstance;
 
 // The host's records, as the filter reads and writes them: every word the
 // host relies on stays where the host header puts it.
@@ -31,15 +30,15 @@ static_assert(sizeof(void*) == 4, "every pointer travels as one 32-bit word");
 VW_EXPORT void** VwGetRtns(void** table, uint32_t hostVersion);
 // Writes the answer to a query type: 1 when the type is known, else 0.
 VW_EXPORT uint32_t VwGetInfo(void* dest, uint32_t type);
-VW_EXPORT LzhInstance* VwAllocProc(void);
-VW_EXPORT void VwFreeProc(LzhInstance* inst);
+VW_EXPORT VwInstance* VwAllocProc(void);
+VW_EXPORT void VwFreeProc(VwInstance* inst);
 // Stores `value` through `dest`; Up also resets every output routine to SODummy.
-VW_EXPORT void VwLocalUp(uint32_t value, uint32_t* dest, LzhInstance* inst);
+VW_EXPORT void VwLocalUp(uint32_t value, uint32_t* dest, VwInstance* inst);
 VW_EXPORT void VwLocalDown(uint32_t value, uint32_t* dest);
-VW_EXPORT void VwSetUser(uint32_t word1, uint32_t word2, LzhInstance* inst);
+VW_EXPORT void VwSetUser(uint32_t word1, uint32_t word2, VwInstance* inst);
 // The listing position to and from the 6-byte save record.
-VW_EXPORT void VwGetData(uint8_t* save, LzhInstance* inst);
-VW_EXPORT void VwSetData(const uint8_t* save, LzhInstance* inst);
+VW_EXPORT void VwGetData(uint8_t* save, VwInstance* inst);
+VW_EXPORT void VwSetData(const uint8_t* save, VwInstance* inst);
 // Do nothing in this filter; Tell and Seek answer 0.
 VW_EXPORT uint32_t VwStreamTell(void);
 VW_EXPORT uint32_t VwStreamSeek(void);
@@ -47,22 +46,22 @@ VW_EXPORT void VwStreamReadRecord(void);
 VW_EXPORT void VwGetSectionDataFunc(void);
 VW_EXPORT void VwSetSectionDataFunc(void);
 // Installs output routine `id` (1-118; null installs SODummy).
-VW_EXPORT void VwSetSoRtn(uint32_t id, void* routine, LzhInstance* inst);
+VW_EXPORT void VwSetSoRtn(uint32_t id, void* routine, VwInstance* inst);
 
 // 0, or -2 (no header in a self-extracting file), -6 (no memory), -7
 // (not a filter id of this filter).
 VW_EXPORT int32_t VwStreamOpen(VwStream* input, uint32_t filterId, const char* fileName,
-                               VwOpenInfo* openInfo, LzhInstance* inst);
+                               VwOpenInfo* openInfo, VwInstance* inst);
 // Describes the section through the output routines; always 0.
-VW_EXPORT int32_t VwStreamSection(VwStream* stream, LzhInstance* inst);
+VW_EXPORT int32_t VwStreamSection(VwStream* stream, VwInstance* inst);
 // 0 at a row break or the end of the section, 1 after a failure.
-VW_EXPORT int32_t VwStreamRead(VwStream* stream, LzhInstance* inst);
-VW_EXPORT void VwStreamClose(VwStream* stream, LzhInstance* inst);
+VW_EXPORT int32_t VwStreamRead(VwStream* stream, VwInstance* inst);
+VW_EXPORT void VwStreamClose(VwStream* stream, VwInstance* inst);
 // The outcome is the result word; returns 0, or RtnAbort's answer when
 // there is no request or its row cannot be reached.
 VW_EXPORT uint32_t VwDoSpecial(VwStream* input, const VwExtractRequest* request, ProgressFn progress,
                                uint32_t progressUser, uint16_t* result, uint32_t unused,
-                               LzhInstance* inst);
+                               VwInstance* inst);
 
 // Every entry point has the type under which the host calls it from the
 // routine table (the table itself holds untyped pointers).

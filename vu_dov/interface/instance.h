@@ -51,7 +51,7 @@ struct VwInstance {
     HostLink link;
     LzhHeader hdr;
     MemberWindow member;
-    BitReader bits;
+    BitReaderState bits;
     CodeTables tables;
     AdaptiveModel model;
     LarcState larc;

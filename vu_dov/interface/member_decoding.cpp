@@ -5,17 +5,17 @@
 #include "../extract/window_writes.h"
 #include "record_parts.h"
 
-void DecodeMember(LzhInstance* inst)
+void DecodeMember(VwInstance* inst)
 {
-    decode(ExtractPartsOf(inst));
+    DecodeCompressed(ExtractPartsOf(inst));
 }
 
-void RecordMemberRefusal(LzhInstance* inst, bool pastEnd)
+void RecordMemberRefusal(VwInstance* inst, bool pastEnd)
 {
     RecordRefusal(&inst->member, &inst->bits, &inst->tables, pastEnd);
 }
 
-bool ReportMemberProgress(LzhInstance* inst, uint32_t done)
+bool ReportMemberProgress(VwInstance* inst, uint32_t done)
 {
     return ReportProgress(&inst->link, &inst->hdr, done);
 }

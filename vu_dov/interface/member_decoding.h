@@ -11,14 +11,14 @@
 // Runs the member in hdr (a compressed method) from the input's position
 // through its method's window loop into the link's output; the outcome is
 // the member's fault.  The buffers are locked.
-void DecodeMember(LzhInstance* inst);
+void DecodeMember(VwInstance* inst);
 
 // Records in the member why a codes type refused its codes, as the window
 // loop does (pastEnd: the codes read ran past the packed data).
-void RecordMemberRefusal(LzhInstance* inst, bool pastEnd);
+void RecordMemberRefusal(VwInstance* inst, bool pastEnd);
 
 // The progress call of a member that has `done` bytes out: the percent of
 // its original size; true when the host asks to stop.
-bool ReportMemberProgress(LzhInstance* inst, uint32_t done);
+bool ReportMemberProgress(VwInstance* inst, uint32_t done);
 
 #endif

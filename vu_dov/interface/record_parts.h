@@ -8,12 +8,12 @@
 #include "../extract/extract_parts.h"
 #include "instance.h"
 
-inline DecoderParts DecoderPartsOf(LzhInstance* inst)
+inline DecoderParts DecoderPartsOf(VwInstance* inst)
 {
     return DecoderParts{&inst->bits, &inst->link, &inst->tables, &inst->model, &inst->larc};
 }
 
-inline ExtractParts ExtractPartsOf(LzhInstance* inst)
+inline ExtractParts ExtractPartsOf(VwInstance* inst)
 {
     return ExtractParts{&inst->link, &inst->listing, &inst->hdr, &inst->member, DecoderPartsOf(inst)};
 }
