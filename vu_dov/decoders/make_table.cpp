@@ -84,6 +84,28 @@ bool PlaceLongCode(uint16_t code, int len, uint16_t symbol, int16_t tableBits, u
     return true;
 }
 
+// Writes `entry` into the `count` table entries from `at`: the entries a
+// code of L <= T bits owns, 2^(T-L) of them from a multiple of that count,
+// or a whole table.  Above one entry they thus come in whole pairs, and
+// above two in whole fours, which are written two and four at a time: with
+// blocks a few thousand codes long, a block's tables are rebuilt every few
+// dozen KB of output, and most of a build went into these stores.
+void FillEntries(uint16_t* at, uint32_t count, uint16_t entry)
+{
+    if (count == 1) {
+        *at = entry;
+        return;
+    }
+    const uint32_t pair = entry * 0x10001u;
+    if (count == 2) {
+        memcpy(at, &pair, sizeof pair);
+        return;
+    }
+    const uint64_t four = pair * 0x100000001ull;
+    for (uint16_t* const end = at + count; at != end; at += 4)
+        memcpy(at, &four, sizeof four);
+}
+
 // The symbol count of the code that a build of this member last wrote into
 // `table`, one of the two of `tables`; 0 when none did.
 uint16_t CodeHeldIn(const uint16_t* table, const CodeTables* tables)
@@ -146,8 +168,9 @@ TableBuild make_table(int16_t symbolCount, const uint8_t* lengths, int16_t table
     // there yet.  When the short codes cover the table, next(T + 1) has
     // wrapped to 0 and nothing is cleared.
     const uint32_t tableSize = 1u << tableBits;
-    for (uint32_t i = static_cast<uint32_t>(next[tableBits + 1] >> shift); i != 0 && i < tableSize; ++i)
-        table[i] = 0;
+    const uint32_t firstLong = static_cast<uint32_t>(next[tableBits + 1] >> shift);
+    if (firstLong != 0 && firstLong < tableSize)
+        memset(table + firstLong, 0, (tableSize - firstLong) * sizeof table[0]);
 
     int32_t nextNode = symbolCount;
     for (int s = 0; s < symbolCount; ++s) {
@@ -157,8 +180,7 @@ TableBuild make_table(int16_t symbolCount, const uint8_t* lengths, int16_t table
         uint32_t end = static_cast<uint32_t>(next[len]) + weight[len];
         if (len <= tableBits) {
             const uint16_t entry = TableEntry(static_cast<uint32_t>(s), static_cast<uint32_t>(len));
-            for (uint32_t i = next[len]; i < end; ++i)
-                table[i] = entry;
+            FillEntries(&table[next[len]], weight[len], entry);
         } else if (!PlaceLongCode(next[len], len, static_cast<uint16_t>(s), tableBits, table, &nextNode,
                                     tables)) {
             return kTableRefused;
@@ -172,9 +194,7 @@ TableBuild MakeSingleTable(int16_t symbolCount, uint16_t symbol, int16_t tableBi
 {
     if (symbol >= symbolCount)
         return kTableRefused;
-    const uint32_t tableSize = 1u << tableBits;
-    for (uint32_t i = 0; i < tableSize; ++i)
-        table[i] = TableEntry(symbol, 0);
+    FillEntries(table, 1u << tableBits, TableEntry(symbol, 0));
     return kTableBuilt;
 }
 

@@ -197,7 +197,16 @@ LOOP_INLINE bool DecodeWindow(const ExtractParts& x, Codes& codes, uint32_t leng
 
 // The loop over a member with a codes type built from the decoders'
 // parts: the window loop of one method family.
+//
+// Each loop's entry sits 16 bytes into a 64-byte line (the 16 bytes before
+// it are padding, never run), wherever the linker puts the code before it,
+// so that its branches and jump targets keep their offsets within the
+// cache lines.  Moved by 16 or 32 bytes, the same loop runs up to 3%
+// slower or faster, which would hide (or fake) a change of that size
+// elsewhere; at 16 bytes in, it runs as fast as at the best place the
+// linker gave it.
 template <class Codes>
+__attribute__((aligned(64), patchable_function_entry(16, 16)))
 bool RunWindow(const ExtractParts& x, uint32_t lengthOffset, uint32_t* written)
 {
     Codes codes(x.decoder);
