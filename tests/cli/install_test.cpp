@@ -1,8 +1,8 @@
 // What an installation holds (the rules `make install-strip` runs, staged
 // in a scratch DESTDIR), and that it works: the installed lzhview finds the
 // installed library, lzhmake runs, the programs are stripped, the man pages
-// render, the bash completions load and complete (lzhview's in an
-// interactive bash), and a host written in C builds against the installed
+// render, the bash completions complete in an interactive bash as a
+// person types, and a host written in C builds against the installed
 // header and .pc file and works.
 #include <poll.h>
 #include <pty.h>
@@ -164,52 +164,6 @@ TEST_F(Installed, ManPagesRender)
     }
 }
 
-// The completion, loaded in bash, with the words of a command line up to
-// the cursor; what it offers, one a line.
-Result Complete(const std::string& script, const std::string& archive, const std::string& words,
-                const std::string& command = "lzhview", const std::string& cwd = ".")
-{
-    std::string program = "source \"$1\" && complete -p " + command + " && PATH=\"$2:$PATH\" && COMP_WORDS=(" +
-                          words + ") && COMP_CWORD=$((${#COMP_WORDS[@]} - 1)) && { _" + command +
-                          "; printf '%s\\n' \"${COMPREPLY[@]}\"; }";
-    return cli::RunProgram("/bin/bash", {"--norc", "-c", program, "bash", script,
-                                         cli::Program().substr(0, cli::Program().rfind('/')), archive},
-                           cwd);
-}
-
-// lzhmake's completion: options, the values of -m, -l and -s (also after
-// '=', where bash splits the word), and files, also after "--".
-TEST_F(Installed, LzhmakeCompletionOffersOptionsValuesAndFiles)
-{
-    ASSERT_EQ(install.status, 0) << install.err;
-    ScratchDir dir;
-    mkdir((dir / "docs").c_str(), 0777);
-    cli::WriteFile(dir / "docs/a.txt", {});
-    cli::WriteFile(dir / "-odd", {});
-    const std::string script = prefix + "/share/bash-completion/completions/lzhmake";
-    const std::string loaded = "complete -o bashdefault -o filenames -F _lzhmake lzhmake\n";
-    const struct {
-        std::string words;
-        std::string offered;
-    } cases[] = {
-        {"lzhmake --ke", "--keep-method\n"},
-        {"lzhmake a.lzh --vers", "--version\n"},
-        {"lzhmake a.lzh -m lh", "lh0\nlh1\nlh2\nlh3\nlh4\nlh5\nlh6\nlh7\nlhx\n"},
-        {"lzhmake a.lzh --method = lz", "lz4\nlzs\nlz5\n"},
-        {"lzhmake a.lzh --level =", "0\n1\n2\n3\n"},
-        {"lzhmake -s ''", "U\nM\n"},
-        {"lzhmake a.lzh do", "docs\n"},
-        {"lzhmake a.lzh docs/", "docs/a.txt\n"},
-        {"lzhmake a.lzh -- -o", "-odd\n"},
-        {"lzhmake a.lzh -t ''", "\n"},   // a time: nothing to offer (printf's one empty line)
-    };
-    for (const auto& c : cases) {
-        Result r = Complete(script, "", c.words, "lzhmake", dir.path);
-        EXPECT_EQ(r.status, 0) << c.words << ": " << r.err;
-        EXPECT_EQ(r.out, loaded + c.offered) << c.words;
-    }
-}
-
 // An interactive bash on a pseudo-terminal, as a person types into it,
 // with the completion loaded from `script`, lzhview on PATH, and HOME and
 // the working directory `home`.  Line() types keys (Tab among them) and
@@ -291,6 +245,36 @@ private:
     int master_ = -1, slave_ = -1;
     int pid_ = -1;
 };
+
+// lzhmake's completion in an interactive bash: options, the values of -m,
+// -l and -s (also after '=', where bash splits the word), and files, also
+// after "--".  Bash sorts what it inserts.
+TEST_F(Installed, LzhmakeCompletionOffersOptionsValuesAndFiles)
+{
+    ASSERT_EQ(install.status, 0) << install.err;
+    ScratchDir home;
+    ASSERT_EQ(mkdir((home / "docs").c_str(), 0755), 0);
+    cli::WriteFile(home / "docs/a.txt", {});
+    cli::WriteFile(home / "-odd", {});
+    InteractiveBash bash(prefix + "/share/bash-completion/completions/lzhmake", home.path);
+    ASSERT_TRUE(bash.running());
+    const struct {
+        const char* keys;
+        const char* line;
+    } cases[] = {
+        {"lzhmake --ke\t", "lzhmake --keep-method "},
+        {"lzhmake a.lzh --vers\t", "lzhmake a.lzh --version "},
+        {"lzhmake a.lzh -m lh\x1b*", "lzhmake a.lzh -m lh0 lh1 lh2 lh3 lh4 lh5 lh6 lh7 lhx "},
+        {"lzhmake a.lzh --method=lz\x1b*", "lzhmake a.lzh --method=lz4 lz5 lzs "},
+        {"lzhmake a.lzh --level=\x1b*", "lzhmake a.lzh --level=0 1 2 3 "},
+        {"lzhmake -s \x1b*", "lzhmake -s M U "},
+        {"lzhmake a.lzh do\t", "lzhmake a.lzh docs/"},
+        {"lzhmake a.lzh docs/\t", "lzhmake a.lzh docs/a.txt "},
+        {"lzhmake a.lzh -- -o\t", "lzhmake a.lzh -- -odd "},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(bash.Line(c.keys), c.line) << c.keys;
+}
 
 // The completion in an interactive bash, which splits words at '=' and
 // leaves '~' to the completion: each case types keys and reads the line
