@@ -17,7 +17,11 @@ namespace {
 // Piece sizes: the first read after a seek takes kMinPiece bytes (a member
 // header of level 0 or 1 fits several times, one of level 2 mostly);
 // each read that continues the piece before it takes twice as much, up to
-// kMaxPiece.
+// kMaxPiece.  A read that lands less than kMinPiece before or past the
+// piece (a header walk over small members, which skips a few bytes ahead
+// or goes back to a header the piece's end cut) continues it too: reading
+// those bytes again or in passing costs less than a call for every few
+// headers.
 constexpr uint32_t kMinPiece = 4096;
 constexpr uint32_t kMaxPiece = 1u << 20;
 constexpr uint32_t kSpoolChunk = 1u << 16;
@@ -43,7 +47,8 @@ bool Retry(ssize_t n)
 // it) and when the read fails.
 bool ReadPiece(ArchiveStream& a)
 {
-    bool continues = a.pieceLength != 0 && a.pos == a.pieceStart + a.pieceLength;
+    const uint64_t pos = a.pos, pieceEnd = uint64_t{a.pieceStart} + a.pieceLength;
+    bool continues = a.pieceLength != 0 && pos + kMinPiece > a.pieceStart && pos < pieceEnd + kMinPiece;
     uint32_t want = continues ? a.nextPieceSize : kMinPiece;
     want = std::min(want, a.size - a.pos);
     ssize_t n;
