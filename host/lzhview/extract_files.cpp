@@ -522,9 +522,13 @@ bool MemberFile::WriteWhole(const std::vector<uint8_t>& bytes, const EntryAttrib
         // Registered as it is made (a name that is there already is not
         // ours to remove), so that a second signal removes it whatever
         // moment it comes.
+        // A signal that interrupts the call is recorded; the call is
+        // made again, as it would have gone on with the signal blocked.
         SignalsHeld held;
-        fd_ = openat(dirFd_, finalName_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                     ModeOf(attributes));
+        do
+            fd_ = openat(dirFd_, finalName_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                         ModeOf(attributes));
+        while (fd_ < 0 && errno == EINTR);
         err = errno;
         if (fd_ >= 0)
             RegisterTemporaryFile(dirFd_, finalName_.c_str());
