@@ -164,7 +164,7 @@ bool MemberPathOf(const CharValues& name, bool raw, MemberPath& path, std::strin
 {
     // The components' bytes, for the checks, and as they are written (the
     // same components, decoded): a drive letter is ASCII in both.
-    std::vector<std::string> parts = RawComponents(name), shown = ShownComponents(name, raw);
+    std::vector<std::string> parts = RawComponents(name), shown = ShownComponents(name, parts, raw);
     std::string stripped;
     if (IsDriveLetter(parts.front())) {
         stripped = parts.front().substr(0, 2);
@@ -197,8 +197,10 @@ bool MemberPathOf(const CharValues& name, bool raw, MemberPath& path, std::strin
             why = "unsafe path component";
             return false;
         }
+        if (!path.shown.empty())
+            path.shown.push_back('/');
+        path.shown += c;
         path.dirs.push_back(c);
-        path.shown += (path.shown.empty() ? "" : "/") + c;
     }
     if (path.dirs.empty()) {
         why = "empty name";
