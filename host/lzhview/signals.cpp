@@ -103,8 +103,10 @@ void RegisterTemporaryFile(int dirFd, const char* name)
     temporarySet = 0;
     std::atomic_signal_fence(std::memory_order_seq_cst);
     temporaryDir = dirFd;
-    strncpy(temporaryName, name, sizeof temporaryName - 1);
-    temporaryName[sizeof temporaryName - 1] = '\0';
+    // Only the name's bytes: strncpy would fill the rest of the buffer.
+    const size_t length = strnlen(name, sizeof temporaryName - 1);
+    memcpy(temporaryName, name, length);
+    temporaryName[length] = '\0';
     std::atomic_signal_fence(std::memory_order_seq_cst);
     temporarySet = 1;
 }
