@@ -164,7 +164,7 @@ bool MemberPathOf(const CharValues& name, bool raw, MemberPath& path, std::strin
 {
     // The components' bytes, for the checks, and as they are written (the
     // same components, decoded): a drive letter is ASCII in both.
-    std::vector<std::string> parts = RawComponents(name), shown = ShownComponents(name, raw);
+    std::vector<std::string> parts = RawComponents(name), shown = ShownComponents(name, parts, raw);
     std::string stripped;
     if (IsDriveLetter(parts.front())) {
         stripped = parts.front().substr(0, 2);
@@ -197,8 +197,10 @@ bool MemberPathOf(const CharValues& name, bool raw, MemberPath& path, std::strin
             why = "unsafe path component";
             return false;
         }
+        if (!path.shown.empty())
+            path.shown.push_back('/');
+        path.shown += c;
         path.dirs.push_back(c);
-        path.shown += (path.shown.empty() ? "" : "/") + c;
     }
     if (path.dirs.empty()) {
         why = "empty name";
@@ -522,9 +524,13 @@ bool MemberFile::WriteWhole(const std::vector<uint8_t>& bytes, const EntryAttrib
         // Registered as it is made (a name that is there already is not
         // ours to remove), so that a second signal removes it whatever
         // moment it comes.
+        // A signal that interrupts the call is recorded; the call is
+        // made again, as it would have gone on with the signal blocked.
         SignalsHeld held;
-        fd_ = openat(dirFd_, finalName_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                     ModeOf(attributes));
+        do
+            fd_ = openat(dirFd_, finalName_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                         ModeOf(attributes));
+        while (fd_ < 0 && errno == EINTR);
         err = errno;
         if (fd_ >= 0)
             RegisterTemporaryFile(dirFd_, finalName_.c_str());

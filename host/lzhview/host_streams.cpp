@@ -17,8 +17,14 @@ namespace {
 // Piece sizes: the first read after a seek takes kMinPiece bytes (a member
 // header of level 0 or 1 fits several times, one of level 2 mostly);
 // each read that continues the piece before it takes twice as much, up to
-// kMaxPiece.
+// kMaxPiece.  A read that lands less than kMinPiece before or past the
+// piece (a header walk over small members, which skips a few bytes ahead
+// or goes back to a header the piece's end cut) continues it too, in
+// pieces of up to kWalkPiece: reading those bytes again or in passing
+// costs less than a call for every few headers, and a walk touches no
+// more of the piece buffer than that.
 constexpr uint32_t kMinPiece = 4096;
+constexpr uint32_t kWalkPiece = 1u << 16;
 constexpr uint32_t kMaxPiece = 1u << 20;
 constexpr uint32_t kSpoolChunk = 1u << 16;
 
@@ -43,8 +49,10 @@ bool Retry(ssize_t n)
 // it) and when the read fails.
 bool ReadPiece(ArchiveStream& a)
 {
-    bool continues = a.pieceLength != 0 && a.pos == a.pieceStart + a.pieceLength;
-    uint32_t want = continues ? a.nextPieceSize : kMinPiece;
+    const uint64_t pos = a.pos, pieceEnd = uint64_t{a.pieceStart} + a.pieceLength;
+    const bool follows = a.pieceLength != 0 && pos == pieceEnd;
+    const bool near = a.pieceLength != 0 && pos + kMinPiece > a.pieceStart && pos < pieceEnd + kMinPiece;
+    uint32_t want = follows ? a.nextPieceSize : near ? std::min(a.nextPieceSize, kWalkPiece) : kMinPiece;
     want = std::min(want, a.size - a.pos);
     ssize_t n;
     do
@@ -60,7 +68,7 @@ bool ReadPiece(ArchiveStream& a)
     }
     a.pieceStart = a.pos;
     a.pieceLength = static_cast<uint32_t>(n);
-    a.nextPieceSize = std::min(want * 2, kMaxPiece);
+    a.nextPieceSize = std::min(want * 2, follows ? kMaxPiece : kWalkPiece);
     return true;
 }
 

@@ -253,13 +253,19 @@ std::string DisplayComponent(const std::string& bytes, NameEncoding encoding)
 
 std::vector<std::string> ShownComponents(const CharValues& chars, bool raw)
 {
-    std::vector<std::string> parts = RawComponents(chars);
-    if (!raw) {
+    return ShownComponents(chars, RawComponents(chars), raw);
+}
+
+std::vector<std::string> ShownComponents(const CharValues& chars, const std::vector<std::string>& parts, bool raw)
+{
+    std::vector<std::string> shown = parts;
+    // Printable ASCII (most names) reads the same in every encoding.
+    if (!raw && !AllPrintableAscii(chars)) {
         NameEncoding encoding = EncodingOf(chars);
-        for (std::string& p : parts)
+        for (std::string& p : shown)
             p = DisplayComponent(p, encoding);
     }
-    return parts;
+    return shown;
 }
 
 void AppendMatchName(std::string& out, const CharValues& chars, bool raw)

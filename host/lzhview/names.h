@@ -58,6 +58,8 @@ std::string DisplayComponent(const std::string& bytes, NameEncoding encoding);
 // The components as they are shown and written: RawComponents, each read
 // by DisplayComponent in the name's encoding, or as bytes with `raw`.
 std::vector<std::string> ShownComponents(const CharValues& chars, bool raw);
+// The same from the name's RawComponents, `parts`, where the caller has them.
+std::vector<std::string> ShownComponents(const CharValues& chars, const std::vector<std::string>& parts, bool raw);
 
 // The name in the form used to pick members on the command line, and as
 // listings show it and extraction writes it: components joined with '/',

@@ -22,19 +22,41 @@ volatile sig_atomic_t temporarySet = 0;
 int temporaryDir = AT_FDCWD;
 char temporaryName[PATH_MAX];
 
+// While a SignalsHeld lives: a later signal is only recorded, and ends
+// the program when it goes.
+volatile sig_atomic_t holding = 0;
+volatile sig_atomic_t heldSignal = 0;
+
 void RemoveTemporaryFile()
 {
     if (temporarySet != 0)
         unlinkat(temporaryDir, temporaryName, 0);
 }
 
+// Removes the temporary file and raises `signo` with its default action.
+void EndWith(int signo)
+{
+    RemoveTemporaryFile();
+    signal(signo, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signo);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(signo);
+}
+
 // The first signal is recorded; a later one removes the temporary file and
-// is raised again with its default action.  The handler runs with all
-// three signals blocked, so the raised one takes effect when it returns.
+// is raised again with its default action (or, while the signals are
+// held, when they are let go).  The handler runs with all three signals
+// blocked, so the raised one takes effect when it returns.
 void OnSignal(int signo)
 {
     if (firstSignal == 0) {
         firstSignal = signo;
+        return;
+    }
+    if (holding != 0) {
+        heldSignal = signo;
         return;
     }
     RemoveTemporaryFile();
@@ -72,15 +94,8 @@ bool Interrupted()
 void EndLikeTheSignal()
 {
     int signo = firstSignal;
-    if (signo == 0)
-        return;
-    RemoveTemporaryFile();
-    signal(signo, SIG_DFL);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, signo);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(signo);
+    if (signo != 0)
+        EndWith(signo);
 }
 
 void RegisterTemporaryFile(int dirFd, const char* name)
@@ -88,8 +103,10 @@ void RegisterTemporaryFile(int dirFd, const char* name)
     temporarySet = 0;
     std::atomic_signal_fence(std::memory_order_seq_cst);
     temporaryDir = dirFd;
-    strncpy(temporaryName, name, sizeof temporaryName - 1);
-    temporaryName[sizeof temporaryName - 1] = '\0';
+    // Only the name's bytes: strncpy would fill the rest of the buffer.
+    const size_t length = strnlen(name, sizeof temporaryName - 1);
+    memcpy(temporaryName, name, length);
+    temporaryName[length] = '\0';
     std::atomic_signal_fence(std::memory_order_seq_cst);
     temporarySet = 1;
 }
@@ -102,16 +119,21 @@ void ForgetTemporaryFile()
 
 SignalsHeld::SignalsHeld()
 {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int s : kSignals)
-        sigaddset(&set, s);
-    sigprocmask(SIG_BLOCK, &set, &before_);
+    heldSignal = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    holding = 1;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
 SignalsHeld::~SignalsHeld()
 {
-    sigprocmask(SIG_SETMASK, &before_, nullptr);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    holding = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    // One that came meanwhile is handled now; one after this point is
+    // handled by the handler itself.
+    if (heldSignal != 0)
+        EndWith(heldSignal);
 }
 
 }  // namespace lzhview

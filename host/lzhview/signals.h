@@ -30,19 +30,18 @@ void EndLikeTheSignal();
 void RegisterTemporaryFile(int dirFd, const char* name);
 void ForgetTemporaryFile();
 
-// Holds the three signals back while it lives (one that comes meanwhile is
-// handled when it ends), so that a file made under a name that may be
+// Holds a second signal back while it lives (one that comes meanwhile
+// is handled when it ends), so that a file made under a name that may be
 // someone else's is registered only once it is made, with no moment
-// between.
+// between.  Nothing is blocked (no system call): the handler records a
+// second signal instead of acting on it, and a call it interrupts is
+// made again (see MemberFile::WriteWhole).  One at a time.
 class SignalsHeld {
 public:
     SignalsHeld();
     ~SignalsHeld();
     SignalsHeld(const SignalsHeld&) = delete;
     SignalsHeld& operator=(const SignalsHeld&) = delete;
-
-private:
-    sigset_t before_;
 };
 
 }  // namespace lzhview
