@@ -226,17 +226,17 @@ bool ExtractRows(const Options& o, OpenArchive& a, const ExtractRoot& root, cons
     // Directory entries go in archive order among the rows, so that a
     // directory is left (and gets its time) when the archive leaves it.
     DirectoryEntries entries(a.details, a.archive.stream());
-    auto writeEntriesBefore = [&](uint32_t limit) {
-        uint32_t pos = 0;
-        MemberDetails d;
-        bool read = false;
-        while (!Interrupted() && entries.Next(limit, pos, d, read))
+    auto writeEntriesBefore = [&](uint32_t row) {
+        entries.VisitBeforeRow(row, [&](uint32_t pos, const MemberDetails& d, bool read) {
+            if (Interrupted())
+                return false;
             if (!WriteDirectoryEntry(o, a, root, pos, d, read, directories))
                 ++written.failed;
+            return true;
+        });
     };
     for (uint32_t row : rows) {
-        const MemberDetails* d = a.details.ForRow(row);
-        writeEntriesBefore(d != nullptr ? d->headerPos : UINT32_MAX);
+        writeEntriesBefore(row);
         if (Interrupted()) {
             Message("interrupted: row " + std::to_string(row) + " and the rows after it are not extracted");
             written.interrupted = true;

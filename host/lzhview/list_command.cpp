@@ -34,9 +34,8 @@ void AddDirectoryEntry(Lines& out, const MemberDetails& details)
     out.lines.push_back(Listed{&m, false, &d});
 }
 
-// The selected rows and directory entries in archive order: the entries
-// whose headers lie before a row's header come before it; those after the
-// last row with details follow the rows.
+// The selected rows and directory entries in archive order, as extraction
+// goes through them (DirectoryEntries::VisitBeforeRow).
 void ListedLines(const Options& o, OpenArchive& a, const std::vector<uint32_t>& rows, Lines& out)
 {
     const std::vector<Member>& members = a.session.members();
@@ -45,20 +44,17 @@ void ListedLines(const Options& o, OpenArchive& a, const std::vector<uint32_t>& 
         selected[row] = true;
     out.lines.reserve(rows.size());
     DirectoryEntries entries(a.details, a.archive.stream());
-    auto addEntriesBefore = [&](uint32_t limit) {
-        uint32_t pos = 0;
-        MemberDetails d;
-        bool read = false;
-        while (entries.Next(limit, pos, d, read))
+    auto addEntriesBefore = [&](uint32_t row) {
+        entries.VisitBeforeRow(row, [&](uint32_t, const MemberDetails& d, bool read) {
             if (read && NameSelected(o, d.name))
                 AddDirectoryEntry(out, d);
+            return true;
+        });
     };
     for (uint32_t row = 0; row < members.size(); ++row) {
-        const MemberDetails* d = a.details.ForRow(row);
-        if (d != nullptr)
-            addEntriesBefore(d->headerPos);
+        addEntriesBefore(row);
         if (selected[row])
-            out.lines.push_back(Listed{&members[row], true, d});
+            out.lines.push_back(Listed{&members[row], true, a.details.ForRow(row)});
     }
     addEntriesBefore(UINT32_MAX);
 }

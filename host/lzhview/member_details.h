@@ -115,12 +115,29 @@ class DirectoryEntries {
 public:
     DirectoryEntries(const ArchiveDetails& details, VwStream* archive) : details_(details), reader_(archive) {}
 
+    // Each of those that come before row `row`, in order, to
+    // `visit(pos, d, read)` (`read` false when its header could not be read
+    // again), which answers false to stop.  For a row without details,
+    // whose header's place is not known, and for UINT32_MAX (after the last
+    // row), that is all that are left.
+    template <typename Visit>
+    void VisitBeforeRow(uint32_t row, Visit visit)
+    {
+        const MemberDetails* r = row == UINT32_MAX ? nullptr : details_.ForRow(row);
+        const uint32_t limit = r != nullptr ? r->headerPos : UINT32_MAX;
+        uint32_t pos = 0;
+        MemberDetails d;
+        bool read = false;
+        while (Next(limit, pos, d, read) && visit(pos, d, read)) {
+        }
+    }
+
+private:
     // The next one whose header lies before `limit`: its position, and its
     // details in `d` (`read` false when its header could not be read
     // again).  False when there is none.
     bool Next(uint32_t limit, uint32_t& pos, MemberDetails& d, bool& read);
 
-private:
     const ArchiveDetails& details_;
     DetailsReader reader_;
     size_t named_ = 0, other_ = 0;
