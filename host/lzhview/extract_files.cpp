@@ -552,12 +552,8 @@ bool MemberFile::WriteWhole(const std::vector<uint8_t>& bytes, const EntryAttrib
     struct timespec times[2] = {{0, UTIME_NOW}, {static_cast<time_t>(attributes.modified), 0}};
     if (attributes.hasTime)
         futimens(fd_, times);
-    int closed = close(fd_);
-    fd_ = -1;
-    if (closed != 0) {
-        why = std::string("cannot write the file: ") + strerror(errno);
+    if (!CloseWritten(why))
         return false;
-    }
     tempName_.clear();
     ForgetTemporaryFile();
     return true;
@@ -578,6 +574,16 @@ bool MemberFile::WriteAll(const std::vector<uint8_t>& bytes, std::string& why)
         done += static_cast<size_t>(n);
     }
     return true;
+}
+
+bool MemberFile::CloseWritten(std::string& why)
+{
+    const int closed = close(fd_);
+    fd_ = -1;
+    if (closed == 0)
+        return true;
+    why = std::string("cannot write the file: ") + strerror(errno);
+    return false;
 }
 
 bool MemberFile::LinkUnnamed(const char* name)
@@ -633,25 +639,16 @@ bool MemberFile::Commit(const EntryAttributes& attributes, Existing existing, st
         }
         if (!linked)
             return NameFailed(existing, "cannot link the file as ", why);
-        int closed = close(fd_);
-        fd_ = -1;
         unnamed_ = false;
-        if (closed != 0) {
-            int err = errno;
+        if (!CloseWritten(why)) {
             unlinkat(dirFd_, tempName_.empty() ? finalName_.c_str() : tempName_.c_str(), 0);
             Discard();
-            why = std::string("cannot write the file: ") + strerror(err);
             return false;
         }
         if (tempName_.empty())
             return true;
-    } else if (fd_ >= 0) {
-        int closed = close(fd_);
-        fd_ = -1;
-        if (closed != 0) {
-            why = std::string("cannot write the file: ") + strerror(errno);
-            return false;
-        }
+    } else if (fd_ >= 0 && !CloseWritten(why)) {
+        return false;
     }
     if (!RenameTemporary(replace))
         return NameFailed(existing, "cannot rename to ", why);

@@ -207,6 +207,9 @@ public:
 private:
     // Writes all of `bytes` to the file.
     bool WriteAll(const std::vector<uint8_t>& bytes, std::string& why);
+    // Closes the file written; false with `why` when the close says that
+    // not all of it arrived.
+    bool CloseWritten(std::string& why);
     // Makes the temporary entry with `make` (true when it made one), under
     // a name of its own.
     template <typename Make>
