@@ -11,7 +11,7 @@
 
 // How far CopyMatch may write past the end of a match: the buffer it
 // copies in must hold this many bytes beyond the room it decodes into.
-constexpr uint32_t kMatchCopyOverrun = 11;
+constexpr uint32_t kMatchCopyOverrun = 15;
 
 // Four bytes at p, loaded or stored in one move at any alignment.
 LOOP_INLINE uint32_t LoadFour(const uint8_t* p)
@@ -28,8 +28,8 @@ LOOP_INLINE void StoreFour(uint8_t* p, uint32_t word)
 
 // Copies `length` bytes (1 or more) from `from` to `to` in whole words,
 // where each word read holds final bytes: `from` at least eight bytes
-// behind `to`, or at least `length` bytes behind.  Twelve bytes go first,
-// whatever the length, so that a match of up to twelve bytes takes no
+// behind `to`, or at least `length` bytes behind.  Sixteen bytes go first,
+// whatever the length, so that a match of up to sixteen bytes takes no
 // branch on it; then eight per step.  Up to kMatchCopyOverrun bytes past
 // the end are overwritten.
 LOOP_INLINE void CopyForward(uint8_t* to, const uint8_t* from, uint32_t length)
@@ -38,9 +38,10 @@ LOOP_INLINE void CopyForward(uint8_t* to, const uint8_t* from, uint32_t length)
     StoreFour(to, LoadFour(from));
     StoreFour(to + 4, LoadFour(from + 4));
     StoreFour(to + 8, LoadFour(from + 8));
-    if (__builtin_expect(length > 12, 0)) {
-        to += 12;
-        from += 12;
+    StoreFour(to + 12, LoadFour(from + 12));
+    if (__builtin_expect(length > 16, 0)) {
+        to += 16;
+        from += 16;
         do {
             const uint32_t low = LoadFour(from);
             const uint32_t high = LoadFour(from + 4);
