@@ -154,20 +154,6 @@ struct BitReader {
         return ahead < 8 ? 0 : (static_cast<uint32_t>(ahead) * 8 - 63) / maxCodeBits;
     }
 
-    // How many codes of at most maxCodeBits bits each a RunCursor started
-    // here can read within the fetched run: one that has taken C more bits
-    // reads the 4 bytes from the one holding its next bit, which lie
-    // within the run for any C up to 8 * ahead + bitCount - 25.  None when
-    // the 4 bytes before `next` are not all of this run (the cursor starts
-    // on them), or fewer than 4 lie ahead.
-    uint32_t CodesForCursor(uint32_t maxCodeBits) const
-    {
-        const ptrdiff_t ahead = end - next;
-        if (next - link->ioBuffer < 4 || ahead < 4)
-            return 0;
-        return (static_cast<uint32_t>(ahead) * 8 + bitCount - 25) / maxCodeBits;
-    }
-
     // Refill() a byte at a time, fetching the next run when the buffer is
     // used up, then zero bytes (counted) once the packed data are.  Out of
     // line: the state goes by value, so that a loop's copy never has its
@@ -191,56 +177,6 @@ struct BitReader {
         uint32_t zeroBytes;
     };
     static State RefillBytes(BitReaderState* reader, HostLink* link, State state);
-};
-
-// The stream within the fetched run read by bit position, for a fast
-// path: `window` holds the 32 bits from bit `pos` of the bytes at `base`,
-// of which at least 25 are the stream's (the rest are zeros), loaded again
-// after each consume.  A code is then looked up from the bits at hand
-// while the load for the bits after it is under way, so that the load does
-// not lie on the chain from one code to the next.
-//
-// It takes over from a BitReader whose bits are all of the bytes of the run
-// before `next` (see BitReader::CodesForCursor(), which also bounds how far
-// it may go), and hands back to it in the same place.
-struct RunCursor {
-    const uint8_t* base;
-    uint32_t pos;
-    uint32_t window;
-    const uint8_t* end;   // the run's, for the check in builds with assertions
-
-    RunCursor() = default;
-    // Where `bits` stands: its bitCount bits are the last ones of the
-    // 4 bytes before its `next`.
-    explicit RunCursor(const BitReader& bits) : base(bits.next - 4), pos(32 - bits.bitCount), end(bits.end)
-    {
-        assert(bits.next - bits.link->ioBuffer >= 4 && "a cursor started on bytes of an earlier run");
-        Load();
-    }
-
-    void Load()
-    {
-        assert(end - (base + (pos >> 3)) >= 4 && "a fast path's budget let a cursor pass the fetched run");
-        uint32_t word;
-        memcpy(&word, base + (pos >> 3), 4);
-        window = __builtin_bswap32(word) << (pos & 7);
-    }
-
-    // Consumes n bits (0-25).
-    void Consume(uint32_t n)
-    {
-        pos += n;
-        Load();
-    }
-
-    // `bits` at the cursor's place: the 24 - (pos & 7) bits of its first
-    // three bytes counted, the fourth's below them, `next` at the fourth.
-    void HandBack(BitReader& bits) const
-    {
-        bits.bits = window;
-        bits.bitCount = 24 - (pos & 7);
-        bits.next = base + (pos >> 3) + 3;
-    }
 };
 
 // Runs a reader that takes the stream by reference, such as a block-header

@@ -9,14 +9,16 @@
 #include "bit_reader.h"
 #include "code_readers.h"
 
-// Codes that lie within the fetched run (inRun of them, as the method's
-// reader counts them for its longest code) and the block; none when the
-// block's position code is not usable (its first match refuses the
-// member).
-LOOP_INLINE uint32_t BlockFastBudget(uint32_t inRun, bool positionsUsable, uint16_t blockLeft)
+// Codes that lie within the fetched run and the block, for a method whose
+// code (with its position and plain bits) takes at most kMaxCodeBits; none
+// when the block's position code is not usable (its first match refuses
+// the member).
+template <uint32_t kMaxCodeBits>
+LOOP_INLINE uint32_t BlockFastBudget(const BitReader& bits, bool positionsUsable, uint16_t blockLeft)
 {
     if (!positionsUsable)
         return 0;
+    const uint32_t inRun = bits.CodesWithinRun(kMaxCodeBits);
     return inRun < blockLeft ? inRun : blockLeft;
 }
 

@@ -68,7 +68,7 @@ public:
     // posTable does not hold this block's position code.
     LOOP_INLINE uint32_t FastBudget() const
     {
-        return BlockFastBudget(bits_.CodesWithinRun(kLh3MaxCodeBits), positions_.Usable(), blockLeft_);
+        return BlockFastBudget<kLh3MaxCodeBits>(bits_, positions_.Usable(), blockLeft_);
     }
 
     LOOP_INLINE void FastTaken(uint32_t codes) { BlockFastTaken(bits_, blockLeft_, codes); }

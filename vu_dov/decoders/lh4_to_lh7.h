@@ -87,102 +87,60 @@ public:
 
     LOOP_INLINE bool PastEnd() const { return bits_.PastEnd(); }
 
-    // The fast path reads by a RunCursor, each code's table entry looked
-    // up before the code before it is done (see window_loop.h): codes
-    // within the fetched run and the block.  A code takes at most 47 bits,
-    // 50 for -lhx-: a character code of at most 16 (a table entry gives at
-    // most 12 bits, a kept table's 0, and a walk at most 16 or a refusal,
-    // see ReadTableCode), a position code of at most 16 and 15 extra bits
-    // (18 for -lhx-).  None when posTable does not hold this block's
-    // position code: Position() refuses such a match.
+    // The fast path: codes within the fetched run and the block.  A code
+    // takes at most 47 bits, 50 for -lhx-: a character code of at most 16
+    // (a table entry gives at most 12 bits, a kept table's 0, and a walk at
+    // most 16 or a refusal, see ReadTableCode), a position code of at
+    // most 16 and 15 extra bits (18 for -lhx-).  None when posTable does not
+    // hold this block's position code: Position() refuses such a match.
     LOOP_INLINE uint32_t FastBudget() const
     {
-        const uint32_t inRun = bits_.CodesForCursor(kWidePositions ? kLhxMaxCodeBits : kLh4MaxCodeBits);
-        return BlockFastBudget(inRun, posUsable_, blockLeft_);
+        return BlockFastBudget<kWidePositions ? kLhxMaxCodeBits : kLh4MaxCodeBits>(bits_, posUsable_, blockLeft_);
     }
 
-    // The cursor takes over from the bit reader; the entry of the first code.
-    LOOP_INLINE uint32_t FastStart()
+    LOOP_INLINE void FastTaken(uint32_t codes) { BlockFastTaken(bits_, blockLeft_, codes); }
+
+    // Code() within the budget: a refill without a test, then a code found
+    // in the table (at most 12 bits) taken in one consume.
+    LOOP_INLINE uint32_t FastCode()
     {
-        cursor_ = RunCursor(bits_);
-        return NextEntry();
-    }
-
-    // The codes the fast path read; the bit reader takes over again.
-    LOOP_INLINE void FastTaken(uint32_t codes)
-    {
-        cursor_.HandBack(bits_);
-        BlockFastTaken(bits_, blockLeft_, codes);
-    }
-
-    // The table entry of the code at the cursor: a literal whose code the
-    // table holds, a length symbol's, or a node of a longer code.
-    LOOP_INLINE uint32_t NextEntry() const { return charTable_[cursor_.window >> (32 - kLh4CharTableBits)]; }
-
-    static LOOP_INLINE bool IsLiteral(uint32_t entry) { return entry < kLiteralEntries; }
-    static LOOP_INLINE uint32_t Symbol(uint32_t entry) { return TableValue(entry); }
-    static LOOP_INLINE uint8_t Literal(uint32_t entry) { return static_cast<uint8_t>(Symbol(entry)); }
-
-    // Takes a literal's code (IsLiteral()); the entry of the code after it,
-    // looked up from the bits at hand: the literal took at most 12 of the
-    // 25 or more, so the 12 after it are there.
-    LOOP_INLINE uint32_t TakeLiteral(uint32_t entry)
-    {
-        const uint32_t codeBits = TableCodeLength(entry);
-        const uint32_t next = charTable_[(cursor_.window << codeBits) >> (32 - kLh4CharTableBits)];
-        cursor_.Consume(codeBits);
-        return next;
-    }
-
-    // Takes the code of an entry that is not a literal's: a length symbol,
-    // a literal whose code is longer than the table, or kCodeRefused.
-    LOOP_INLINE uint32_t TakeCode(uint32_t entry)
-    {
-        uint32_t k = TableValue(entry);
+        bits_.RefillFromRun();
+        const uint32_t entry = charTable_[bits_.Peek(kLh4CharTableBits)];
+        const uint32_t k = TableValue(entry);
         if (__builtin_expect(k < kLh4CharCodes, 1)) {
-            cursor_.Consume(TableCodeLength(entry));
+            bits_.Consume(TableCodeLength(entry));
             return k;
         }
-        k = WalkLongCode(tables_, k, kLh4CharCodes, cursor_.window << kLh4CharTableBits >> 16, charLen_,
-                         kLh4CharTableBits);
-        cursor_.Consume(k == kCodeRefused ? static_cast<uint32_t>(kLh4CharTableBits) : charLen_[k]);
-        return k;
+        return ReadTableCode(bits_, charTable_, kLh4CharTableBits, kLh4CharCodes, charLen_, tables_);
     }
 
-    // Whether an entry that is not a literal's holds a length symbol (the
-    // rest are nodes).
-    static LOOP_INLINE bool HoldsLength(uint32_t entry) { return entry < kNodeEntries; }
-
-    // Takes the code of an entry that HoldsLength() and the position after
-    // it (FastPosition()).  The position's step is looked up from the bits
-    // at hand (the length code took at most 12 of the 25 or more, so the 8
-    // after it are there) while the bits after the length code load.
-    LOOP_INLINE uint32_t TakeLengthAndPosition(uint32_t entry)
+    // FastCode() after a literal: a code found in the table took at most
+    // 12 of the 24 bits the refill left, a longer one left 16 or more, so
+    // 12 bits are there for the table; a code longer than the table may
+    // need more.
+    LOOP_INLINE uint32_t FastCodeAfterLiteral()
     {
-        const uint32_t codeBits = TableCodeLength(entry);
-        const PositionStep step = posSteps_[(cursor_.window << codeBits) >> (32 - kLh4PosTableBits)];
-        cursor_.Consume(codeBits);
-        return StepPosition(step);
+        return ReadTableHit(bits_, charTable_, kLh4CharTableBits, kLh4CharCodes);
     }
 
-    // Position() at the cursor.
+    // Position() within the budget: after the refill at least 24 bits are
+    // there, enough for a code found in the table (at most 8 bits) and its
+    // extra bits (at most 15; a step of more, for -lhx-, is marked as a
+    // node and goes through LongPosition()).
     LOOP_INLINE uint32_t FastPosition(uint32_t = 0)
     {
-        return StepPosition(posSteps_[cursor_.window >> (32 - kLh4PosTableBits)]);
-    }
-
-    // The position of the code at the cursor, whose step is `step`: a code
-    // found in the table (at most 8 bits) and its extra bits (at most 15;
-    // a step of more, for -lhx-, is marked as a node) lie within the 25
-    // bits at hand, and go in one consume.
-    LOOP_INLINE uint32_t StepPosition(PositionStep step)
-    {
+        bits_.RefillFromRun();
+        const PositionStep step = posSteps_[bits_.Peek(kLh4PosTableBits)];
         if (__builtin_expect(step.isNode == 0, 1)) {
-            const uint32_t position = PositionFromBits(cursor_.window << step.codeBits, step.shift);
-            cursor_.Consume(step.totalBits);
+            // Position j >= 1 is a 1 bit above its j - 1 extra bits: the
+            // top j bits of the stream after the code with a 1 set above
+            // them.  Shifted one place further, the same expression gives
+            // 0 for j = 0.
+            const uint32_t position = (((bits_.bits << step.codeBits) >> 2) | 0x40000000u) >> step.shift;
+            bits_.Consume(step.totalBits);
             return position;
         }
-        return CursorLongPosition();
+        return LongPosition();
     }
 
     void Store() const
@@ -192,39 +150,6 @@ public:
     }
 
 private:
-    static constexpr uint32_t kLiteralEntries = 256u << kTableValueShift;
-    static constexpr uint32_t kNodeEntries = static_cast<uint32_t>(kLh4CharCodes) << kTableValueShift;
-
-    // Position j from the bits after its code, `shift` being 31 - j: for
-    // j >= 1 a 1 bit above the j - 1 extra bits at the top of `bits`; for
-    // j = 0 the 1 bit is shifted out, and the position is 0.
-    static LOOP_INLINE uint32_t PositionFromBits(uint32_t bits, uint32_t shift)
-    {
-        return ((bits >> 2) | 0x40000000u) >> shift;
-    }
-
-    // FastPosition() for a code longer than the table or extra bits past
-    // the step's: the code, then its extra bits from the bits after it.
-    LOOP_INLINE uint32_t CursorLongPosition()
-    {
-        const uint32_t entry = posTable_[cursor_.window >> (32 - kLh4PosTableBits)];
-        uint32_t j = TableValue(entry);
-        uint32_t codeBits = TableCodeLength(entry);
-        if (j >= posCodes_) {
-            j = WalkLongCode(tables_, j, posCodes_, cursor_.window << kLh4PosTableBits >> 16, posLen_,
-                             kLh4PosTableBits);
-            if (j == kCodeRefused) {
-                cursor_.Consume(kLh4PosTableBits);
-                return kCodeRefused;
-            }
-            codeBits = posLen_[j];
-        }
-        cursor_.Consume(codeBits);
-        const uint32_t position = PositionFromBits(cursor_.window, 31 - j);
-        cursor_.Consume(j - (j != 0));
-        return position;
-    }
-
     // A position symbol whose code is longer than the table, then its
     // extra bits; kCodeRefused for a walk the table refuses.
     LOOP_INLINE uint32_t LongPosition()
@@ -262,7 +187,6 @@ private:
     const PositionStep* const posSteps_;
     const uint32_t posCodes_;
     bool posUsable_;
-    RunCursor cursor_{};
 };
 
 using Lh4To7Codes = BlockCodes<false>;

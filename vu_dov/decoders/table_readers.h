@@ -60,19 +60,6 @@ ReadTableHit(BitReader& bits, const uint16_t* table, uint32_t tableBits, uint32_
     return k;
 }
 
-// The symbol of a code longer than the table, from its node entry `node`
-// and the 16 bits after the table's: see ReadTableCode() for which walks
-// are refused (kCodeRefused).  The code's whole length is lengths[symbol].
-static inline __attribute__((always_inline)) uint32_t
-WalkLongCode(const CodeTables* tables, uint32_t node, uint32_t symbolCount, uint32_t bitsAfterTable,
-             const uint8_t* lengths, uint32_t tableBits)
-{
-    const uint32_t k = WalkTree(tables, static_cast<uint16_t>(node), static_cast<uint16_t>(symbolCount),
-                                static_cast<uint16_t>(bitsAfterTable), 0x8000);
-    const uint32_t rest = static_cast<uint32_t>(lengths[k]) - tableBits;   // wraps below tableBits
-    return rest > 16 - tableBits ? kCodeRefused : k;
-}
-
 // Decodes one symbol with a table that make_table (or a one-symbol fill)
 // wrote for this code: the next tableBits bits index the table; an entry
 // that is a node continues on the bits after them, then the symbol's whole
@@ -97,9 +84,12 @@ ReadTableCode(BitReader& bits, const uint16_t* table, uint32_t tableBits, uint32
         return k;
     }
     bits.Drop(tableBits);
-    k = WalkLongCode(tables, k, symbolCount, bits.Peek16(), lengths, tableBits);
-    if (k != kCodeRefused)
-        bits.Drop(lengths[k] - tableBits);
+    k = WalkTree(tables, static_cast<uint16_t>(k), static_cast<uint16_t>(symbolCount),
+                  static_cast<uint16_t>(bits.Peek16()), 0x8000);
+    const uint32_t rest = static_cast<uint32_t>(lengths[k]) - tableBits;   // wraps below tableBits
+    if (rest > 16 - tableBits)
+        return kCodeRefused;
+    bits.Drop(rest);
     return k;
 }
 
