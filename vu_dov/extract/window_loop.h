@@ -16,6 +16,17 @@
 
 static_assert(kMatchCopyOverrun <= kDecodeSlackBytes, "the decoding buffer's slack holds a match's overrun");
 
+// The bytes that a codes type's matches copy before their length is
+// tested: its own kMatchHeadBytes, where it names one.
+template <class Codes>
+constexpr uint32_t MatchHeadBytes()
+{
+    if constexpr (requires { Codes::kMatchHeadBytes; })
+        return Codes::kMatchHeadBytes;
+    else
+        return kMatchHeadBytes;
+}
+
 // A codes type may also offer a fast path, for the stretches where the
 // end tests cannot fire:
 //     uint32_t FastBudget()
@@ -99,7 +110,7 @@ LOOP_INLINE uint8_t* DecodeFast(Codes& codes, uint8_t* window, uint8_t* out, uin
             unwritten = 1;
             break;
         }
-        CopyMatch(out, back, matchLength);
+        CopyMatch<MatchHeadBytes<Codes>()>(out, back, matchLength);
         out += matchLength;
         matchBytesBeyondOne += matchLength - 1;
     }
@@ -165,7 +176,7 @@ LOOP_INLINE bool DecodeWindow(const ExtractParts& x, Codes& codes, uint32_t leng
             length = code - lengthOffset;
             distance = (d & wrap) + 1u;
             if (length <= static_cast<uint32_t>(stop - out)) {
-                CopyMatch(out, distance, length);
+                CopyMatch<MatchHeadBytes<Codes>()>(out, distance, length);
                 out += length;
                 length = 0;
                 continue;
