@@ -55,6 +55,92 @@ concept FastCodes = requires(Codes& codes) {
     codes.FastTaken(0u);
 };
 
+// Or a fast path that looks each code's table entry up before it refills
+// for the code after it:
+//     uint32_t FastBudget(), void FastTaken(uint32_t codes),
+//     uint32_t FastPosition(uint32_t windowPos)
+//         as above;
+//     uint32_t FastStart()
+//         the table entry of the first code;
+//     static bool IsLiteral(uint32_t entry), uint8_t Literal(uint32_t entry)
+//         whether an entry is a literal's, and which;
+//     uint32_t TakeLiteral(uint32_t entry)
+//         takes a literal's code; the entry of the code after it;
+//     uint32_t TakeCode(uint32_t entry)
+//         takes any other entry's code: a literal (0-255) whose code the
+//         entry did not hold, a match, or kCodeRefused;
+//     uint32_t NextEntry()
+//         the entry of the code after a match or TakeCode()'s literal.
+template <class Codes>
+concept LooksAhead = requires(Codes& codes) {
+    { codes.FastBudget() } -> std::same_as<uint32_t>;
+    codes.FastTaken(0u);
+    { codes.FastPosition(0u) } -> std::same_as<uint32_t>;
+    { codes.FastStart() } -> std::same_as<uint32_t>;
+    { Codes::IsLiteral(0u) } -> std::same_as<bool>;
+    { codes.TakeLiteral(0u) } -> std::same_as<uint32_t>;
+    { codes.TakeCode(0u) } -> std::same_as<uint32_t>;
+    { codes.NextEntry() } -> std::same_as<uint32_t>;
+};
+
+// The fast path of DecodeWindow for LooksAhead codes: as DecodeFast below,
+// but after a literal the next code's entry is looked up from the bits the
+// literal left, before the refill, so that the refill is not on the chain
+// from one code to the next.
+template <class Codes>
+LOOP_INLINE uint8_t* DecodeAhead(Codes& codes, uint8_t* out, uint8_t* stop, uint32_t wrap, uint32_t lengthOffset,
+                                 uint32_t* length, uint32_t* distance, bool* refused)
+{
+    uint8_t* const first = out;
+    const uint32_t budget = codes.FastBudget();
+    const uint32_t room = static_cast<uint32_t>(stop - out);
+    const uint8_t* const limit = out + (budget < room ? budget : room);
+    if (out == limit)
+        return out;
+    uint32_t matchBytesBeyondOne = 0;
+    uint32_t unwritten = 0;
+    uint32_t entry = codes.FastStart();
+    do {
+        if (Codes::IsLiteral(entry)) {
+            *out++ = Codes::Literal(entry);
+            entry = codes.TakeLiteral(entry);
+            continue;
+        }
+        uint32_t code;
+        uint32_t d;
+        if (__builtin_expect(Codes::HoldsLength(entry), 1)) {
+            code = Codes::Symbol(entry);
+            d = codes.TakeLengthAndPosition(entry);
+        } else {
+            code = codes.TakeCode(entry);
+            if (code <= 0xFF) {
+                *out++ = static_cast<uint8_t>(code);
+                entry = codes.NextEntry();
+                continue;
+            }
+            d = code == kCodeRefused ? kCodeRefused : codes.FastPosition(0);
+        }
+        if (__builtin_expect(d == kCodeRefused, 0)) {
+            *refused = true;
+            break;
+        }
+        entry = codes.NextEntry();
+        const uint32_t matchLength = code - lengthOffset;
+        const uint32_t back = (d & wrap) + 1u;
+        if (__builtin_expect(matchLength > static_cast<uint32_t>(stop - out), 0)) {
+            *length = matchLength;
+            *distance = back;
+            unwritten = 1;
+            break;
+        }
+        CopyMatch<MatchHeadBytes<Codes>()>(out, back, matchLength);
+        out += matchLength;
+        matchBytesBeyondOne += matchLength - 1;
+    } while (out < limit);
+    codes.FastTaken(static_cast<uint32_t>(out - first) - matchBytesBeyondOne + unwritten);
+    return out;
+}
+
 // The fast path of DecodeWindow: codes within the budget, up to `stop`,
 // the run's bound.  A match that runs past it is left in length and
 // distance (1 to dictSize, `wrap` being dictSize - 1), for the byte copy
@@ -153,8 +239,11 @@ LOOP_INLINE bool DecodeWindow(const ExtractParts& x, Codes& codes, uint32_t leng
         uint32_t length = 0;                    // a match left for after the run
         uint32_t distance = 0;
         do {
-            if constexpr (FastCodes<Codes>) {
+            if constexpr (LooksAhead<Codes>)
+                out = DecodeAhead(codes, out, stop, wrap, lengthOffset, &length, &distance, &refused);
+            else if constexpr (FastCodes<Codes>)
                 out = DecodeFast(codes, window, out, stop, wrap, lengthOffset, &length, &distance, &refused);
+            if constexpr (LooksAhead<Codes> || FastCodes<Codes>) {
                 if (refused || length != 0 || out == stop)
                     break;
             }
