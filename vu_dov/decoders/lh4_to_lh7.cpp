@@ -57,7 +57,6 @@ enum {
     kLh5PosCountBits = 4,
     kWidePosCountBits = 5,
     kLh5DictBits = 13,
-    kFastPositionBits = 24,
 };
 
 constexpr uint32_t kLengthRefused = 0xFF;
@@ -99,17 +98,19 @@ uint32_t DecodeLengthSymbol(BitReader& bits, const CodeTables* tables)
 
 // The steps of posTable's entries for the fast path (PositionStep): built
 // from the entries that Position() reads, so both take the same codes.  A
-// code whose extra bits take it past the 24 bits a refill leaves (-lhx-:
-// up to 8 + 18) is marked as a node, for Position() to take.
+// code whose extra bits take it past the bits a fast step may take
+// (kLh4FastPositionBits; -lhx-: up to 8 + 18 past kLhxFastPositionBits)
+// is marked as a node, for Position() to take.
 void BuildPositionSteps(CodeTables* tables)
 {
     const uint32_t posCodes = static_cast<uint32_t>(tables->posCodeCount);
+    const uint32_t fastBits = posCodes <= kLh7PosCodes ? kLh4FastPositionBits : kLhxFastPositionBits;
     for (uint32_t i = 0; i < (1u << kLh4PosTableBits); ++i) {
         const uint32_t entry = tables->posTable[i];
         const uint32_t j = TableValue(entry);
         PositionStep step = {0, 0, 0, 1};
         const uint32_t codeBits = TableCodeLength(entry);
-        if (j < posCodes && codeBits + j - (j != 0) <= kFastPositionBits) {
+        if (j < posCodes && codeBits + j - (j != 0) <= fastBits) {
             step.codeBits = static_cast<uint8_t>(codeBits);
             step.shift = static_cast<uint8_t>(31 - j);
             step.totalBits = static_cast<uint8_t>(codeBits + j - (j != 0));

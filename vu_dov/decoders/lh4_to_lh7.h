@@ -16,6 +16,14 @@ enum {
     kLh4CharCodes = 510,
     kLh4CharTableBits = 12,
     kLh4PosTableBits = 8,
+    // The most bits of a position step that the fast path takes (see
+    // BlockCodes::StepPosition()): a refill leaves 32 bits of the stream,
+    // so after a step of at most 20 the 12 of the next code's table index
+    // are there; -lhx-, whose far positions take up to 26, looks its next
+    // entry up after a refill.
+    kLh4FastPositionBits = 20,
+    kLhxFastPositionBits = 24,
+    kLh7PosCodes = 17,   // the widest position code of -lh4- to -lh7-
 };
 
 // Start of a member: the reader primed, no block read yet, and the size of
@@ -142,11 +150,18 @@ public:
         return ReadTableCode(bits_, charTable_, kLh4CharTableBits, kLh4CharCodes, charLen_, tables_);
     }
 
-    // The entry of the next code, after a refill.
+    // The entry of the code after a position, or after TakeCode()'s
+    // literal.  A position leaves 12 bits of the stream at hand (a step
+    // takes at most kLh4FastPositionBits of the 32 after its refill, a
+    // longer code and the plain reads leave 16 or more), except -lhx-'s.
     LOOP_INLINE uint32_t NextEntry()
     {
-        bits_.RefillFromRun();
-        return charTable_[bits_.Peek(kLh4CharTableBits)];
+        if constexpr (kWidePositions)
+            bits_.RefillFromRun();
+        const uint32_t next = charTable_[bits_.Peek(kLh4CharTableBits)];
+        if constexpr (!kWidePositions)
+            bits_.RefillFromRun();
+        return next;
     }
 
     // Position() within the budget: after the refill at least 24 bits are
