@@ -108,11 +108,12 @@ public:
 
     LOOP_INLINE void FastTaken(uint32_t codes) { BlockFastTaken(bits_, blockLeft_, codes); }
 
-    // The fast path's codes by their table entries, each entry looked up
-    // from the bits at hand before the refill for the code after it.  A
-    // refill without a test leaves the 32 bits of the buffer all the
-    // stream's, so after a literal found in the table (at most 12 bits) the
-    // 12 after it are there.
+    // The fast path's codes by their table entries (see window_loop.h),
+    // each entry looked up from the bits at hand before the refill for the
+    // code after it: a refill without a test leaves the 32 bits of the
+    // buffer all the stream's and 24 or more of them counted, so after a
+    // literal found in the table (at most 12 bits) the 12 after it are
+    // there.
     LOOP_INLINE uint32_t FastStart() { return NextEntry(); }
 
     static LOOP_INLINE bool IsLiteral(uint32_t entry) { return entry < kLiteralEntries; }
@@ -150,10 +151,12 @@ public:
         return ReadTableCode(bits_, charTable_, kLh4CharTableBits, kLh4CharCodes, charLen_, tables_);
     }
 
-    // The entry of the code after a position, or after TakeCode()'s
-    // literal.  A position leaves 12 bits of the stream at hand (a step
-    // takes at most kLh4FastPositionBits of the 32 after its refill, a
-    // longer code and the plain reads leave 16 or more), except -lhx-'s.
+    // The entry of the code at the start of the fast path, after a
+    // position, or after TakeCode()'s literal, looked up before the refill:
+    // 12 bits of the stream are at hand there (the reader keeps 16 between
+    // codes; a step takes at most kLh4FastPositionBits of the 32 after its
+    // refill), except after -lhx-'s steps, which take up to 24, so that
+    // its refill comes first.
     LOOP_INLINE uint32_t NextEntry()
     {
         if constexpr (kWidePositions)
