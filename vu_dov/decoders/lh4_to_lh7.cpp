@@ -144,10 +144,9 @@ inline __attribute__((always_inline)) bool ReadCharLengths(BitReader& bits, uint
 // The steps of posTable's entries for the fast path (PositionStep): built
 // from the entries that Position() reads, so both take the same codes.  A
 // code whose extra bits take it past the 24 bits a refill leaves (-lhx-:
-// up to 8 + 18) is marked as a node, for Position() to take.  A symbol's
-// entry with a code of L bits is one of the 2^(8-L) that the code owns,
-// the first of them where the walk meets it: their steps are written at
-// once.
+// up to 8 + 18) is marked as a node, for Position() to take.  An entry of
+// a symbol whose code has L bits is the first of the 2^(8-L) that the
+// code owns where the loop meets it: their steps are written at once.
 void BuildPositionSteps(CodeTables* tables)
 {
     const uint16_t* const table = tables->posTable;

@@ -29,16 +29,13 @@ bool GatherLengths(int16_t symbolCount, const uint8_t* lengths, CodeLengthSet* s
     if (symbolCount > kCharLenEntries)
         return false;
     StartLengthSet(set);
-    uint32_t codeCount = 0;
     for (int s = 0; s < symbolCount; ++s) {
         const uint32_t len = lengths[s];
         if (len > kMaxCodeLength)
             return false;
-        set->count[len]++;
-        set->codes[codeCount] = TableEntry(static_cast<uint32_t>(s), len);
-        codeCount += len != 0;
+        if (len != 0)
+            AddCodeLength(set, static_cast<uint32_t>(s), len);
     }
-    set->codeCount = static_cast<uint16_t>(codeCount);
     return true;
 }
 

@@ -83,11 +83,12 @@ static inline void AddCodeLength(CodeLengthSet* set, uint32_t symbol, uint32_t l
 // in tables->left/right.  A length set that the builder cannot turn into a
 // sound table is refused and nothing is written: lengths above 16,
 // over-subscribed sets, sets whose codes are all longer than `tableBits`,
-// and more symbols than the widest code has (510).  A set of lengths that are all 0 keeps the table as it was,
-// its symbols now taking the lengths of this set (0 bits), when a build of
-// the current member wrote it (its held code, see RecordTable, is not 0);
-// otherwise the table is neither read nor written (kTableEmpty).  `table`
-// is tables->charTable or tables->posTable.
+// and more symbols than the widest code has (510).  A set of lengths that
+// are all 0 keeps the table as it was, its symbols now taking the lengths
+// of this set (0 bits), when a build of the current member wrote it (its
+// held code, see RecordTable, is not 0); otherwise the table is neither
+// read nor written (kTableEmpty).  `table` is tables->charTable or
+// tables->posTable.
 TableBuild make_table(int16_t symbolCount, const uint8_t* lengths, int16_t tableBits, uint16_t* table,
                       CodeTables* tables);
 
