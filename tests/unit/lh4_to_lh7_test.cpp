@@ -341,6 +341,91 @@ TEST(Lh4To7Blocks, LongCodesWalkTheTreeInEveryCode)
     EXPECT_EQ(d.inst.member.fault, kFaultNone);
 }
 
+// The step the fast path takes for a position table entry, as
+// Position() reads the entry: a symbol j below the code's count, with its
+// code's bits and j - 1 extra bits, within the 20 bits that leave the next
+// code's table index at hand (-lhx-: the 24 bits a refill leaves);
+// anything else (a node, a code of more bits) goes to the slow path.
+PositionStep StepOfEntry(uint16_t entry, uint32_t posCodes)
+{
+    const uint32_t j = TableValue(entry);
+    const uint32_t codeBits = TableCodeLength(entry);
+    const uint32_t totalBits = codeBits + (j == 0 ? 0 : j - 1);
+    if (j >= posCodes || totalBits > (posCodes <= 17 ? 20u : 24u))
+        return {0, 0, 0, 1};
+    return {static_cast<uint8_t>(codeBits), static_cast<uint8_t>(31 - j), static_cast<uint8_t>(totalBits), 0};
+}
+
+TEST(Lh4To7Blocks, PositionStepsAgreeWithEveryEntryOfThePositionTable)
+{
+    const struct {
+        const char* what;
+        int dictBits;
+        std::vector<int> pos;   // form A lengths; empty: the single symbol 3
+        bool keep;              // a second block whose position lengths are all 0
+    } cases[] = {
+        {"complete", 13, {2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 7, 7}, false},
+        {"incomplete", 13, {1, 0, 3}, false},
+        {"longer than the table", 13, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 13}, false},
+        {"single symbol", 13, {}, false},
+        {"kept", 13, {1, 2, 2}, true},
+        {"-lh7-, a far position past the 20 bits", 16, {2, 2, 3, 3, 4, 4, 5, 5, 0, 0, 0, 0, 0, 0, 0, 0, 6}, false},
+        {"wide, extra bits past the refill", 19, {2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 0, 0, 0, 0, 8, 8}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int posCodes = c.dictBits > 13 ? c.dictBits + 1 : 14;
+        const int countBits = c.dictBits > 13 ? 5 : 4;
+        BitWriter w;
+        for (int block = 0; block < (c.keep ? 2 : 1); ++block) {
+            w.Put(1, 16);
+            PutLengthCode(w);
+            PutCharLengths(w, TwoSymbols('a', 'b'));
+            if (c.pos.empty())
+                SingleSymbol(w, countBits, 3);
+            else
+                FormA(w, countBits, block == 0 ? c.pos : std::vector<int>(c.pos.size(), 0), false);
+            w.PutPattern("0");   // 'a'
+        }
+        Decoder d;
+        d.Feed(w.Finish());
+        d.inst.member.dictBits = static_cast<uint16_t>(c.dictBits);
+        decode_start_st1(&d.inst.bits, &d.inst.link, &d.inst.tables, d.inst.member.dictBits);
+        for (int block = 0; block < (c.keep ? 2 : 1); ++block) {
+            ASSERT_TRUE(OnBits(&d.inst, [&](BitReader& bits) { return ReadBlockHeaderLh4(bits, &d.inst.tables); }));
+            OnBits(&d.inst, [&](BitReader& bits) { bits.Drop(1); return true; });
+        }
+        for (int i = 0; i < 256; ++i) {
+            const PositionStep want = StepOfEntry(d.inst.tables.posTable[i], static_cast<uint32_t>(posCodes));
+            const PositionStep got = d.inst.tables.posSteps[i];
+            ASSERT_EQ(std::vector<int>({got.codeBits, got.shift, got.totalBits, got.isNode}),
+                      std::vector<int>({want.codeBits, want.shift, want.totalBits, want.isNode}))
+                << "entry " << i;
+        }
+    }
+}
+
+TEST(Lh4To7Blocks, AnUnreachedEntryOfTheCodeLengthCodeReadsAsSymbolZeroWithItsLength)
+{
+    // An incomplete code-length code: symbol 0 (one zero length) is 00,
+    // symbol 3 (length 1) is 01, and no code begins with 1.  Its entries
+    // for 1x hold 0, which reads as symbol 0 and takes symbol 0's two bits.
+    BitWriter w;
+    w.Put(1, 16);
+    FormA(w, 5, {2, 0, 0, 2}, true);
+    w.Put(2, 9);
+    w.PutPattern("01 10");   // character 0 of length 1, character 1 none
+    SingleSymbol(w, 4, 0);
+    w.PutPattern("0");       // character 0
+    Decoder d;
+    Started(d, w);
+    EXPECT_EQ(ReadCode<Lh4To7Codes>(&d.inst), 0u);
+    EXPECT_EQ(d.inst.tables.charLen[0], 1);
+    EXPECT_EQ(d.inst.tables.charLen[1], 0);
+    EXPECT_EQ(d.inst.bits.bitBuf, kMarker) << "the header took the bits it holds";
+    EXPECT_EQ(d.inst.member.fault, kFaultNone);
+}
+
 // A damaged stream: it ends the member with result 1, the bytes decoded
 // before it written, then the final progress call with 100.
 struct DamagedCase {

@@ -210,6 +210,16 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+TEST(MakeTable, MoreSymbolsThanTheWidestCodeAreRefused)
+{
+    Builder b;
+    std::vector<uint8_t> lengths(511, 0);
+    lengths[0] = 1;
+    lengths[510] = 1;
+    EXPECT_EQ(make_table(511, lengths.data(), 12, b.inst.tables.charTable, &b.inst.tables), kTableRefused);
+    EXPECT_TRUE(b.Untouched());
+}
+
 TEST(MakeTable, SingleSymbolFillKeepsToTheCode)
 {
     Builder b;
@@ -264,6 +274,22 @@ TEST(MakeTable, EveryCodeOfRandomSetsDecodesToItsSymbol)
             ASSERT_EQ(symbol, s) << "round " << round;
             ASSERT_EQ(walked, lengths[s]) << "round " << round;
         }
+
+        // The lengths gathered as a reader gathers them build the same.
+        CodeLengthSet set;
+        StartLengthSet(&set);
+        for (int s = 0; s < shape.n; ++s)
+            if (lengths[s] != 0)
+                AddCodeLength(&set, static_cast<uint32_t>(s), lengths[s]);
+        Builder g;
+        uint16_t* gathered = shape.tableBits == 12 ? g.inst.tables.charTable : g.inst.tables.posTable;
+        ASSERT_EQ(MakeTableOfSet(set, static_cast<int16_t>(shape.n), lengths.data(),
+                                 static_cast<int16_t>(shape.tableBits), gathered, &g.inst.tables),
+                  kTableBuilt)
+            << "round " << round;
+        ASSERT_TRUE(std::equal(table, table + (1 << shape.tableBits), gathered)) << "round " << round;
+        ASSERT_TRUE(std::equal(b.inst.tables.left, b.inst.tables.left + 1019, g.inst.tables.left)) << "round " << round;
+        ASSERT_TRUE(std::equal(b.inst.tables.right, b.inst.tables.right + 1019, g.inst.tables.right)) << "round " << round;
     }
 }
 

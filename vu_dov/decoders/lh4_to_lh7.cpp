@@ -83,42 +83,100 @@ uint32_t ReadFormALength(BitReader& bits)
     return len;
 }
 
-// One code-length symbol, decoded with the length code in posTable.  A
-// longer code's tree is walked on bits 7 downwards of bitBuf, below the 8
-// bits of the table index; then the code's length is dropped.
-uint32_t DecodeLengthSymbol(BitReader& bits, const CodeTables* tables)
+// The code-length code as read_c_len decodes with it: posTable and the
+// lengths in posLen it was built from.  A symbol found in the table takes
+// the length its entry carries, which is posLen's; an entry of 0 (one that
+// no code of an incomplete set reached) takes posLen[0]'s, as symbol 0.
+struct LengthCode {
+    const uint16_t* table;
+    const uint8_t* lengths;
+    uint32_t lengthOfZero;
+};
+
+// One code-length symbol.  A longer code's tree is walked on bits 7
+// downwards of bitBuf, below the 8 bits of the table index; then the
+// code's length is dropped.
+inline __attribute__((always_inline)) uint32_t DecodeLengthSymbol(BitReader& bits, const LengthCode& code,
+                                                                    const CodeTables* tables)
 {
     const uint32_t next = bits.Peek16();
-    uint16_t k = static_cast<uint16_t>(TableValue(tables->posTable[next >> 8]));
-    if (k >= kLengthCodes)
-        k = WalkTree(tables, k, kLengthCodes, static_cast<uint16_t>(next), 0x80);
-    bits.Drop(tables->posLen[k]);
+    const uint32_t entry = code.table[next >> 8];
+    uint32_t k = TableValue(entry);
+    uint32_t len = entry != 0 ? TableCodeLength(entry) : code.lengthOfZero;
+    if (k >= kLengthCodes) {
+        k = WalkTree(tables, static_cast<uint16_t>(k), kLengthCodes, static_cast<uint16_t>(next), 0x80);
+        len = code.lengths[k];
+    }
+    bits.Drop(len);
     return k;
+}
+
+// The n character lengths of form B into charLen and `set`; false when a
+// zero run passes the 510 lengths.
+inline __attribute__((always_inline)) bool ReadCharLengths(BitReader& bits, uint32_t n, CodeTables* tables,
+                                                            CodeLengthSet* set)
+{
+    const LengthCode code = {tables->posTable, tables->posLen, tables->posLen[0]};
+    uint8_t* const charLen = tables->charLen;
+    uint32_t i = 0;
+    while (i < n) {
+        const uint32_t k = DecodeLengthSymbol(bits, code, tables);
+        if (k > 2) {
+            AddCodeLength(set, i, k - 2);
+            charLen[i++] = static_cast<uint8_t>(k - 2);
+            continue;
+        }
+        uint32_t zeros = 1;
+        if (k == 1)
+            zeros = bits.Get(4) + 3;
+        else if (k == 2)
+            zeros = bits.Get(9) + 20;
+        if (zeros > kLh4CharCodes - i)
+            return false;
+        memset(charLen + i, 0, zeros);
+        i += zeros;
+    }
+    memset(charLen + i, 0, kLh4CharCodes - i);
+    return true;
 }
 
 // The steps of posTable's entries for the fast path (PositionStep): built
 // from the entries that Position() reads, so both take the same codes.  A
 // code whose extra bits take it past the bits a fast step may take
 // (kLh4FastPositionBits; -lhx-: up to 8 + 18 past kLhxFastPositionBits)
-// is marked as a node, for Position() to take.
+// is marked as a node, for Position() to take.  An entry of
+// a symbol whose code has L bits is the first of the 2^(8-L) that the
+// code owns where the loop meets it: their steps are written at once.
 void BuildPositionSteps(CodeTables* tables)
 {
+    const uint16_t* const table = tables->posTable;
+    PositionStep* const steps = tables->posSteps;
     const uint32_t posCodes = static_cast<uint32_t>(tables->posCodeCount);
     const uint32_t fastBits = posCodes <= kLh7PosCodes ? kLh4FastPositionBits : kLhxFastPositionBits;
-    for (uint32_t i = 0; i < (1u << kLh4PosTableBits); ++i) {
-        const uint32_t entry = tables->posTable[i];
+    for (uint32_t i = 0; i < (1u << kLh4PosTableBits);) {
+        const uint32_t entry = table[i];
         const uint32_t j = TableValue(entry);
-        PositionStep step = {0, 0, 0, 1};
         const uint32_t codeBits = TableCodeLength(entry);
-        if (j < posCodes && codeBits + j - (j != 0) <= fastBits) {
-            step.codeBits = static_cast<uint8_t>(codeBits);
-            step.shift = static_cast<uint8_t>(31 - j);
-            step.totalBits = static_cast<uint8_t>(codeBits + j - (j != 0));
-            step.isNode = 0;
+        PositionStep step = {0, 0, 0, 1};
+        uint32_t run = 1;
+        if (j < posCodes) {
+            if (codeBits + j - (j != 0) <= fastBits) {
+                step.codeBits = static_cast<uint8_t>(codeBits);
+                step.shift = static_cast<uint8_t>(31 - j);
+                step.totalBits = static_cast<uint8_t>(codeBits + j - (j != 0));
+                step.isNode = 0;
+            }
+            if (codeBits != 0)
+                run = (1u << kLh4PosTableBits) >> codeBits;
         }
-        tables->posSteps[i] = step;
+        uint32_t word;
+        memcpy(&word, &step, sizeof word);
+        for (const uint32_t end = i + run; i != end; ++i)
+            memcpy(&steps[i], &word, sizeof word);
     }
 }
+
+static_assert(sizeof(PositionStep) == sizeof(uint32_t), "a step is written as one word");
 
 // Every block holds at least one character/length code, decoded right
 // after this header, so a character table that no build of this member
@@ -190,24 +248,15 @@ bool read_c_len(BitReader& bits, CodeTables* tables)
     }
     if (n > kLh4CharCodes || tables->posTableCode != kLengthCodes)
         return false;
-    uint16_t i = 0;
-    while (i < n) {
-        uint32_t k = DecodeLengthSymbol(bits, tables);
-        if (k > 2) {
-            tables->charLen[i++] = static_cast<uint8_t>(k - 2);
-            continue;
-        }
-        uint16_t zeros = 1;
-        if (k == 1)
-            zeros = static_cast<uint16_t>(bits.Get(4) + 3);
-        else if (k == 2)
-            zeros = static_cast<uint16_t>(bits.Get(9) + 20);
-        if (zeros > kLh4CharCodes - i)
-            return false;
-        memset(tables->charLen + i, 0, zeros);
-        i = static_cast<uint16_t>(i + zeros);
-    }
-    memset(tables->charLen + i, 0, kLh4CharCodes - i);
-    return RecordTable(make_table(kLh4CharCodes, tables->charLen, kLh4CharTableBits, tables->charTable, tables),
+    // The lengths are read on a copy of the stream, which stays in
+    // registers while the lengths are stored.
+    CodeLengthSet set;
+    StartLengthSet(&set);
+    BitReader copy = bits;
+    const bool read = ReadCharLengths(copy, n, tables, &set);
+    bits = copy;
+    if (!read)
+        return false;
+    return RecordTable(MakeTableOfSet(set, kLh4CharCodes, tables->charLen, kLh4CharTableBits, tables->charTable, tables),
                         kLh4CharCodes, &tables->charTableCode);
 }

@@ -6,7 +6,12 @@
 // whose index begins with it.  A code of L > T bits starts at the entry of
 // its first T bits, which holds a node number, and goes on through L - T
 // nodes of left (bit 0) / right (bit 1) children; its last child slot holds
-// the symbol.  Node numbers start at N and are handed out in order.
+// the symbol.  Node numbers start at N and are handed out in code order.
+//
+// A build sorts the codes by length once (a counting sort of their
+// entries), then writes the table from its first entry to its last in
+// runs of one code each: with blocks a few thousand codes long, a block's
+// tables are rebuilt every few dozen KB of output.
 #include "make_table.h"
 
 #include <string.h>
@@ -14,33 +19,40 @@
 namespace {
 
 enum {
-    kMaxCodeBits = 16,
     kTreeSlots = kChildSlots,   // entries of left and right
 };
 
-// Counts the symbols of each length into count[1..16].  False when a
-// length is above 16, when the codes over-subscribe the code space (their
-// Kraft sum exceeds 1), or when no code is short enough to own a table
-// entry although some code exists: the builder keeps to sets that do none
-// of these, and for them writes and follows only what it has written.
-bool CountLengths(int16_t symbolCount, const uint8_t* lengths, int16_t tableBits,
-                   uint16_t count[kMaxCodeBits + 1])
+// The lengths of the first `symbolCount` symbols into `set`.  False when a
+// length is above 16, or there are more symbols than any code has.
+bool GatherLengths(int16_t symbolCount, const uint8_t* lengths, CodeLengthSet* set)
 {
-    for (int len = 0; len <= kMaxCodeBits; ++len)
-        count[len] = 0;
+    if (symbolCount > kCharLenEntries)
+        return false;
+    StartLengthSet(set);
     for (int s = 0; s < symbolCount; ++s) {
-        if (lengths[s] > kMaxCodeBits)
+        const uint32_t len = lengths[s];
+        if (len > kMaxCodeLength)
             return false;
-        count[lengths[s]]++;
+        if (len != 0)
+            AddCodeLength(set, static_cast<uint32_t>(s), len);
     }
+    return true;
+}
+
+// False when the codes over-subscribe the code space (their Kraft sum
+// exceeds 1), or when no code is short enough to own a table entry
+// although some code exists: the builder keeps to sets that do neither,
+// and for them writes and follows only what it has written.
+bool CountsFitTable(const uint16_t count[kMaxCodeLength + 1], int16_t tableBits)
+{
     uint32_t used = 0;   // code space taken, in units of 2^-16
     int shortest = 0;
-    for (int len = kMaxCodeBits; len >= 1; --len) {
-        used += static_cast<uint32_t>(count[len]) << (kMaxCodeBits - len);
+    for (int len = kMaxCodeLength; len >= 1; --len) {
+        used += static_cast<uint32_t>(count[len]) << (kMaxCodeLength - len);
         if (count[len] != 0)
             shortest = len;
     }
-    if (used > (1u << kMaxCodeBits))
+    if (used > (1u << kMaxCodeLength))
         return false;
     return shortest <= tableBits;
 }
@@ -66,7 +78,7 @@ bool NewNode(uint16_t* node, int32_t* nextNode, CodeTables* tables)
 bool PlaceLongCode(uint16_t code, int len, uint16_t symbol, int16_t tableBits, uint16_t* table,
                      int32_t* nextNode, CodeTables* tables)
 {
-    uint16_t* const entry = &table[code >> (kMaxCodeBits - tableBits)];
+    uint16_t* const entry = &table[code >> (kMaxCodeLength - tableBits)];
     uint16_t node = static_cast<uint16_t>(TableValue(*entry));
     if (*entry == 0) {
         if (!NewNode(&node, nextNode, tables))
@@ -84,26 +96,51 @@ bool PlaceLongCode(uint16_t code, int len, uint16_t symbol, int16_t tableBits, u
     return true;
 }
 
-// Writes `entry` into the `count` table entries from `at`: the entries a
-// code of L <= T bits owns, 2^(T-L) of them from a multiple of that count,
-// or a whole table.  Above one entry they thus come in whole pairs, and
-// above two in whole fours, which are written two and four at a time: with
-// blocks a few thousand codes long, a block's tables are rebuilt every few
-// dozen KB of output, and most of a build went into these stores.
-void FillEntries(uint16_t* at, uint32_t count, uint16_t entry)
+// Writes the entries `codes` of `n` codes of one length L <= T in order
+// from `at`, each into the `run` = 2^(T-L) consecutive entries it owns.
+// Above one entry a run comes in whole pairs, above two in whole fours,
+// and above four in whole eights, which are written a pair at a time.  The
+// entries past them.
+uint16_t* FillCodes(uint16_t* at, const uint16_t* codes, uint32_t n, uint32_t run)
 {
-    if (count == 1) {
-        *at = entry;
-        return;
+    const uint16_t* const last = codes + n;
+    if (run == 1) {
+        memcpy(at, codes, n * sizeof *codes);
+        return at + n;
     }
+    if (run == 2) {
+        for (; codes != last; ++codes, at += 2) {
+            const uint32_t pair = *codes * 0x10001u;
+            memcpy(at, &pair, sizeof pair);
+        }
+        return at;
+    }
+    if (run == 4) {
+        for (; codes != last; ++codes, at += 4) {
+            const uint32_t pair = *codes * 0x10001u;
+            memcpy(at, &pair, sizeof pair);
+            memcpy(at + 2, &pair, sizeof pair);
+        }
+        return at;
+    }
+    for (; codes != last; ++codes) {
+        const uint32_t pair = *codes * 0x10001u;
+        for (uint16_t* const end = at + run; at != end; at += 8) {
+            memcpy(at, &pair, sizeof pair);
+            memcpy(at + 2, &pair, sizeof pair);
+            memcpy(at + 4, &pair, sizeof pair);
+            memcpy(at + 6, &pair, sizeof pair);
+        }
+    }
+    return at;
+}
+
+// Every entry of a table of 2^T entries set to `entry`.
+void FillTable(uint16_t* table, int16_t tableBits, uint16_t entry)
+{
     const uint32_t pair = entry * 0x10001u;
-    if (count == 2) {
-        memcpy(at, &pair, sizeof pair);
-        return;
-    }
-    const uint64_t four = pair * 0x100000001ull;
-    for (uint16_t* const end = at + count; at != end; at += 4)
-        memcpy(at, &four, sizeof four);
+    for (uint16_t* const end = table + (1u << tableBits); table != end; table += 2)
+        memcpy(table, &pair, sizeof pair);
 }
 
 // The symbol count of the code that a build of this member last wrote into
@@ -127,26 +164,12 @@ void StampKeptLengths(int16_t symbolCount, const uint8_t* lengths, int16_t table
 
 }  // namespace
 
-TableBuild make_table(int16_t symbolCount, const uint8_t* lengths, int16_t tableBits, uint16_t* table,
-                      CodeTables* tables)
+TableBuild MakeTableOfSet(const CodeLengthSet& set, int16_t symbolCount, const uint8_t* lengths, int16_t tableBits,
+                          uint16_t* table, CodeTables* tables)
 {
-    uint16_t count[kMaxCodeBits + 1];
-    if (!CountLengths(symbolCount, lengths, tableBits, count))
+    if (!CountsFitTable(set.count, tableBits))
         return kTableRefused;
-
-    // First code of each length, left-aligned to 16 bits; for lengths up to
-    // T both it and the weight are then counted in table entries.
-    uint16_t weight[kMaxCodeBits + 2];
-    uint16_t next[kMaxCodeBits + 2];
-    uint16_t total = 0;
-    bool anyCode = false;
-    for (int len = 1; len <= kMaxCodeBits; ++len) {
-        weight[len] = static_cast<uint16_t>(1u << (kMaxCodeBits - len));
-        next[len] = total;
-        total = static_cast<uint16_t>(total + weight[len] * count[len]);
-        anyCode = anyCode || count[len] != 0;
-    }
-    if (!anyCode) {
+    if (set.codeCount == 0) {
         // No code at all: the table keeps what it held, with this set's
         // lengths for its symbols.  What no build of this member wrote
         // (an earlier member's code, or nothing) is not this member's to
@@ -156,45 +179,64 @@ TableBuild make_table(int16_t symbolCount, const uint8_t* lengths, int16_t table
         StampKeptLengths(symbolCount, lengths, tableBits, table);
         return kTableKept;
     }
-    next[kMaxCodeBits + 1] = total;
 
-    const int shift = kMaxCodeBits - tableBits;
+    // The codes' entries sorted by length, in symbol order within a
+    // length: the order of their canonical codes.
+    uint16_t sorted[kCharLenEntries];
+    uint16_t offset[kMaxCodeLength + 1];
+    offset[1] = 0;
+    for (int len = 2; len <= kMaxCodeLength; ++len)
+        offset[len] = static_cast<uint16_t>(offset[len - 1] + set.count[len - 1]);
+    for (uint32_t i = 0; i < set.codeCount; ++i) {
+        const uint16_t entry = set.codes[i];
+        sorted[offset[TableCodeLength(entry)]++] = entry;
+    }
+
+    // The short codes fill the table from its first entry, in code order.
+    const uint16_t* code = sorted;
+    uint16_t* at = table;
     for (int len = 1; len <= tableBits; ++len) {
-        next[len] = static_cast<uint16_t>(next[len] >> shift);
-        weight[len] = static_cast<uint16_t>(weight[len] >> shift);
+        at = FillCodes(at, code, set.count[len], 1u << (tableBits - len));
+        code += set.count[len];
     }
 
     // Entries past those of the short codes start empty; 0 means no node
-    // there yet.  When the short codes cover the table, next(T + 1) has
-    // wrapped to 0 and nothing is cleared.
+    // there yet.
     const uint32_t tableSize = 1u << tableBits;
-    const uint32_t firstLong = static_cast<uint32_t>(next[tableBits + 1] >> shift);
-    if (firstLong != 0 && firstLong < tableSize)
-        memset(table + firstLong, 0, (tableSize - firstLong) * sizeof table[0]);
+    const uint32_t firstLong = static_cast<uint32_t>(at - table);
+    if (firstLong == tableSize)
+        return kTableBuilt;
+    memset(at, 0, (tableSize - firstLong) * sizeof table[0]);
 
+    // The long codes, their bits left-aligned to 16, from the one after
+    // the short codes.
+    uint32_t bits = firstLong << (kMaxCodeLength - tableBits);
     int32_t nextNode = symbolCount;
-    for (int s = 0; s < symbolCount; ++s) {
-        int len = lengths[s];
-        if (len == 0)
-            continue;
-        uint32_t end = static_cast<uint32_t>(next[len]) + weight[len];
-        if (len <= tableBits) {
-            const uint16_t entry = TableEntry(static_cast<uint32_t>(s), static_cast<uint32_t>(len));
-            FillEntries(&table[next[len]], weight[len], entry);
-        } else if (!PlaceLongCode(next[len], len, static_cast<uint16_t>(s), tableBits, table, &nextNode,
-                                    tables)) {
-            return kTableRefused;
+    for (int len = tableBits + 1; len <= kMaxCodeLength; ++len) {
+        for (const uint16_t* const last = code + set.count[len]; code != last; ++code) {
+            if (!PlaceLongCode(static_cast<uint16_t>(bits), len, static_cast<uint16_t>(TableValue(*code)), tableBits,
+                                 table, &nextNode, tables))
+                return kTableRefused;
+            bits += 1u << (kMaxCodeLength - len);
         }
-        next[len] = static_cast<uint16_t>(end);
     }
     return kTableBuilt;
+}
+
+TableBuild make_table(int16_t symbolCount, const uint8_t* lengths, int16_t tableBits, uint16_t* table,
+                      CodeTables* tables)
+{
+    CodeLengthSet set;
+    if (!GatherLengths(symbolCount, lengths, &set))
+        return kTableRefused;
+    return MakeTableOfSet(set, symbolCount, lengths, tableBits, table, tables);
 }
 
 TableBuild MakeSingleTable(int16_t symbolCount, uint16_t symbol, int16_t tableBits, uint16_t* table)
 {
     if (symbol >= symbolCount)
         return kTableRefused;
-    FillEntries(table, 1u << tableBits, TableEntry(symbol, 0));
+    FillTable(table, tableBits, TableEntry(symbol, 0));
     return kTableBuilt;
 }
 

@@ -26,6 +26,7 @@
 enum {
     kTableValueShift = 5,
     kTableLengthMask = 0x1F,
+    kMaxCodeLength = 16,
 };
 
 // The entry of a symbol or node with a code length.
@@ -54,17 +55,48 @@ enum TableBuild {
     kTableRefused,   // a set outside the limits: nothing written
 };
 
+// A set of code lengths as its reader gathers them for the builder: how
+// many codes each length 1-16 has, and the entry (TableEntry) of every
+// symbol with a code, in increasing symbol order.
+struct CodeLengthSet {
+    uint16_t count[kMaxCodeLength + 1];   // count[0]: not read by the build
+    uint16_t codeCount;
+    uint16_t codes[kCharLenEntries];
+};
+
+static inline void StartLengthSet(CodeLengthSet* set)
+{
+    for (uint32_t len = 0; len <= kMaxCodeLength; ++len)
+        set->count[len] = 0;
+    set->codeCount = 0;
+}
+
+// Symbol `symbol` has a code of `len` bits (1-16); the symbols below it are
+// in the set already, and at most kCharLenEntries symbols have codes.
+static inline void AddCodeLength(CodeLengthSet* set, uint32_t symbol, uint32_t len)
+{
+    set->count[len]++;
+    set->codes[set->codeCount++] = TableEntry(symbol, len);
+}
+
 // Builds the table for `symbolCount` code lengths, its longer codes' trees
 // in tables->left/right.  A length set that the builder cannot turn into a
 // sound table is refused and nothing is written: lengths above 16,
-// over-subscribed sets, and sets whose codes are all longer than
-// `tableBits`.  A set of lengths that are all 0 keeps the table as it was,
-// its symbols now taking the lengths of this set (0 bits), when a build of
-// the current member wrote it (its held code, see RecordTable, is not 0);
-// otherwise the table is neither read nor written (kTableEmpty).  `table`
-// is tables->charTable or tables->posTable.
+// over-subscribed sets, sets whose codes are all longer than `tableBits`,
+// and more symbols than the widest code has (510).  A set of lengths that
+// are all 0 keeps the table as it was, its symbols now taking the lengths
+// of this set (0 bits), when a build of the current member wrote it (its
+// held code, see RecordTable, is not 0); otherwise the table is neither
+// read nor written (kTableEmpty).  `table` is tables->charTable or
+// tables->posTable.
 TableBuild make_table(int16_t symbolCount, const uint8_t* lengths, int16_t tableBits, uint16_t* table,
                       CodeTables* tables);
+
+// make_table for lengths that their reader gathered into `set` as it
+// stored them in `lengths` (no other of the first `symbolCount` is above
+// 0): the same build without another pass over them.
+TableBuild MakeTableOfSet(const CodeLengthSet& set, int16_t symbolCount, const uint8_t* lengths, int16_t tableBits,
+                          uint16_t* table, CodeTables* tables);
 
 // Fills all 2^tableBits entries with `symbol`: a code of one symbol that
 // takes no bits.  A symbol at or above `symbolCount` would read as a node
