@@ -85,8 +85,10 @@ void make_new_node(uint32_t h, AdaptiveModel* model);
 // nextPosCount on (to 0xFFFFFFFF after the last one).
 void AddPosLeaf(AdaptiveModel* model);
 
-// Adds 1 to node p, keeping order and classes; the node where the update
-// continues (p's parent after a possible exchange).
+// Adds 1 to node p, keeping order and classes, where p does not simply
+// count (see CountUp): p - 1 or p + 1 has its count, or p - 1 has it once
+// p is counted.  The node where the update continues (p's parent after a
+// possible exchange).
 int32_t swap_inc(int32_t p, AdaptiveModel* model);
 // Halves the counts of the tree over nodes start ... end - 1 and rebuilds it.
 void reconst(int32_t start, int32_t end, AdaptiveModel* model);
@@ -111,20 +113,24 @@ static inline const uint16_t* NodeNumbers(const int16_t* array)
     return reinterpret_cast<const uint16_t*>(array);
 }
 
-// Adds 1 to node p and to every node above it, up to the root (not
+// Adds 1 to node p and to every node above it, up to the root kRoot (not
 // counted).  Counts form exact classes, so a node whose count is more than
 // one below its predecessor's and differs from its successor's leads a
 // class of its own and keeps it: it only counts, and the update goes on at
 // its parent.  Every other node goes through swap_inc.  (The slot after a
-// tree's last node holds 0xFFFF, see start_c_dyn.)
-static inline __attribute__((always_inline)) void CountUp(int32_t p, int32_t root, AdaptiveModel* model)
+// tree's last node holds 0xFFFF, see start_c_dyn.)  The count goes in
+// 16 bits, so that the tests compare it with the neighbours' as they lie
+// in memory and the loop keeps its values in registers.
+template <int32_t kRoot>
+static inline __attribute__((always_inline)) void CountUp(int32_t p, AdaptiveModel* model)
 {
     uint16_t* const freq = model->freq;
     const uint16_t* const parent = NodeNumbers(model->parent);
-    while (p != root) {
-        uint32_t f = freq[p];
-        if (__builtin_expect(freq[p - 1] > f + 1 && freq[p + 1] != f, 1)) {
-            freq[p] = static_cast<uint16_t>(f + 1);
+    while (p != kRoot) {
+        const uint16_t f = freq[p];
+        const uint16_t counted = static_cast<uint16_t>(f + 1);
+        if (__builtin_expect(freq[p - 1] > counted && freq[p + 1] != f, 1)) {
+            freq[p] = counted;
             p = parent[p];
         } else {
             p = swap_inc(p, model);
@@ -138,7 +144,7 @@ static inline __attribute__((always_inline)) void update_c(int32_t code, Adaptiv
     if (model->freq[kCharRoot] == kDynRebuildAt)
         reconst(kCharRoot, 2 * model->charCodeCount - 1, model);
     ++model->freq[kCharRoot];
-    CountUp(NodeNumbers(model->leafNode)[code], kCharRoot, model);
+    CountUp<kCharRoot>(NodeNumbers(model->leafNode)[code], model);
 }
 
 // Counts one more use of a position code (0 ... 127).  While the tree is
@@ -150,7 +156,7 @@ static inline __attribute__((always_inline)) void update_p(int32_t h, AdaptiveMo
         model->posTotal = model->freq[kPosRoot];
         model->freq[kPosRoot] = 0xFFFF;
     }
-    CountUp(NodeNumbers(model->leafNode)[kPosLeafBase + h], kPosRoot, model);
+    CountUp<kPosRoot>(NodeNumbers(model->leafNode)[kPosLeafBase + h], model);
     ++model->posTotal;
 }
 
