@@ -121,11 +121,27 @@ static inline const uint16_t* NodeNumbers(const int16_t* array)
 // tree's last node holds 0xFFFF, see start_c_dyn.)  The count goes in
 // 16 bits, so that the tests compare it with the neighbours' as they lie
 // in memory and the loop keeps its values in registers.
+//
+// When the walk gave p's depth (`levels`, the bits of its code), the first
+// loop counts that many nodes while none is exchanged: its end is known
+// from a counter ahead of the chain of parent links, not found at the end
+// of it.  After an exchange the path is no longer the walk's, and the
+// second loop goes up to the root.
 template <int32_t kRoot>
-static inline __attribute__((always_inline)) void CountUp(int32_t p, AdaptiveModel* model)
+static inline __attribute__((always_inline)) void CountUp(int32_t p, uint32_t levels, AdaptiveModel* model)
 {
     uint16_t* const freq = model->freq;
     const uint16_t* const parent = NodeNumbers(model->parent);
+    for (; levels != 0; --levels) {
+        const uint16_t f = freq[p];
+        const uint16_t counted = static_cast<uint16_t>(f + 1);
+        if (__builtin_expect(freq[p - 1] <= counted || freq[p + 1] == f, 0)) {
+            p = swap_inc(p, model);
+            break;
+        }
+        freq[p] = counted;
+        p = parent[p];
+    }
     while (p != kRoot) {
         const uint16_t f = freq[p];
         const uint16_t counted = static_cast<uint16_t>(f + 1);
@@ -138,25 +154,31 @@ static inline __attribute__((always_inline)) void CountUp(int32_t p, AdaptiveMod
     }
 }
 
-// Counts one more use of a character/length code (0 ... n - 1).
-static inline __attribute__((always_inline)) void update_c(int32_t code, AdaptiveModel* model)
+// Counts one more use of a character/length code (0 ... n - 1), whose
+// code took codeBits bits (0 when not known).
+static inline __attribute__((always_inline)) void update_c(int32_t code, AdaptiveModel* model,
+                                                           uint32_t codeBits = 0)
 {
-    if (model->freq[kCharRoot] == kDynRebuildAt)
+    if (model->freq[kCharRoot] == kDynRebuildAt) {
         reconst(kCharRoot, 2 * model->charCodeCount - 1, model);
+        codeBits = 0;   // the leaf's depth in the new shape is not known
+    }
     ++model->freq[kCharRoot];
-    CountUp<kCharRoot>(NodeNumbers(model->leafNode)[code], model);
+    CountUp<kCharRoot>(NodeNumbers(model->leafNode)[code], codeBits, model);
 }
 
-// Counts one more use of a position code (0 ... 127).  While the tree is
-// its single leaf nothing is counted but the total.
-static inline __attribute__((always_inline)) void update_p(int32_t h, AdaptiveModel* model)
+// Counts one more use of a position code (0 ... 127), whose code took
+// codeBits bits (0 when not known).  While the tree is its single leaf
+// nothing is counted but the total.
+static inline __attribute__((always_inline)) void update_p(int32_t h, AdaptiveModel* model, uint32_t codeBits = 0)
 {
     if (model->posTotal == kDynRebuildAt) {
         reconst(kPosRoot, model->posLastNode + 1, model);
         model->posTotal = model->freq[kPosRoot];
         model->freq[kPosRoot] = 0xFFFF;
+        codeBits = 0;   // the leaf's depth in the new shape is not known
     }
-    CountUp<kPosRoot>(NodeNumbers(model->leafNode)[kPosLeafBase + h], model);
+    CountUp<kPosRoot>(NodeNumbers(model->leafNode)[kPosLeafBase + h], codeBits, model);
     ++model->posTotal;
 }
 
@@ -176,28 +198,32 @@ static inline __attribute__((always_inline)) void GrowPosTree(uint32_t decodedCo
 // have been tested.  A pair value is below 0x8000 read unsigned, a leaf
 // value (negative) is not.  The code of the leaf; its last `pending` bits
 // (0-15) are left in the buffer for the caller to drop, together with any
-// plain bits after them.
+// plain bits after them; all its bits, the leaf's depth, in `codeBits`.
 static inline __attribute__((always_inline)) int32_t WalkAdaptiveTree(BitReader& bits, const int16_t* child,
                                                                         const uint16_t* prefixTable,
-                                                                        uint32_t& pending)
+                                                                        uint32_t& pending, uint32_t& codeBits)
 {
     const uint16_t* const side[2] = {NodeNumbers(child), NodeNumbers(child) - 1};
     uint32_t entry = prefixTable[bits.Peek16() >> (16 - kPrefixBits)];
     uint32_t v = side[0][entry & kPrefixNodeMask];
     if (v >= 0x8000u) {
         pending = entry >> kPrefixTakenShift;
+        codeBits = pending;
         return static_cast<int32_t>(~v & 0xFFFFu);
     }
     uint32_t w = (bits.Peek16() << 16 | 0x8000u) << kPrefixBits;
+    uint32_t dropped = 0;
     while (v < 0x8000u) {
         v = side[w >> 31][v];
         w <<= 1;
         if (w == 0x80000000u) {
             bits.Drop(16);
+            dropped += 16;
             w = bits.Peek16() << 16 | 0x8000u;
         }
     }
     pending = static_cast<uint32_t>(__builtin_ctz(w)) - 15;
+    codeBits = dropped + pending;
     return static_cast<int32_t>(~v & 0xFFFFu);
 }
 
@@ -207,9 +233,10 @@ static inline __attribute__((always_inline)) int32_t WalkAdaptiveTree(BitReader&
 static inline __attribute__((always_inline)) uint32_t ReadDynCode(BitReader& bits, AdaptiveModel* model)
 {
     uint32_t pending;
-    int32_t code = WalkAdaptiveTree(bits, model->child, PrefixTable(kCharRoot, model), pending);
+    uint32_t codeBits;
+    int32_t code = WalkAdaptiveTree(bits, model->child, PrefixTable(kCharRoot, model), pending, codeBits);
     bits.Drop(pending);
-    update_c(code, model);
+    update_c(code, model, codeBits);
     if (static_cast<uint32_t>(code) == model->escapeCode)
         code += bits.Get(8);
     return static_cast<uint16_t>(code);
@@ -221,7 +248,8 @@ static inline __attribute__((always_inline)) uint32_t ReadDynCode(BitReader& bit
 static inline __attribute__((always_inline)) uint32_t ReadDynPosition(BitReader& bits, AdaptiveModel* model)
 {
     uint32_t pending;
-    int32_t h = WalkAdaptiveTree(bits, model->child, PrefixTable(kPosRoot, model), pending) - kPosLeafBase;
+    uint32_t codeBits;
+    int32_t h = WalkAdaptiveTree(bits, model->child, PrefixTable(kPosRoot, model), pending, codeBits) - kPosLeafBase;
     uint32_t low;
     if (__builtin_expect(pending <= 16 - kPositionLowBits, 1)) {
         low = (bits.Peek16() << pending & 0xFFFFu) >> (16 - kPositionLowBits);
@@ -230,7 +258,7 @@ static inline __attribute__((always_inline)) uint32_t ReadDynPosition(BitReader&
         bits.Drop(pending);
         low = bits.Get(kPositionLowBits);
     }
-    update_p(h, model);
+    update_p(h, model, codeBits);
     return static_cast<uint16_t>(static_cast<uint32_t>(h) * 64 + low);
 }
 
