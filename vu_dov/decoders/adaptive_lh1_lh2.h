@@ -22,17 +22,17 @@
 // the partner of an increment is two array reads away.  A tree whose total
 // reaches 0x8000 is halved and rebuilt by the next update.
 //
-// Each tree also keeps a table of its first 6 bits, in the charTable and
+// Each tree also keeps a table of its first 7 bits, in the charTable and
 // posTable buffers (which only the block decoders' members use otherwise):
-// for each 6-bit string, the node those bits lead to from the root and the
+// for each 7-bit string, the node those bits lead to from the root and the
 // bits they take, fewer when a leaf comes first.  An entry names a node,
 // not what it holds, so only an exchange that moves an internal node
-// within 6 bits of the root, a rebuild and the growth of the position tree
+// within 7 bits of the root, a rebuild and the growth of the position tree
 // change entries, and those refill them.
 //
 // To find those exchanges without walking up from every moved node, each
 // node slot carries a mark (a byte per node after the character tree's
-// table in charTable): nonzero for every slot that may lie fewer than 6
+// table in charTable): nonzero for every slot that may lie fewer than 7
 // bits below its root.  A fill marks every slot it passes; a slot that a
 // moved subtree takes deeper keeps its mark until a refill walks up from
 // it and clears it.  An unmarked slot lies deeper, and its exchanges need
@@ -58,7 +58,8 @@ enum {
     kDynRebuildAt = 0x8000,   // a tree total that makes the next update rebuild
     kLh2CharCodes = 286,
     kLh1CharCodes = 314,
-    kPrefixBits = 6,          // bits of the first-bits tables
+    kPrefixBits = 7,          // bits of the first-bits tables (the position tree's
+                              // 128 codes are mostly 7 bits long)
     kPrefixNodeMask = 0x3FF,  // an entry: node | bits taken << 12
     kPrefixTakenShift = 12,
     kLh1PosCodes = 64,
@@ -191,7 +192,7 @@ static inline __attribute__((always_inline)) void GrowPosTree(uint32_t decodedCo
 }
 
 // Walks from the root to a leaf, one bit per node (1 takes c - 1, 0 takes
-// c): the first-bits table takes the first 6 bits, or the whole code when
+// c): the first-bits table takes the first 7 bits, or the whole code when
 // it is shorter; the walk goes on from the node found, testing a copy of
 // bitBuf and dropping the bits once per 16.  The copy holds the bits still
 // to test above a marker bit, so that the marker's place tells how many
