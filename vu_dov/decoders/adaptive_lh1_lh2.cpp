@@ -174,60 +174,7 @@ void LinkAndClassify(int32_t start, int32_t end, AdaptiveModel* model)
     }
 }
 
-// Node p of count f has an equal count nearer the root: its content
-// moves to the class leader q, which is counted instead; the class goes on
-// after q.  The node where the update goes on, q's parent.
-__attribute__((noinline)) int32_t ExchangeWithLeader(int32_t p, uint32_t f, AdaptiveModel* model)
-{
-    const int16_t b = model->freqClass[p];
-    const int32_t q = model->classLeader[b];
-    int16_t* const child = model->child;
-    const int16_t toP = child[q];
-    const int16_t toQ = child[p];
-    child[p] = toP;
-    child[q] = toQ;
-    LinkTo(p, toP, model);
-    LinkTo(q, toQ, model);
-    model->classLeader[b] = static_cast<int16_t>(q + 1);
-    model->freq[q] = static_cast<uint16_t>(f + 1);
-    JoinOrOpenClass(q, model);
-    if (toP > 0 || toQ > 0) {
-        // An internal node moved: the strings through p and q lead
-        // elsewhere now.  (Two leaves trading places change no entry.)
-        const uint8_t* const nearRoot = NearRootMarks(model);
-        const int32_t root = p < kPosRoot ? kCharRoot : kPosRoot;
-        if (nearRoot[p])
-            RefillPrefixEntries(p, root, model);
-        if (nearRoot[q])
-            RefillPrefixEntries(q, root, model);
-    }
-    return NodeNumbers(model->parent)[q];
-}
-
 }  // namespace
-
-// Counts are exact classes: within a tree, p - 1 shares p's class exactly
-// when it has p's count.
-int32_t swap_inc(int32_t p, AdaptiveModel* model)
-{
-    uint16_t* const freq = model->freq;
-    const uint32_t f = freq[p];
-    if (freq[p - 1] == f)
-        return ExchangeWithLeader(p, f, model);
-    int16_t* const freqClass = model->freqClass;
-    const int16_t b = freqClass[p];
-    freq[p] = static_cast<uint16_t>(f + 1);
-    if (freq[p + 1] == f) {
-        // p leads class b, which goes on after it without p.
-        model->classLeader[b] = static_cast<int16_t>(p + 1);
-        JoinOrOpenClass(p, model);
-    } else {
-        // p, alone in its class, joins the class of p - 1; b goes back.
-        ReturnClass(b, model);
-        freqClass[p] = freqClass[p - 1];
-    }
-    return NodeNumbers(model->parent)[p];
-}
 
 void start_c_dyn(AdaptiveModel* model)
 {
@@ -285,6 +232,51 @@ void start_p_dyn(AdaptiveModel* model, uint16_t dictBits)
     model->posLimit = 1u << dictBits;
     model->nextPosCount = kPosLeafBytes;
     FillPrefixEntries(kPosRoot, 0, 0, kPosRoot, model);
+}
+
+// Counts are exact classes: within a tree, p - 1 shares p's class exactly
+// when it has p's count.
+int32_t swap_inc(int32_t p, AdaptiveModel* model)
+{
+    uint16_t* const freq = model->freq;
+    const uint32_t f = freq[p];
+    const int16_t b = model->freqClass[p];
+    if (freq[p - 1] == f) {
+        // An equal count nearer the root: p's content moves to the class
+        // leader q, which is counted instead; class b goes on after q.
+        int32_t q = model->classLeader[b];
+        int16_t toP = model->child[q];
+        int16_t toQ = model->child[p];
+        model->child[p] = toP;
+        model->child[q] = toQ;
+        LinkTo(p, toP, model);
+        LinkTo(q, toQ, model);
+        model->classLeader[b] = static_cast<int16_t>(q + 1);
+        freq[q] = static_cast<uint16_t>(f + 1);
+        JoinOrOpenClass(q, model);
+        if (toP > 0 || toQ > 0) {
+            // An internal node moved: the strings through p and q lead
+            // elsewhere now.  (Two leaves trading places change no entry.)
+            const uint8_t* const nearRoot = NearRootMarks(model);
+            int32_t root = p < kPosRoot ? kCharRoot : kPosRoot;
+            if (nearRoot[p])
+                RefillPrefixEntries(p, root, model);
+            if (nearRoot[q])
+                RefillPrefixEntries(q, root, model);
+        }
+        return NodeNumbers(model->parent)[q];
+    }
+    freq[p] = static_cast<uint16_t>(f + 1);
+    if (model->freqClass[p + 1] == b) {
+        // p leads class b, which goes on after it without p.
+        model->classLeader[b] = static_cast<int16_t>(p + 1);
+        JoinOrOpenClass(p, model);
+    } else if (freq[p - 1] == f + 1) {
+        // p, alone in its class, joins the class of p - 1; b goes back.
+        ReturnClass(b, model);
+        model->freqClass[p] = model->freqClass[p - 1];
+    }
+    return NodeNumbers(model->parent)[p];
 }
 
 void reconst(int32_t start, int32_t end, AdaptiveModel* model)

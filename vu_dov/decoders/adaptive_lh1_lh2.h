@@ -86,10 +86,8 @@ void make_new_node(uint32_t h, AdaptiveModel* model);
 // nextPosCount on (to 0xFFFFFFFF after the last one).
 void AddPosLeaf(AdaptiveModel* model);
 
-// Adds 1 to node p, keeping order and classes, where p does not simply
-// count (see CountUp): p - 1 or p + 1 has its count, or p - 1 has it once
-// p is counted.  The node where the update continues (p's parent after a
-// possible exchange).
+// Adds 1 to node p, keeping order and classes; the node where the update
+// continues (p's parent after a possible exchange).
 int32_t swap_inc(int32_t p, AdaptiveModel* model);
 // Halves the counts of the tree over nodes start ... end - 1 and rebuilds it.
 void reconst(int32_t start, int32_t end, AdaptiveModel* model);
