@@ -119,7 +119,7 @@ static inline const uint16_t* NodeNumbers(const int16_t* array)
 // its parent.  Every other node goes through swap_inc.  (The slot after a
 // tree's last node holds 0xFFFF, see start_c_dyn.)  The count goes in
 // 16 bits, so that the tests compare it with the neighbours' as they lie
-// in memory and the loop keeps its values in registers.
+// in memory and the loop needs fewer registers (i386 has few).
 //
 // When the walk gave p's depth (`levels`, the bits of its code), the first
 // loop counts that many nodes while none is exchanged: its end is known
