@@ -46,7 +46,7 @@ std::string PosPath(const AdaptiveModel* model, int h)
     return PathOf(model, kPosRoot, model->leafNode[kPosLeafBase + h]);
 }
 
-// Every entry of a first-bits table names the node that its 6 bits lead to
+// Every entry of a first-bits table names the node that its 7 bits lead to
 // from the root, or the leaf that fewer of them reach, and the bits taken.
 void ExpectPrefixTable(const AdaptiveModel* model, int root)
 {

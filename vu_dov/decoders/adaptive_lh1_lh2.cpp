@@ -54,8 +54,8 @@ inline __attribute__((always_inline)) void JoinOrOpenClass(int32_t p, AdaptiveMo
 }
 
 // Fills the first-bits entries of the strings that begin with the `depth`
-// bits `prefix` (fewer than 6), the way from the root to node s, and marks
-// every slot passed above the sixth bit as near the root.
+// bits `prefix` (fewer than 7), the way from the root to node s, and marks
+// every slot passed above the seventh bit as near the root.
 void FillPrefixEntries(int32_t s, uint32_t prefix, uint32_t depth, int32_t root, AdaptiveModel* model)
 {
     uint16_t* const table = PrefixTable(root, model);
@@ -90,7 +90,7 @@ void FillPrefixTable(int32_t start, int32_t end, AdaptiveModel* model)
 }
 
 // Node s of the tree at `root` holds new content: when it lies fewer than
-// 6 bits below the root, the entries of the strings through it are filled
+// 7 bits below the root, the entries of the strings through it are filled
 // again (an entry of a node further down names that node or one above it,
 // whatever it holds).  The way up gives its bits (1 for the first node of
 // a pair); a marked slot found deeper loses its mark.

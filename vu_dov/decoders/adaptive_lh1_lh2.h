@@ -22,17 +22,17 @@
 // the partner of an increment is two array reads away.  A tree whose total
 // reaches 0x8000 is halved and rebuilt by the next update.
 //
-// Each tree also keeps a table of its first 6 bits, in the charTable and
+// Each tree also keeps a table of its first 7 bits, in the charTable and
 // posTable buffers (which only the block decoders' members use otherwise):
-// for each 6-bit string, the node those bits lead to from the root and the
+// for each 7-bit string, the node those bits lead to from the root and the
 // bits they take, fewer when a leaf comes first.  An entry names a node,
 // not what it holds, so only an exchange that moves an internal node
-// within 6 bits of the root, a rebuild and the growth of the position tree
+// within 7 bits of the root, a rebuild and the growth of the position tree
 // change entries, and those refill them.
 //
 // To find those exchanges without walking up from every moved node, each
 // node slot carries a mark (a byte per node after the character tree's
-// table in charTable): nonzero for every slot that may lie fewer than 6
+// table in charTable): nonzero for every slot that may lie fewer than 7
 // bits below its root.  A fill marks every slot it passes; a slot that a
 // moved subtree takes deeper keeps its mark until a refill walks up from
 // it and clears it.  An unmarked slot lies deeper, and its exchanges need
@@ -58,7 +58,8 @@ enum {
     kDynRebuildAt = 0x8000,   // a tree total that makes the next update rebuild
     kLh2CharCodes = 286,
     kLh1CharCodes = 314,
-    kPrefixBits = 6,          // bits of the first-bits tables
+    kPrefixBits = 7,          // bits of the first-bits tables (the position tree's
+                              // 128 codes are mostly 7 bits long)
     kPrefixNodeMask = 0x3FF,  // an entry: node | bits taken << 12
     kPrefixTakenShift = 12,
     kLh1PosCodes = 64,
@@ -111,20 +112,40 @@ static inline const uint16_t* NodeNumbers(const int16_t* array)
     return reinterpret_cast<const uint16_t*>(array);
 }
 
-// Adds 1 to node p and to every node above it, up to the root (not
+// Adds 1 to node p and to every node above it, up to the root kRoot (not
 // counted).  Counts form exact classes, so a node whose count is more than
 // one below its predecessor's and differs from its successor's leads a
 // class of its own and keeps it: it only counts, and the update goes on at
 // its parent.  Every other node goes through swap_inc.  (The slot after a
-// tree's last node holds 0xFFFF, see start_c_dyn.)
-static inline __attribute__((always_inline)) void CountUp(int32_t p, int32_t root, AdaptiveModel* model)
+// tree's last node holds 0xFFFF, see start_c_dyn.)  The count goes in
+// 16 bits, so that the tests compare it with the neighbours' as they lie
+// in memory and the loop needs fewer registers (i386 has few).
+//
+// When the walk gave p's depth (`levels`, the bits of its code), the first
+// loop counts that many nodes while none is exchanged: its end is known
+// from a counter ahead of the chain of parent links, not found at the end
+// of it.  After an exchange the path is no longer the walk's, and the
+// second loop goes up to the root.
+template <int32_t kRoot>
+static inline __attribute__((always_inline)) void CountUp(int32_t p, uint32_t levels, AdaptiveModel* model)
 {
     uint16_t* const freq = model->freq;
     const uint16_t* const parent = NodeNumbers(model->parent);
-    while (p != root) {
-        uint32_t f = freq[p];
-        if (__builtin_expect(freq[p - 1] > f + 1 && freq[p + 1] != f, 1)) {
-            freq[p] = static_cast<uint16_t>(f + 1);
+    for (; levels != 0; --levels) {
+        const uint16_t f = freq[p];
+        const uint16_t counted = static_cast<uint16_t>(f + 1);
+        if (__builtin_expect(freq[p - 1] <= counted || freq[p + 1] == f, 0)) {
+            p = swap_inc(p, model);
+            break;
+        }
+        freq[p] = counted;
+        p = parent[p];
+    }
+    while (p != kRoot) {
+        const uint16_t f = freq[p];
+        const uint16_t counted = static_cast<uint16_t>(f + 1);
+        if (__builtin_expect(freq[p - 1] > counted && freq[p + 1] != f, 1)) {
+            freq[p] = counted;
             p = parent[p];
         } else {
             p = swap_inc(p, model);
@@ -132,25 +153,31 @@ static inline __attribute__((always_inline)) void CountUp(int32_t p, int32_t roo
     }
 }
 
-// Counts one more use of a character/length code (0 ... n - 1).
-static inline __attribute__((always_inline)) void update_c(int32_t code, AdaptiveModel* model)
+// Counts one more use of a character/length code (0 ... n - 1), whose
+// code took codeBits bits (0 when not known).
+static inline __attribute__((always_inline)) void update_c(int32_t code, AdaptiveModel* model,
+                                                           uint32_t codeBits = 0)
 {
-    if (model->freq[kCharRoot] == kDynRebuildAt)
+    if (model->freq[kCharRoot] == kDynRebuildAt) {
         reconst(kCharRoot, 2 * model->charCodeCount - 1, model);
+        codeBits = 0;   // the leaf's depth in the new shape is not known
+    }
     ++model->freq[kCharRoot];
-    CountUp(NodeNumbers(model->leafNode)[code], kCharRoot, model);
+    CountUp<kCharRoot>(NodeNumbers(model->leafNode)[code], codeBits, model);
 }
 
-// Counts one more use of a position code (0 ... 127).  While the tree is
-// its single leaf nothing is counted but the total.
-static inline __attribute__((always_inline)) void update_p(int32_t h, AdaptiveModel* model)
+// Counts one more use of a position code (0 ... 127), whose code took
+// codeBits bits (0 when not known).  While the tree is its single leaf
+// nothing is counted but the total.
+static inline __attribute__((always_inline)) void update_p(int32_t h, AdaptiveModel* model, uint32_t codeBits = 0)
 {
     if (model->posTotal == kDynRebuildAt) {
         reconst(kPosRoot, model->posLastNode + 1, model);
         model->posTotal = model->freq[kPosRoot];
         model->freq[kPosRoot] = 0xFFFF;
+        codeBits = 0;   // the leaf's depth in the new shape is not known
     }
-    CountUp(NodeNumbers(model->leafNode)[kPosLeafBase + h], kPosRoot, model);
+    CountUp<kPosRoot>(NodeNumbers(model->leafNode)[kPosLeafBase + h], codeBits, model);
     ++model->posTotal;
 }
 
@@ -163,35 +190,39 @@ static inline __attribute__((always_inline)) void GrowPosTree(uint32_t decodedCo
 }
 
 // Walks from the root to a leaf, one bit per node (1 takes c - 1, 0 takes
-// c): the first-bits table takes the first 6 bits, or the whole code when
+// c): the first-bits table takes the first 7 bits, or the whole code when
 // it is shorter; the walk goes on from the node found, testing a copy of
 // bitBuf and dropping the bits once per 16.  The copy holds the bits still
 // to test above a marker bit, so that the marker's place tells how many
 // have been tested.  A pair value is below 0x8000 read unsigned, a leaf
 // value (negative) is not.  The code of the leaf; its last `pending` bits
 // (0-15) are left in the buffer for the caller to drop, together with any
-// plain bits after them.
+// plain bits after them; all its bits, the leaf's depth, in `codeBits`.
 static inline __attribute__((always_inline)) int32_t WalkAdaptiveTree(BitReader& bits, const int16_t* child,
                                                                         const uint16_t* prefixTable,
-                                                                        uint32_t& pending)
+                                                                        uint32_t& pending, uint32_t& codeBits)
 {
     const uint16_t* const side[2] = {NodeNumbers(child), NodeNumbers(child) - 1};
     uint32_t entry = prefixTable[bits.Peek16() >> (16 - kPrefixBits)];
     uint32_t v = side[0][entry & kPrefixNodeMask];
     if (v >= 0x8000u) {
         pending = entry >> kPrefixTakenShift;
+        codeBits = pending;
         return static_cast<int32_t>(~v & 0xFFFFu);
     }
     uint32_t w = (bits.Peek16() << 16 | 0x8000u) << kPrefixBits;
+    uint32_t dropped = 0;
     while (v < 0x8000u) {
         v = side[w >> 31][v];
         w <<= 1;
         if (w == 0x80000000u) {
             bits.Drop(16);
+            dropped += 16;
             w = bits.Peek16() << 16 | 0x8000u;
         }
     }
     pending = static_cast<uint32_t>(__builtin_ctz(w)) - 15;
+    codeBits = dropped + pending;
     return static_cast<int32_t>(~v & 0xFFFFu);
 }
 
@@ -201,9 +232,10 @@ static inline __attribute__((always_inline)) int32_t WalkAdaptiveTree(BitReader&
 static inline __attribute__((always_inline)) uint32_t ReadDynCode(BitReader& bits, AdaptiveModel* model)
 {
     uint32_t pending;
-    int32_t code = WalkAdaptiveTree(bits, model->child, PrefixTable(kCharRoot, model), pending);
+    uint32_t codeBits;
+    int32_t code = WalkAdaptiveTree(bits, model->child, PrefixTable(kCharRoot, model), pending, codeBits);
     bits.Drop(pending);
-    update_c(code, model);
+    update_c(code, model, codeBits);
     if (static_cast<uint32_t>(code) == model->escapeCode)
         code += bits.Get(8);
     return static_cast<uint16_t>(code);
@@ -215,7 +247,8 @@ static inline __attribute__((always_inline)) uint32_t ReadDynCode(BitReader& bit
 static inline __attribute__((always_inline)) uint32_t ReadDynPosition(BitReader& bits, AdaptiveModel* model)
 {
     uint32_t pending;
-    int32_t h = WalkAdaptiveTree(bits, model->child, PrefixTable(kPosRoot, model), pending) - kPosLeafBase;
+    uint32_t codeBits;
+    int32_t h = WalkAdaptiveTree(bits, model->child, PrefixTable(kPosRoot, model), pending, codeBits) - kPosLeafBase;
     uint32_t low;
     if (__builtin_expect(pending <= 16 - kPositionLowBits, 1)) {
         low = (bits.Peek16() << pending & 0xFFFFu) >> (16 - kPositionLowBits);
@@ -224,7 +257,7 @@ static inline __attribute__((always_inline)) uint32_t ReadDynPosition(BitReader&
         bits.Drop(pending);
         low = bits.Get(kPositionLowBits);
     }
-    update_p(h, model);
+    update_p(h, model, codeBits);
     return static_cast<uint16_t>(static_cast<uint32_t>(h) * 64 + low);
 }
 
