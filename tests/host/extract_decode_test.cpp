@@ -307,6 +307,49 @@ TEST_F(Failing, DamagedDataEndsTheMemberWithWhatCameBefore)
     EXPECT_EQ(x.percents, std::vector<uint32_t>({40, 100}));
 }
 
+// Codes the decoding loop's fast path takes the long way, among many that
+// it takes from its tables, in one block: literals and a length whose
+// codes are longer than the character table (every byte value but 'a' to
+// 'i' a few times only), and positions that take more bits than a fast
+// step (a few matches a whole window back, among many at every position
+// code below, so that theirs is long and takes the most extra bits), each
+// followed by a code that the loop looks up ahead.
+class CompressedLongCodes : public ::testing::TestWithParam<Method> {};
+
+TEST_P(CompressedLongCodes, ComeOutAmongTheShortOnes)
+{
+    const Method& method = GetParam();
+    const uint32_t w = method.window;
+    // A window's worth of bytes first, in long matches, for the matches a
+    // window back.
+    std::vector<lzhtools::LzToken> tokens;
+    for (uint8_t b : extract_support::Random(300, 11))
+        tokens.push_back(lzhtools::LzToken{0, static_cast<uint8_t>(b % 9 + 'a'), 0});
+    for (uint32_t filled = 300; filled < w; filled += 200)
+        tokens.push_back(lzhtools::LzToken{200, 0, 300});
+    for (uint32_t round = 0; round < 40; ++round) {
+        for (uint32_t b = 0; b < 256; b += 40)
+            tokens.push_back(lzhtools::LzToken{0, static_cast<uint8_t>(b + round), 0});
+        tokens.push_back(lzhtools::LzToken{static_cast<uint16_t>(round == 7 ? 250 : 3), 0, 2});
+        for (uint32_t i = 0; i < 300; ++i) {
+            const uint32_t distance = (1u << (i / 3 % (method.options.dictBits - 1))) + i % 7;
+            tokens.push_back(i % 3 == 0 ? lzhtools::LzToken{static_cast<uint16_t>(3 + i % 5), 0, distance}
+                                        : lzhtools::LzToken{0, 'a', 0});
+        }
+        tokens.push_back(lzhtools::LzToken{4, 0, w - 1 - round * 3});
+        tokens.push_back(lzhtools::LzToken{0, static_cast<uint8_t>(200 + round), 0});
+    }
+    lzhtools::Lh5Options oneBlock = method.options;
+    oneBlock.codesPerBlock = 65536;
+    const std::vector<uint8_t> bytes = lzhtools::LzExpand(tokens, w);
+    ExpectEachComesOut({lzhtools::PackedMember(method.name, "long-codes", lzhtools::EncodeLh5Tokens(tokens, oneBlock),
+                                               bytes)},
+                       {bytes}, w);
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, CompressedLongCodes, ::testing::Values(kLh5, kLh4, kLh6, kLh7),
+                         [](const auto& info) { return std::string(info.param.name).substr(1, 3); });
+
 // -lhx-: matches up to the whole 512 KiB window back, among them the
 // farthest of a position with 16 extra bits (2^16 + 1 back) and of one
 // with 18 (2^19 - 1 back), in blocks of a few codes and of many, and the

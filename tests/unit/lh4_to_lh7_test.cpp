@@ -343,14 +343,15 @@ TEST(Lh4To7Blocks, LongCodesWalkTheTreeInEveryCode)
 
 // The step the fast path takes for a position table entry, as
 // Position() reads the entry: a symbol j below the code's count, with its
-// code's bits and j - 1 extra bits, within the 24 bits a refill leaves;
+// code's bits and j - 1 extra bits, within the 20 bits that leave the next
+// code's table index at hand (-lhx-: the 24 bits a refill leaves);
 // anything else (a node, a code of more bits) goes to the slow path.
 PositionStep StepOfEntry(uint16_t entry, uint32_t posCodes)
 {
     const uint32_t j = TableValue(entry);
     const uint32_t codeBits = TableCodeLength(entry);
     const uint32_t totalBits = codeBits + (j == 0 ? 0 : j - 1);
-    if (j >= posCodes || totalBits > 24)
+    if (j >= posCodes || totalBits > (posCodes <= 17 ? 20u : 24u))
         return {0, 0, 0, 1};
     return {static_cast<uint8_t>(codeBits), static_cast<uint8_t>(31 - j), static_cast<uint8_t>(totalBits), 0};
 }
@@ -368,6 +369,7 @@ TEST(Lh4To7Blocks, PositionStepsAgreeWithEveryEntryOfThePositionTable)
         {"longer than the table", 13, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 13}, false},
         {"single symbol", 13, {}, false},
         {"kept", 13, {1, 2, 2}, true},
+        {"-lh7-, a far position past the 20 bits", 16, {2, 2, 3, 3, 4, 4, 5, 5, 0, 0, 0, 0, 0, 0, 0, 0, 6}, false},
         {"wide, extra bits past the refill", 19, {2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 0, 0, 0, 0, 8, 8}, false},
     };
     for (const auto& c : cases) {

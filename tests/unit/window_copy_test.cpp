@@ -15,7 +15,7 @@
 namespace {
 
 constexpr uint32_t kRing = 128;
-constexpr uint32_t kLongest = 40;   // several steps of eight beyond the last twelve
+constexpr uint32_t kLongest = 40;   // several steps of eight beyond the longest head
 
 // No two bytes of the ring alike, so that a byte read from the wrong place
 // shows; the overrun after `end`.
@@ -34,16 +34,26 @@ void CopyByteByByte(std::vector<uint8_t>& ring, uint32_t pos, uint32_t source, u
         ring[pos + i] = ring[source + i];
 }
 
-void ExpectLikeByteByByte(uint32_t pos, uint32_t source, uint32_t length, const std::string& what)
+// With each head a method's matches may take: the default one, and the
+// three words of the LArc methods.
+template <uint32_t kHeadBytes>
+void ExpectLikeByteByByteWithHead(uint32_t pos, uint32_t source, uint32_t length, const std::string& what)
 {
     const uint32_t end = pos + length;
     std::vector<uint8_t> expected = Ring(end);
     CopyByteByByte(expected, pos, source, length);
     std::vector<uint8_t> got = Ring(end);
-    CopyMatch(got.data() + pos, pos - source, length);
+    CopyMatch<kHeadBytes>(got.data() + pos, pos - source, length);
     got.resize(end);
     expected.resize(end);
-    EXPECT_EQ(got, expected) << what << ": to " << pos << " from " << source << ", length " << length;
+    EXPECT_EQ(got, expected) << what << ": to " << pos << " from " << source << ", length " << length
+                             << ", a head of " << kHeadBytes;
+}
+
+void ExpectLikeByteByByte(uint32_t pos, uint32_t source, uint32_t length, const std::string& what)
+{
+    ExpectLikeByteByByteWithHead<kMatchHeadBytes>(pos, source, length, what);
+    ExpectLikeByteByByteWithHead<12>(pos, source, length, what);
 }
 
 // How far back a match reads from, and whether it ends with the buffer's

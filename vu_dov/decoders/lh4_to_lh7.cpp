@@ -57,7 +57,6 @@ enum {
     kLh5PosCountBits = 4,
     kWidePosCountBits = 5,
     kLh5DictBits = 13,
-    kFastPositionBits = 24,
 };
 
 constexpr uint32_t kLengthRefused = 0xFF;
@@ -143,8 +142,9 @@ inline __attribute__((always_inline)) bool ReadCharLengths(BitReader& bits, uint
 
 // The steps of posTable's entries for the fast path (PositionStep): built
 // from the entries that Position() reads, so both take the same codes.  A
-// code whose extra bits take it past the 24 bits a refill leaves (-lhx-:
-// up to 8 + 18) is marked as a node, for Position() to take.  An entry of
+// code whose extra bits take it past the bits a fast step may take
+// (kLh4FastPositionBits; -lhx-: up to 8 + 18 past kLhxFastPositionBits)
+// is marked as a node, for Position() to take.  An entry of
 // a symbol whose code has L bits is the first of the 2^(8-L) that the
 // code owns where the loop meets it: their steps are written at once.
 void BuildPositionSteps(CodeTables* tables)
@@ -152,6 +152,7 @@ void BuildPositionSteps(CodeTables* tables)
     const uint16_t* const table = tables->posTable;
     PositionStep* const steps = tables->posSteps;
     const uint32_t posCodes = static_cast<uint32_t>(tables->posCodeCount);
+    const uint32_t fastBits = posCodes <= kLh7PosCodes ? kLh4FastPositionBits : kLhxFastPositionBits;
     for (uint32_t i = 0; i < (1u << kLh4PosTableBits);) {
         const uint32_t entry = table[i];
         const uint32_t j = TableValue(entry);
@@ -159,7 +160,7 @@ void BuildPositionSteps(CodeTables* tables)
         PositionStep step = {0, 0, 0, 1};
         uint32_t run = 1;
         if (j < posCodes) {
-            if (codeBits + j - (j != 0) <= kFastPositionBits) {
+            if (codeBits + j - (j != 0) <= fastBits) {
                 step.codeBits = static_cast<uint8_t>(codeBits);
                 step.shift = static_cast<uint8_t>(31 - j);
                 step.totalBits = static_cast<uint8_t>(codeBits + j - (j != 0));

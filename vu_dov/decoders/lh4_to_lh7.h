@@ -16,6 +16,14 @@ enum {
     kLh4CharCodes = 510,
     kLh4CharTableBits = 12,
     kLh4PosTableBits = 8,
+    // The most bits of a position step that the fast path takes (see
+    // BlockCodes::StepPosition()): a refill leaves 32 bits of the stream,
+    // so after a step of at most 20 the 12 of the next code's table index
+    // are there; -lhx-, whose far positions take up to 26, looks its next
+    // entry up after a refill.
+    kLh4FastPositionBits = 20,
+    kLhxFastPositionBits = 24,
+    kLh7PosCodes = 17,   // the widest position code of -lh4- to -lh7-
 };
 
 // Start of a member: the reader primed, no block read yet, and the size of
@@ -100,27 +108,63 @@ public:
 
     LOOP_INLINE void FastTaken(uint32_t codes) { BlockFastTaken(bits_, blockLeft_, codes); }
 
-    // Code() within the budget: a refill without a test, then a code found
-    // in the table (at most 12 bits) taken in one consume.
-    LOOP_INLINE uint32_t FastCode()
+    // The fast path's codes by their table entries (see window_loop.h),
+    // each entry looked up from the bits at hand before the refill for the
+    // code after it: a refill without a test leaves the 32 bits of the
+    // buffer all the stream's and 24 or more of them counted, so after a
+    // literal found in the table (at most 12 bits) the 12 after it are
+    // there.
+    LOOP_INLINE uint32_t FastStart() { return NextEntry(); }
+
+    static LOOP_INLINE bool IsLiteral(uint32_t entry) { return entry < kLiteralEntries; }
+    static LOOP_INLINE uint8_t Literal(uint32_t entry) { return static_cast<uint8_t>(TableValue(entry)); }
+
+    // Takes a literal's code (IsLiteral()); the entry of the code after it.
+    LOOP_INLINE uint32_t TakeLiteral(uint32_t entry)
     {
+        bits_.Consume(TableCodeLength(entry));
+        const uint32_t next = charTable_[bits_.Peek(kLh4CharTableBits)];
         bits_.RefillFromRun();
-        const uint32_t entry = charTable_[bits_.Peek(kLh4CharTableBits)];
-        const uint32_t k = TableValue(entry);
-        if (__builtin_expect(k < kLh4CharCodes, 1)) {
-            bits_.Consume(TableCodeLength(entry));
-            return k;
-        }
+        return next;
+    }
+
+    // Whether an entry that is not a literal's holds a length symbol (the
+    // others are nodes of longer codes), and which.
+    static LOOP_INLINE bool HoldsLength(uint32_t entry) { return entry < kNodeEntries; }
+    static LOOP_INLINE uint32_t Symbol(uint32_t entry) { return TableValue(entry); }
+
+    // Takes the code of an entry that HoldsLength() and the position after
+    // it: the position's step is looked up from the bits the length code
+    // left (it took at most 12), before the refill for its extra bits.
+    LOOP_INLINE uint32_t TakeLengthAndPosition(uint32_t entry)
+    {
+        bits_.Consume(TableCodeLength(entry));
+        const PositionStep step = posSteps_[bits_.Peek(kLh4PosTableBits)];
+        bits_.RefillFromRun();
+        return StepPosition(step);
+    }
+
+    // Takes the code of a node entry: a literal or a length symbol whose
+    // code is longer than the table, or kCodeRefused.
+    LOOP_INLINE uint32_t TakeCode(uint32_t)
+    {
         return ReadTableCode(bits_, charTable_, kLh4CharTableBits, kLh4CharCodes, charLen_, tables_);
     }
 
-    // FastCode() after a literal: a code found in the table took at most
-    // 12 of the 24 bits the refill left, a longer one left 16 or more, so
-    // 12 bits are there for the table; a code longer than the table may
-    // need more.
-    LOOP_INLINE uint32_t FastCodeAfterLiteral()
+    // The entry of the code at the start of the fast path, after a
+    // position, or after TakeCode()'s literal, looked up before the refill:
+    // 12 bits of the stream are at hand there (the reader keeps 16 between
+    // codes; a step takes at most kLh4FastPositionBits of the 32 after its
+    // refill), except after -lhx-'s steps, which take up to 24, so that
+    // its refill comes first.
+    LOOP_INLINE uint32_t NextEntry()
     {
-        return ReadTableHit(bits_, charTable_, kLh4CharTableBits, kLh4CharCodes);
+        if constexpr (kWidePositions)
+            bits_.RefillFromRun();
+        const uint32_t next = charTable_[bits_.Peek(kLh4CharTableBits)];
+        if constexpr (!kWidePositions)
+            bits_.RefillFromRun();
+        return next;
     }
 
     // Position() within the budget: after the refill at least 24 bits are
@@ -130,7 +174,12 @@ public:
     LOOP_INLINE uint32_t FastPosition(uint32_t = 0)
     {
         bits_.RefillFromRun();
-        const PositionStep step = posSteps_[bits_.Peek(kLh4PosTableBits)];
+        return StepPosition(posSteps_[bits_.Peek(kLh4PosTableBits)]);
+    }
+
+    // The position whose step is `step`, at least 24 bits at hand.
+    LOOP_INLINE uint32_t StepPosition(PositionStep step)
+    {
         if (__builtin_expect(step.isNode == 0, 1)) {
             // Position j >= 1 is a 1 bit above its j - 1 extra bits: the
             // top j bits of the stream after the code with a 1 set above
@@ -150,6 +199,9 @@ public:
     }
 
 private:
+    static constexpr uint32_t kLiteralEntries = 256u << kTableValueShift;
+    static constexpr uint32_t kNodeEntries = static_cast<uint32_t>(kLh4CharCodes) << kTableValueShift;
+
     // A position symbol whose code is longer than the table, then its
     // extra bits; kCodeRefused for a walk the table refuses.
     LOOP_INLINE uint32_t LongPosition()

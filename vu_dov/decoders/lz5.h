@@ -27,6 +27,10 @@ void decode_start_lz5(BitReaderState* reader, const HostLink* link, LarcState* l
 // none).
 class Lz5Codes {
 public:
+    // Matches of 3 to 18 bytes copy faster with a head of three words
+    // than of four (the loop's match copy, see kMatchHeadBytes).
+    static constexpr uint32_t kMatchHeadBytes = 12;
+
     explicit Lz5Codes(const DecoderParts& parts)
         : reader_(parts.bits), link_(parts.link), larc_(parts.larc), next_(reader_->packedNext),
           end_(reader_->packedEnd), flags_(larc_->lzFlagByte | 1u << larc_->lzFlagBits),

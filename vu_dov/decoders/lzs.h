@@ -22,6 +22,10 @@ void decode_start_lzs(BitReaderState* reader, HostLink* link);
 // The codes as the decoding loop reads them, the bit reader in locals.
 class LzsCodes {
 public:
+    // Matches of 2 to 17 bytes copy faster with a head of three words
+    // than of four (the loop's match copy, see kMatchHeadBytes).
+    static constexpr uint32_t kMatchHeadBytes = 12;
+
     explicit LzsCodes(const DecoderParts& parts)
         : larc_(parts.larc), bits_(parts.bits, parts.link), matchPos_(larc_->lzMatchPos)
     {

@@ -9,9 +9,16 @@
 
 #include "code_readers.h"
 
+// How many bytes a match copy moves before it looks at the length, unless
+// a method's codes type names its own (kMatchHeadBytes, 8 to 16, a
+// multiple of four): a match no longer than that takes no branch on its
+// length.
+constexpr uint32_t kMatchHeadBytes = 16;
+
 // How far CopyMatch may write past the end of a match: the buffer it
 // copies in must hold this many bytes beyond the room it decodes into.
-constexpr uint32_t kMatchCopyOverrun = 11;
+// The most is a head's, past a match of one byte.
+constexpr uint32_t kMatchCopyOverrun = kMatchHeadBytes - 1;
 
 // Four bytes at p, loaded or stored in one move at any alignment.
 LOOP_INLINE uint32_t LoadFour(const uint8_t* p)
@@ -28,19 +35,24 @@ LOOP_INLINE void StoreFour(uint8_t* p, uint32_t word)
 
 // Copies `length` bytes (1 or more) from `from` to `to` in whole words,
 // where each word read holds final bytes: `from` at least eight bytes
-// behind `to`, or at least `length` bytes behind.  Twelve bytes go first,
-// whatever the length, so that a match of up to twelve bytes takes no
-// branch on it; then eight per step.  Up to kMatchCopyOverrun bytes past
-// the end are overwritten.
+// behind `to`, or at least `length` bytes behind.  kHeadBytes go first, a
+// word at a time, whatever the length; then eight per step.  Up to
+// kHeadBytes - 1 bytes past the end are overwritten.
+template <uint32_t kHeadBytes>
 LOOP_INLINE void CopyForward(uint8_t* to, const uint8_t* from, uint32_t length)
 {
+    static_assert(kHeadBytes >= 8 && kHeadBytes <= kMatchHeadBytes && kHeadBytes % 4 == 0,
+                  "a head of two to four words");
     uint8_t* const end = to + length;
     StoreFour(to, LoadFour(from));
     StoreFour(to + 4, LoadFour(from + 4));
-    StoreFour(to + 8, LoadFour(from + 8));
-    if (__builtin_expect(length > 12, 0)) {
-        to += 12;
-        from += 12;
+    if constexpr (kHeadBytes >= 12)
+        StoreFour(to + 8, LoadFour(from + 8));
+    if constexpr (kHeadBytes >= 16)
+        StoreFour(to + 12, LoadFour(from + 12));
+    if (__builtin_expect(length > kHeadBytes, 0)) {
+        to += kHeadBytes;
+        from += kHeadBytes;
         do {
             const uint32_t low = LoadFour(from);
             const uint32_t high = LoadFour(from + 4);
@@ -62,10 +74,12 @@ constexpr uint8_t kRepeatStride[8] = {0, 8, 8, 9, 8, 10, 12, 14};
 // (1 or more) behind `to`, the way a byte-at-a-time copy does: a source
 // fewer bytes back than the length repeats what the copy has just
 // written.  It may overwrite up to kMatchCopyOverrun bytes past the end.
+// kHeadBytes: see kMatchHeadBytes.
+template <uint32_t kHeadBytes = kMatchHeadBytes>
 LOOP_INLINE void CopyMatch(uint8_t* to, uint32_t distance, uint32_t length)
 {
     if (__builtin_expect(distance >= 8 || distance >= length, 1)) {
-        CopyForward(to, to - distance, length);
+        CopyForward<kHeadBytes>(to, to - distance, length);
         return;
     }
     const uint8_t* const from = to - distance;
@@ -73,7 +87,7 @@ LOOP_INLINE void CopyMatch(uint8_t* to, uint32_t distance, uint32_t length)
     for (uint32_t i = 0; i < head; ++i)
         to[i] = from[i];
     if (length > 8)
-        CopyForward(to + 8, to + 8 - kRepeatStride[distance], length - 8);
+        CopyForward<kHeadBytes>(to + 8, to + 8 - kRepeatStride[distance], length - 8);
 }
 
 #endif

@@ -16,6 +16,17 @@
 
 static_assert(kMatchCopyOverrun <= kDecodeSlackBytes, "the decoding buffer's slack holds a match's overrun");
 
+// The bytes that a codes type's matches copy before their length is
+// tested: its own kMatchHeadBytes, where it names one.
+template <class Codes>
+constexpr uint32_t MatchHeadBytes()
+{
+    if constexpr (requires { Codes::kMatchHeadBytes; })
+        return Codes::kMatchHeadBytes;
+    else
+        return kMatchHeadBytes;
+}
+
 // A codes type may also offer a fast path, for the stretches where the
 // end tests cannot fire:
 //     uint32_t FastBudget()
@@ -44,6 +55,129 @@ concept FastCodes = requires(Codes& codes) {
     codes.FastTaken(0u);
 };
 
+// Or a fast path that takes the codes by their table entries, each entry
+// looked up before the refill for the code after it:
+//     uint32_t FastBudget(), void FastTaken(uint32_t codes),
+//     uint32_t FastPosition(uint32_t windowPos)
+//         as above;
+//     uint32_t FastStart()
+//         the table entry of the first code;
+//     static bool IsLiteral(uint32_t entry), uint8_t Literal(uint32_t entry)
+//         whether an entry holds a literal, and which;
+//     uint32_t TakeLiteral(uint32_t entry)
+//         takes a literal's code; the entry of the code after it;
+//     static bool HoldsLength(uint32_t entry), uint32_t Symbol(uint32_t entry)
+//         whether an entry that holds no literal holds a match's length
+//         symbol (256 and up), and which; the others lead to longer codes;
+//     uint32_t TakeLengthAndPosition(uint32_t entry)
+//         takes the length symbol's code and the position after it, as
+//         FastPosition() gives it;
+//     uint32_t TakeCode(uint32_t entry)
+//         takes the longer code an entry leads to: a literal (0-255), a
+//         length symbol, or kCodeRefused;
+//     uint32_t NextEntry()
+//         the entry of the code after a position or TakeCode()'s literal.
+template <class Codes>
+concept LooksAhead = requires(Codes& codes) {
+    { codes.FastBudget() } -> std::same_as<uint32_t>;
+    codes.FastTaken(0u);
+    { codes.FastPosition(0u) } -> std::same_as<uint32_t>;
+    { codes.FastStart() } -> std::same_as<uint32_t>;
+    { Codes::IsLiteral(0u) } -> std::same_as<bool>;
+    { Codes::Literal(0u) } -> std::same_as<uint8_t>;
+    { codes.TakeLiteral(0u) } -> std::same_as<uint32_t>;
+    { Codes::HoldsLength(0u) } -> std::same_as<bool>;
+    { Codes::Symbol(0u) } -> std::same_as<uint32_t>;
+    { codes.TakeLengthAndPosition(0u) } -> std::same_as<uint32_t>;
+    { codes.TakeCode(0u) } -> std::same_as<uint32_t>;
+    { codes.NextEntry() } -> std::same_as<uint32_t>;
+};
+
+// What a fast path has written and read: `out`, and the bytes that its
+// matches wrote beyond one, and a match read but left for the byte copy,
+// so that the codes read follow from the bytes written.
+struct FastRun {
+    uint8_t* out;
+    uint32_t matchBytesBeyondOne;
+    uint32_t unwritten;
+
+    uint32_t CodesFrom(const uint8_t* first) const
+    {
+        return static_cast<uint32_t>(out - first) - matchBytesBeyondOne + unwritten;
+    }
+};
+
+// A match that a fast path read, its length code `code` and its position
+// d (kCodeRefused sets `refused`): copied when it ends before `stop`, else
+// left in length and distance (1 to dictSize, `wrap` being dictSize - 1)
+// for the byte copy after the run.  False when the run ends here.
+template <class Codes>
+LOOP_INLINE bool TakeFastMatch(FastRun& run, uint32_t code, uint32_t d, uint8_t* stop, uint32_t wrap,
+                               uint32_t lengthOffset, uint32_t* length, uint32_t* distance, bool* refused)
+{
+    if (__builtin_expect(d == kCodeRefused, 0)) {
+        *refused = true;
+        return false;
+    }
+    const uint32_t matchLength = code - lengthOffset;
+    const uint32_t back = (d & wrap) + 1u;
+    if (__builtin_expect(matchLength > static_cast<uint32_t>(stop - run.out), 0)) {
+        *length = matchLength;
+        *distance = back;
+        run.unwritten = 1;
+        return false;
+    }
+    CopyMatch<MatchHeadBytes<Codes>()>(run.out, back, matchLength);
+    run.out += matchLength;
+    run.matchBytesBeyondOne += matchLength - 1;
+    return true;
+}
+
+// The fast path of DecodeWindow for LooksAhead codes, as DecodeFast below
+// but by table entries: a literal's entry is looked up from the bits the
+// code before it left, and the refill comes after, so that neither the
+// refill nor a match's copy lies on the chain from one code's lookup to
+// the next.
+template <class Codes>
+LOOP_INLINE uint8_t* DecodeAhead(Codes& codes, uint8_t* out, uint8_t* stop, uint32_t wrap, uint32_t lengthOffset,
+                                 uint32_t* length, uint32_t* distance, bool* refused)
+{
+    const uint32_t budget = codes.FastBudget();
+    const uint32_t room = static_cast<uint32_t>(stop - out);
+    const uint8_t* const limit = out + (budget < room ? budget : room);
+    if (out == limit)
+        return out;
+    uint8_t* const first = out;
+    FastRun run = {out, 0, 0};
+    uint32_t entry = codes.FastStart();
+    do {
+        if (Codes::IsLiteral(entry)) {
+            *run.out++ = Codes::Literal(entry);
+            entry = codes.TakeLiteral(entry);
+            continue;
+        }
+        uint32_t code;
+        uint32_t d;
+        if (__builtin_expect(Codes::HoldsLength(entry), 1)) {
+            code = Codes::Symbol(entry);
+            d = codes.TakeLengthAndPosition(entry);
+        } else {
+            code = codes.TakeCode(entry);
+            if (code <= 0xFF) {
+                *run.out++ = static_cast<uint8_t>(code);
+                entry = codes.NextEntry();
+                continue;
+            }
+            d = code == kCodeRefused ? kCodeRefused : codes.FastPosition(0);
+        }
+        entry = codes.NextEntry();
+        if (!TakeFastMatch<Codes>(run, code, d, stop, wrap, lengthOffset, length, distance, refused))
+            break;
+    } while (run.out < limit);
+    codes.FastTaken(run.CodesFrom(first));
+    return run.out;
+}
+
 // The fast path of DecodeWindow: codes within the budget, up to `stop`,
 // the run's bound.  A match that runs past it is left in length and
 // distance (1 to dictSize, `wrap` being dictSize - 1), for the byte copy
@@ -62,23 +196,22 @@ LOOP_INLINE uint8_t* DecodeFast(Codes& codes, uint8_t* window, uint8_t* out, uin
     const uint32_t budget = codes.FastBudget();
     const uint32_t room = static_cast<uint32_t>(stop - out);
     const uint8_t* const limit = out + (budget < room ? budget : room);
-    uint32_t matchBytesBeyondOne = 0;
-    uint32_t unwritten = 0;   // a match left for the byte copy was read too
-    while (out < limit) {
+    FastRun run = {out, 0, 0};
+    while (run.out < limit) {
         uint32_t code = codes.FastCode();
         if (code <= 0xFF) {
-            *out++ = static_cast<uint8_t>(code);
+            *run.out++ = static_cast<uint8_t>(code);
             if constexpr (!ReadsAfterLiteral<Codes>) {
                 continue;
             } else {
                 // Literals mostly come in runs: the next code is read from
                 // the bits the literal left, and only then is a refill
                 // needed.
-                if (out == limit)
+                if (run.out == limit)
                     break;
                 code = codes.FastCodeAfterLiteral();
                 if (code <= 0xFF) {
-                    *out++ = static_cast<uint8_t>(code);
+                    *run.out++ = static_cast<uint8_t>(code);
                     continue;
                 }
                 if (code == kCodeNotReady)
@@ -86,25 +219,12 @@ LOOP_INLINE uint8_t* DecodeFast(Codes& codes, uint8_t* window, uint8_t* out, uin
             }
         }
         const uint32_t d = code == kCodeRefused ? kCodeRefused
-                                                : codes.FastPosition(static_cast<uint32_t>(out - window));
-        if (__builtin_expect(d == kCodeRefused, 0)) {
-            *refused = true;
+                                                : codes.FastPosition(static_cast<uint32_t>(run.out - window));
+        if (!TakeFastMatch<Codes>(run, code, d, stop, wrap, lengthOffset, length, distance, refused))
             break;
-        }
-        const uint32_t matchLength = code - lengthOffset;
-        const uint32_t back = (d & wrap) + 1u;
-        if (__builtin_expect(matchLength > static_cast<uint32_t>(stop - out), 0)) {
-            *length = matchLength;
-            *distance = back;
-            unwritten = 1;
-            break;
-        }
-        CopyMatch(out, back, matchLength);
-        out += matchLength;
-        matchBytesBeyondOne += matchLength - 1;
     }
-    codes.FastTaken(static_cast<uint32_t>(out - first) - matchBytesBeyondOne + unwritten);
-    return out;
+    codes.FastTaken(run.CodesFrom(first));
+    return run.out;
 }
 
 // Decodes codes until the member's size is reached or its data is refused
@@ -142,8 +262,11 @@ LOOP_INLINE bool DecodeWindow(const ExtractParts& x, Codes& codes, uint32_t leng
         uint32_t length = 0;                    // a match left for after the run
         uint32_t distance = 0;
         do {
-            if constexpr (FastCodes<Codes>) {
+            if constexpr (LooksAhead<Codes>)
+                out = DecodeAhead(codes, out, stop, wrap, lengthOffset, &length, &distance, &refused);
+            else if constexpr (FastCodes<Codes>)
                 out = DecodeFast(codes, window, out, stop, wrap, lengthOffset, &length, &distance, &refused);
+            if constexpr (LooksAhead<Codes> || FastCodes<Codes>) {
                 if (refused || length != 0 || out == stop)
                     break;
             }
@@ -165,7 +288,7 @@ LOOP_INLINE bool DecodeWindow(const ExtractParts& x, Codes& codes, uint32_t leng
             length = code - lengthOffset;
             distance = (d & wrap) + 1u;
             if (length <= static_cast<uint32_t>(stop - out)) {
-                CopyMatch(out, distance, length);
+                CopyMatch<MatchHeadBytes<Codes>()>(out, distance, length);
                 out += length;
                 length = 0;
                 continue;
