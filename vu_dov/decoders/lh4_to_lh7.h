@@ -167,10 +167,12 @@ public:
         return next;
     }
 
-    // Position() within the budget: after the refill at least 24 bits are
-    // there, enough for a code found in the table (at most 8 bits) and its
-    // extra bits (at most 15; a step of more, for -lhx-, is marked as a
-    // node and goes through LongPosition()).
+    // Position() within the budget, after a length code that TakeCode()
+    // took: after the refill at least 24 bits are there, enough for a step
+    // (a code found in the table, at most 8 bits, and its extra bits,
+    // together at most kLh4FastPositionBits, kLhxFastPositionBits for
+    // -lhx-; a longer code or step is marked as a node and goes through
+    // LongPosition()).
     LOOP_INLINE uint32_t FastPosition(uint32_t = 0)
     {
         bits_.RefillFromRun();
