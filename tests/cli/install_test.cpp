@@ -124,17 +124,9 @@ TEST_F(Installed, TheExampleHostBuildsAndRuns)
     Result listed = cli::Invoke({"list", "--tsv", "--raw-names", sample});
     ASSERT_EQ(listed.status, 0) << listed.err;
     std::string expected = "format: LZH Compress\n";
-    for (size_t at = 0; at < listed.out.size();) {
-        size_t end = listed.out.find('\n', at);
-        std::vector<std::string> cells;
-        for (size_t c = at; c <= end;) {
-            size_t tab = std::min(listed.out.find('\t', c), end);
-            cells.push_back(listed.out.substr(c, tab - c));
-            c = tab + 1;
-        }
+    for (const std::vector<std::string>& cells : cli::TsvRows(listed.out)) {
         ASSERT_GE(cells.size(), 5u) << listed.out;
         expected += cells[0] + "\t" + cells[2] + "\t" + cells[3] + "\t" + cells[4] + "\t" + ShownName(cells[1]) + "\n";
-        at = end + 1;
     }
     expected += "extracted row 1 into " + dir / "member" + "\n";
     EXPECT_EQ(ran.out, expected);

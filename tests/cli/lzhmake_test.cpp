@@ -82,9 +82,8 @@ std::string ListedNames(const std::string& archive)
 {
     Result listed = cli::Invoke({"list", "--tsv", archive});
     std::string names;
-    for (size_t at = 0; at < listed.out.size(); at = listed.out.find('\n', at) + 1) {
-        size_t tab = listed.out.find('\t', at) + 1;
-        std::string name = listed.out.substr(tab, listed.out.find('\t', tab) - tab);
+    for (const std::vector<std::string>& cells : cli::TsvRows(listed.out)) {
+        const std::string& name = cells.at(1);
         if (name.empty() || name.back() != '/')
             names += name + "\n";
     }
@@ -279,12 +278,8 @@ TEST(Lzhmake, WhatPackingDoesNotShrinkIsStored)
         ASSERT_EQ(made.status, 0) << made.err;
         Result listed = cli::Invoke({"list", "-v", "--tsv", dir / "s.lzh"});
         std::string methods;
-        for (size_t at = 0; at < listed.out.size(); at = listed.out.find('\n', at) + 1) {
-            size_t field = at;
-            for (int i = 0; i < 5; ++i)
-                field = listed.out.find('\t', field) + 1;
-            methods += listed.out.substr(field, 5) + ",";
-        }
+        for (const std::vector<std::string>& cells : cli::TsvRows(listed.out))
+            methods += cells.at(5).substr(0, 5) + ",";
         EXPECT_EQ(methods, c.methods) << c.options.back();
         Result tested = cli::Invoke({"test", dir / "s.lzh"});
         EXPECT_EQ(tested.status, 0) << tested.out << tested.err;

@@ -306,18 +306,8 @@ TEST_F(Lzhview, CorpusDetailsAgreeWithTheManifest)
         for (const corpus::Line& l : lines)
             expected += l.method + "\t" + std::to_string(l.packedSize) + "\t" + (l.HasCrc() ? l.crcHex : "-") + "\n";
         std::string got;
-        r.out = FilterRows(r.out);
-        for (size_t at = 0; at < r.out.size();) {
-            size_t end = r.out.find('\n', at);
-            std::vector<std::string> fields;
-            for (size_t f = at; f <= end;) {
-                size_t tab = std::min(r.out.find('\t', f), end);
-                fields.push_back(r.out.substr(f, tab - f));
-                f = tab + 1;
-            }
+        for (const std::vector<std::string>& fields : cli::TsvRows(FilterRows(r.out)))
             got += fields[5] + "\t" + fields[6] + "\t" + fields[8] + "\n";
-            at = end + 1;
-        }
         EXPECT_EQ(got, expected) << name;
     }
 }
@@ -326,11 +316,8 @@ TEST_F(Lzhview, CorpusDetailsAgreeWithTheManifest)
 std::string RowsOf(const std::string& tsv)
 {
     std::string rows;
-    for (size_t at = 0; at < tsv.size();) {
-        size_t end = tsv.find('\n', at);
-        rows += (rows.empty() ? "" : " ") + tsv.substr(at, tsv.find('\t', at) - at);
-        at = end + 1;
-    }
+    for (const std::vector<std::string>& cells : cli::TsvRows(tsv))
+        rows += (rows.empty() ? "" : " ") + cells[0];
     return rows;
 }
 
@@ -440,11 +427,8 @@ TEST_F(Lzhview, EncodingsReadNamesAndNameFiles)
         Result r = Invoke({"list", "--tsv", c.option, path});
         EXPECT_EQ(r.status, 0) << c.option << ": " << r.err;
         std::string shown;
-        for (size_t at = 0; at < r.out.size();) {
-            size_t tab1 = r.out.find('\t', at), tab2 = r.out.find('\t', tab1 + 1);
-            shown += r.out.substr(tab1 + 1, tab2 - tab1 - 1) + "\n";
-            at = r.out.find('\n', at) + 1;
-        }
+        for (const std::vector<std::string>& cells : cli::TsvRows(r.out))
+            shown += cells.at(1) + "\n";
         std::string expected;
         for (const std::string& n : c.names)
             expected += n + "\n";
@@ -1366,11 +1350,10 @@ TEST_F(Lzhview, CorpusListsAndExtractsAsTheManifestSays)
         std::string out = dir / ("x" + std::to_string(archiveIndex++));
         Result extracted = Invoke({"extract", path, "-C", out});
         bool allOut = true;
-        size_t lineStart = 0;
+        const std::vector<std::vector<std::string>> shownRows = cli::TsvRows(shown.out);
+        size_t shownRow = 0;
         for (const corpus::Line& l : lines) {
-            size_t tab1 = shown.out.find('\t', lineStart), tab2 = shown.out.find('\t', tab1 + 1);
-            std::string shownName = shown.out.substr(tab1 + 1, tab2 - tab1 - 1);
-            lineStart = shown.out.find('\n', lineStart) + 1;
+            const std::string shownName = shownRows.at(shownRow++).at(1);
             // A link entry (-lhd-, "name|target") becomes a link; it has no
             // bytes for cat.
             size_t bar = shownName.find('|');

@@ -96,12 +96,9 @@ Member MemberOf(const NameCase& c, size_t index)
 std::vector<std::string> ListedNames(const std::string& out)
 {
     std::vector<std::string> names;
-    for (size_t at = 0; at < out.size();) {
-        size_t tab1 = out.find('\t', at), tab2 = out.find('\t', tab1 + 1);
-        if (out.compare(at, 2, "-\t") != 0)   // a directory entry's line: no row
-            names.push_back(out.substr(tab1 + 1, tab2 - tab1 - 1));
-        at = out.find('\n', at) + 1;
-    }
+    for (const std::vector<std::string>& cells : cli::TsvRows(out))
+        if (cells.at(0) != "-")   // a directory entry's line: no row
+            names.push_back(cells.at(1));
     return names;
 }
 

@@ -250,4 +250,25 @@ std::vector<std::string> Tree(const std::string& dir)
     return out;
 }
 
+std::vector<std::vector<std::string>> TsvRows(const std::string& tsv)
+{
+    std::vector<std::vector<std::string>> rows;
+    for (size_t at = 0; at < tsv.size();) {
+        size_t end = tsv.find('\n', at);
+        if (end == std::string::npos)
+            end = tsv.size();
+        std::vector<std::string> cells;
+        for (size_t c = at;;) {
+            const size_t tab = std::min(tsv.find('\t', c), end);
+            cells.push_back(tsv.substr(c, tab - c));
+            if (tab == end)
+                break;
+            c = tab + 1;
+        }
+        rows.push_back(cells);
+        at = end + 1;
+    }
+    return rows;
+}
+
 }  // namespace cli

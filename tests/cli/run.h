@@ -71,6 +71,9 @@ std::vector<uint8_t> ReadFile(const std::string& path);
 bool Exists(const std::string& path);   // also a dangling symbolic link
 // Every entry below `dir`, relative to it, sorted ("a", "a/b", ...).
 std::vector<std::string> Tree(const std::string& dir);
+// The lines of tab-separated text, each split at its tabs (a last line
+// without a newline counts too).
+std::vector<std::vector<std::string>> TsvRows(const std::string& tsv);
 
 }  // namespace cli
 
