@@ -8,8 +8,11 @@
 // as a whole process (zuzad_deflate_cat).
 //
 //   zuzad_bench [--size MB] [--runs N] [--members N] [--only METHOD] [--input KIND]
-//               [--block-codes N] [--no-lzhview] [--no-deflate] [--keep DIR]
-//               [--scale-files N] [--scale-dirs N] [--scale-only]
+//               [--file PATH] [--block-codes N] [--no-lzhview] [--no-deflate]
+//               [--keep DIR] [--scale-files N] [--scale-dirs N] [--scale-only]
+//
+// The inputs are made in memory (text, binary, prose); --file measures the
+// first --size bytes of a file of one's own instead, as input "file".
 //
 // The block methods (-lh4- to -lhx-) are packed twice: with the encoder's
 // long blocks, and with blocks cut at --block-codes codes (6000 unless
@@ -68,6 +71,7 @@ struct Options {
     uint32_t listMembers = 30000;
     std::string only;
     std::string input;   // text, binary or prose; all when empty
+    std::string file;    // a file measured instead of the made inputs
     uint32_t blockCodes = 6000;   // the short-block rows' codes per block; 0: none
     bool lzhview = true;
     bool deflate = true;
@@ -291,6 +295,20 @@ std::string TempDir(const Options& o)
     return dir != nullptr ? dir : "/tmp";
 }
 
+// The first `limit` bytes of the file at `path`.
+bool ReadFilePrefix(const std::string& path, size_t limit, Bytes* bytes)
+{
+    FILE* f = fopen(path.c_str(), "rb");
+    if (f == nullptr)
+        return false;
+    bytes->resize(limit);
+    size_t got = fread(bytes->data(), 1, limit, f);
+    bool failed = ferror(f) != 0;
+    fclose(f);
+    bytes->resize(got);
+    return !failed;
+}
+
 // -- main -----------------------------------------------------------------
 
 bool ParseArgs(int argc, char** argv, Options& o)
@@ -308,6 +326,8 @@ bool ParseArgs(int argc, char** argv, Options& o)
             o.only = argv[++i];
         else if (a == "--input" && hasValue)
             o.input = argv[++i];
+        else if (a == "--file" && hasValue)
+            o.file = argv[++i];
         else if (a == "--block-codes" && hasValue)
             o.blockCodes = static_cast<uint32_t>(std::clamp(atol(argv[++i]), 0l, 65536l));
         else if (a == "--no-lzhview")
@@ -323,8 +343,8 @@ bool ParseArgs(int argc, char** argv, Options& o)
         else if (a == "--scale-only")
             o.scaleOnly = true;
         else {
-            fprintf(stderr, "usage: %s [--size MB] [--runs N] [--members N] [--only METHOD] [--input KIND] [--no-lzhview] "
-                            "[--block-codes N] [--no-deflate] [--keep DIR] [--scale-files N] [--scale-dirs N] [--scale-only]\n", argv[0]);
+            fprintf(stderr, "usage: %s [--size MB] [--runs N] [--members N] [--only METHOD] [--input KIND] [--file PATH] "
+                            "[--no-lzhview] [--block-codes N] [--no-deflate] [--keep DIR] [--scale-files N] [--scale-dirs N] [--scale-only]\n", argv[0]);
             return false;
         }
     }
@@ -359,12 +379,21 @@ int main(int argc, char** argv)
     }
 
     std::vector<Input> inputs;
-    if (o.input.empty() || o.input == "text")
-        inputs.push_back({"text", bench::MakeText(o.size)});
-    if (o.input.empty() || o.input == "binary")
-        inputs.push_back({"binary", bench::MakeBinary(o.size)});
-    if (o.input.empty() || o.input == "prose")
-        inputs.push_back({"prose", bench::MakeProse(o.size)});
+    if (!o.file.empty()) {
+        Bytes bytes;
+        if (!ReadFilePrefix(o.file, o.size, &bytes) || bytes.empty()) {
+            fprintf(stderr, "cannot read %s (or it is empty)\n", o.file.c_str());
+            return 2;
+        }
+        inputs.push_back({"file", bytes});
+    } else {
+        if (o.input.empty() || o.input == "text")
+            inputs.push_back({"text", bench::MakeText(o.size)});
+        if (o.input.empty() || o.input == "binary")
+            inputs.push_back({"binary", bench::MakeBinary(o.size)});
+        if (o.input.empty() || o.input == "prose")
+            inputs.push_back({"prose", bench::MakeProse(o.size)});
+    }
 
     // Pack every input with every method; one archive per input, a member
     // per method, in the order of the method list.
