@@ -1,6 +1,6 @@
 // The mathematics of CRC-16 folding (the CRC of crc16.h), shared by the
 // 128-bit fold (crc16_folding.cpp) and the wide ones (crc16_wide_folding.cpp):
-// the fold constants, the one-block fold and the finish.
+// the fold constants and the operations on one SSE register.
 //
 // Read as the CRC reads it, a run of bytes is a polynomial over GF(2)
 // whose first coefficient is the lowest bit of the first byte.  Sixteen
@@ -76,50 +76,64 @@ constexpr FoldStep MakeFoldStep(int distance)
     return FoldStep{AsHalf(PowerOfXModP(distance + 63)), AsHalf(PowerOfXModP(distance - 1))};
 }
 
-// A step of `blocks` 16-byte blocks.
-constexpr FoldStep OverBlocks(int blocks)
+// A step of `blocks` 16-byte blocks, for each block of a register of up
+// to 512 bits (a narrower register loads the first 16 or 32 bytes).
+struct alignas(64) WideStep {
+    FoldStep block[4];
+};
+
+constexpr WideStep OverBlocks(uint32_t blocks)
 {
-    return MakeFoldStep(8 * kBlockBytes * blocks);
+    const FoldStep step = MakeFoldStep(static_cast<int>(8 * kBlockBytes * blocks));
+    return WideStep{{step, step, step, step}};
 }
 
-inline constexpr FoldStep kOverOneBlock = OverBlocks(1);
+inline constexpr WideStep kOverOneBlock = OverBlocks(1);
 
-FOLDING_TARGET inline __m128i LoadBlock(const uint8_t* bytes)
-{
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-}
+// The operations of the 128-bit fold on one SSE register (the lanes'
+// driver, crc16_fold_lanes.h, takes them as it takes the wide ones).
+struct XmmFold {
+    using Register = __m128i;
+    static constexpr uint32_t kBytes = 16;
 
-FOLDING_TARGET inline __m128i LoadStep(const FoldStep& step)
-{
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(&step));
-}
+    FOLDING_TARGET static __m128i Load(const uint8_t* bytes)
+    {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    }
 
-// The register `reg` carried on by `step`, with the block `next` added.
-FOLDING_TARGET inline __m128i Fold(__m128i reg, __m128i step, __m128i next)
-{
-    __m128i low = _mm_clmulepi64_si128(reg, step, 0x00);
-    __m128i high = _mm_clmulepi64_si128(reg, step, 0x11);
-    return _mm_xor_si128(_mm_xor_si128(low, high), next);
-}
+    FOLDING_TARGET static __m128i Step(const WideStep& step)
+    {
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(&step));
+    }
 
-// The first block of a run: the CRC so far adds into its first two bytes,
-// as the tables' first step adds it.
-FOLDING_TARGET inline __m128i StartingCrc(uint16_t crc)
-{
-    return _mm_cvtsi32_si128(crc);
-}
+    // The register `reg` carried on by `step`, with the block `next` added.
+    FOLDING_TARGET static __m128i Fold(__m128i reg, __m128i step, __m128i next)
+    {
+        __m128i low = _mm_clmulepi64_si128(reg, step, 0x00);
+        __m128i high = _mm_clmulepi64_si128(reg, step, 0x11);
+        return _mm_xor_si128(_mm_xor_si128(low, high), next);
+    }
 
-// The CRC of the data that `reg` stands for and the `count` bytes after
-// it: their whole blocks folded in one by one, the rest by tables.
-FOLDING_TARGET inline uint16_t FinishFolding(__m128i reg, const uint8_t* bytes, uint32_t count)
-{
-    const __m128i overOneBlock = LoadStep(kOverOneBlock);
-    for (; count >= kBlockBytes; count -= kBlockBytes, bytes += kBlockBytes)
-        reg = Fold(reg, overOneBlock, LoadBlock(bytes));
-    alignas(16) uint8_t folded[kBlockBytes];
-    _mm_store_si128(reinterpret_cast<__m128i*>(folded), reg);
-    return UpdateCrc16ByTables(UpdateCrc16ByTables(0, folded, kBlockBytes), bytes, count);
-}
+    // The first register of a run with the CRC so far added into its first
+    // two bytes, as the tables' first step adds it.
+    FOLDING_TARGET static __m128i WithCrc(__m128i first, uint16_t crc)
+    {
+        return _mm_xor_si128(first, _mm_cvtsi32_si128(crc));
+    }
+
+    // The CRC of the data that `reg` stands for and the `count` bytes after
+    // it: their whole blocks folded in one by one, the rest by tables.  (A
+    // wider register's Finish folds its blocks down to one and calls this.)
+    FOLDING_TARGET static uint16_t Finish(__m128i reg, const uint8_t* bytes, uint32_t count)
+    {
+        const __m128i overOneBlock = Step(kOverOneBlock);
+        for (; count >= kBlockBytes; count -= kBlockBytes, bytes += kBlockBytes)
+            reg = Fold(reg, overOneBlock, Load(bytes));
+        alignas(16) uint8_t folded[kBlockBytes];
+        _mm_store_si128(reinterpret_cast<__m128i*>(folded), reg);
+        return UpdateCrc16ByTables(UpdateCrc16ByTables(0, folded, kBlockBytes), bytes, count);
+    }
+};
 
 }  // namespace crc16_fold
 

@@ -1,6 +1,7 @@
 // CRC-16 by carry-less multiplication (PCLMULQDQ) in SSE registers,
-// sixty-four bytes per step (the mathematics: crc16_fold_steps.h), and the
-// processor test that chooses the widest fold.
+// sixty-four bytes per step (the mathematics: crc16_fold_steps.h, the
+// lanes: crc16_fold_lanes.h), and the processor test that chooses the
+// widest fold.
 #include <cpuid.h>
 #include <immintrin.h>
 
@@ -11,10 +12,7 @@ using namespace crc16_fold;
 
 namespace {
 
-constexpr uint32_t kLanes = 4;
-static_assert(kCrc16FoldingMinBytes >= kLanes * kBlockBytes, "folding starts with one block per lane");
-
-constexpr FoldStep kOverAllLanes = OverBlocks(kLanes);
+static_assert(kCrc16FoldingMinBytes == 4 * XmmFold::kBytes, "folding starts with one register in each of four lanes");
 
 // The bits of XCR0 for the registers the OS saves and restores: x87, SSE
 // and the upper halves of the YMM registers; the AVX-512 opmask registers,
@@ -79,27 +77,8 @@ int Crc16FoldingWidth()
     return known - 1;
 }
 
-// The caller's stack may be aligned to 4 bytes only, as the older i386
-// convention has it, and a register spilled to it needs 16.
-FOLDING_TARGET __attribute__((force_align_arg_pointer))
-uint16_t UpdateCrc16ByFolding(uint16_t crc, const uint8_t* bytes, uint32_t count)
-{
-    if (count < kCrc16FoldingMinBytes)
-        return UpdateCrc16ByTables(crc, bytes, count);
-    __m128i lane0 = _mm_xor_si128(LoadBlock(bytes), StartingCrc(crc));
-    __m128i lane1 = LoadBlock(bytes + kBlockBytes);
-    __m128i lane2 = LoadBlock(bytes + 2 * kBlockBytes);
-    __m128i lane3 = LoadBlock(bytes + 3 * kBlockBytes);
-    bytes += kLanes * kBlockBytes;
-    count -= kLanes * kBlockBytes;
-    const __m128i overAllLanes = LoadStep(kOverAllLanes);
-    for (; count >= kLanes * kBlockBytes; count -= kLanes * kBlockBytes, bytes += kLanes * kBlockBytes) {
-        lane0 = Fold(lane0, overAllLanes, LoadBlock(bytes));
-        lane1 = Fold(lane1, overAllLanes, LoadBlock(bytes + kBlockBytes));
-        lane2 = Fold(lane2, overAllLanes, LoadBlock(bytes + 2 * kBlockBytes));
-        lane3 = Fold(lane3, overAllLanes, LoadBlock(bytes + 3 * kBlockBytes));
-    }
-    const __m128i overOneBlock = LoadStep(kOverOneBlock);
-    return FinishFolding(Fold(Fold(Fold(lane0, overOneBlock, lane1), overOneBlock, lane2), overOneBlock, lane3),
-                         bytes, count);
-}
+#define FOLD_FUNCTION UpdateCrc16ByFolding
+#define FOLD_TARGET FOLDING_TARGET
+#define FOLD_WIDTH XmmFold
+#define FOLD_SHORT_RUN UpdateCrc16ByTables
+#include "crc16_fold_lanes.h"
