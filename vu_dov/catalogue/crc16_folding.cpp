@@ -14,9 +14,10 @@ namespace {
 
 static_assert(kCrc16FoldingMinBytes == 4 * XmmFold::kBytes, "folding starts with one register in each of four lanes");
 
-// The bits of XCR0 for the registers the OS saves and restores: x87, SSE
-// and the upper halves of the YMM registers; the AVX-512 opmask registers,
-// the upper halves of ZMM0-15 and ZMM16-31.
+// The bits of XCR0 for the registers the OS saves and restores: the XMM
+// registers and the upper halves of the YMM registers; the AVX-512 opmask
+// registers, the upper halves of ZMM0-15 and ZMM16-31 (all of which an
+// OS that keeps any AVX-512 state keeps).
 enum : uint32_t {
     kXcr0Sse = 1u << 1,
     kXcr0Avx = 1u << 2,
