@@ -78,13 +78,14 @@ protected:
 };
 
 // Up to 1100 bytes: past twice the widest fold's 256-byte step and the
-// 64-, 128- and 256-byte thresholds, with every partial step after them.
+// 64-, 128- and 256-byte thresholds, with every partial step after them;
+// from each start within a 64-byte line.
 TEST_P(Crc16Way, EveryLengthUpTo1100FromEveryAlignment)
 {
     const auto update = GetParam().update;
     const uint32_t longest = 1100;
     std::vector<uint8_t> data = sample::Random(longest + 64, 5);
-    for (uint32_t start : {0u, 1u, 2u, 3u, 4u, 7u, 8u, 13u, 16u, 31u, 32u, 37u, 63u}) {
+    for (uint32_t start = 0; start < 64; ++start) {
         const uint8_t* bytes = data.data() + start;
         uint16_t fromZero = 0, carried = 0x1D0F;
         for (uint32_t length = 0; length <= longest; ++length) {
