@@ -22,4 +22,5 @@ set(FILTER_HEADER_READER_SOURCES
     ${FILTER_ROOT}/vu_dov/catalogue/crc16.cpp
     ${FILTER_ROOT}/vu_dov/catalogue/crc16_folding.cpp
     ${FILTER_ROOT}/vu_dov/catalogue/crc16_tables.cpp
+    ${FILTER_ROOT}/vu_dov/catalogue/crc16_wide_folding.cpp
     ${FILTER_ROOT}/vu_dov/host_link/host_stream.cpp)

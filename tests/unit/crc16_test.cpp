@@ -1,12 +1,15 @@
-// The table-driven CRC-16 and the one by carry-less multiplication against
-// the definition, bit by bit: every length around the sixteen- and
-// sixty-four-byte steps, from every alignment, carried on across any split.
+// The table-driven CRC-16 and each one by carry-less multiplication (SSE,
+// AVX2, AVX-512) against the definition, bit by bit: every length around
+// each fold's steps and thresholds, from every alignment, carried on across
+// any split.  Each fold is called directly, so that the narrower ones stay
+// tested on a processor that has the wider.
 #include <gtest/gtest.h>
 
 #include "common/sample_data.h"
 #include "vu_dov/catalogue/crc16.h"
 #include "vu_dov/catalogue/crc16_folding.h"
 #include "vu_dov/catalogue/crc16_tables.h"
+#include "vu_dov/catalogue/crc16_wide_folding.h"
 
 namespace {
 
@@ -33,10 +36,23 @@ TEST(Crc16, MatchesItsDefinitionAtEveryLengthAndSplit)
     }
 }
 
+// The compiler's own reading of CPUID and XCR0 (which also asks whether
+// the OS keeps the YMM and ZMM registers) allows the same folds.
+TEST(Crc16, ChoosesTheWidestFoldTheProcessorAndItsOsAllow)
+{
+    __builtin_cpu_init();
+    const bool wide = __builtin_cpu_supports("vpclmulqdq") != 0 && __builtin_cpu_supports("avx2") != 0;
+    int expected = 0;
+    if (__builtin_cpu_supports("pclmul") != 0 && __builtin_cpu_supports("sse2") != 0)
+        expected = !wide ? 128 : __builtin_cpu_supports("avx512f") != 0 ? 512 : 256;
+    EXPECT_EQ(Crc16FoldingWidth(), expected);
+}
+
 struct CrcWay {
     const char* name;
     uint16_t (*update)(uint16_t crc, const uint8_t* bytes, uint32_t count);
-    bool needsFolding;
+    int foldingWidth;  // what Crc16FoldingWidth() must allow
+    const char* lacking;
 };
 
 void PrintTo(const CrcWay& way, std::ostream* os)
@@ -45,30 +61,40 @@ void PrintTo(const CrcWay& way, std::ostream* os)
 }
 
 const CrcWay kCrcWays[] = {
-    {"tables", UpdateCrc16ByTables, false},
-    {"folding", UpdateCrc16ByFolding, true},
-    {"chosen", UpdateCrc16, false},
+    {"tables", UpdateCrc16ByTables, 0, ""},
+    {"folding", UpdateCrc16ByFolding, 128, "has no PCLMULQDQ"},
+    {"folding256", UpdateCrc16ByFolding256, 256, "has no VPCLMULQDQ with AVX2, or its OS keeps no YMM registers"},
+    {"folding512", UpdateCrc16ByFolding512, 512, "has no VPCLMULQDQ with AVX-512F, or its OS keeps no ZMM registers"},
+    {"chosen", UpdateCrc16, 0, ""},
 };
 
 class Crc16Way : public ::testing::TestWithParam<CrcWay> {
 protected:
     void SetUp() override
     {
-        if (GetParam().needsFolding && !Crc16FoldingAvailable())
-            GTEST_SKIP() << "this processor has no PCLMULQDQ";
+        if (Crc16FoldingWidth() < GetParam().foldingWidth)
+            GTEST_SKIP() << "this processor " << GetParam().lacking;
     }
 };
 
-TEST_P(Crc16Way, EveryLengthUpTo300FromEveryAlignment)
+// Up to 1100 bytes: past twice the widest fold's 256-byte step and the
+// 64-, 128- and 256-byte thresholds, with every partial step after them;
+// from each start within a 64-byte line.
+TEST_P(Crc16Way, EveryLengthUpTo1100FromEveryAlignment)
 {
     const auto update = GetParam().update;
-    std::vector<uint8_t> data = sample::Random(300 + 16, 5);
-    for (uint32_t start = 0; start < 16; ++start) {
+    const uint32_t longest = 1100;
+    std::vector<uint8_t> data = sample::Random(longest + 64, 5);
+    for (uint32_t start = 0; start < 64; ++start) {
         const uint8_t* bytes = data.data() + start;
-        for (uint32_t length = 0; length <= 300; ++length) {
-            ASSERT_EQ(update(0, bytes, length), BitByBit(bytes, length)) << "start " << start << " length " << length;
-            ASSERT_EQ(update(0x1D0F, bytes, length), BitByBit(bytes, length, 0x1D0F))
-                << "carried on, start " << start << " length " << length;
+        uint16_t fromZero = 0, carried = 0x1D0F;
+        for (uint32_t length = 0; length <= longest; ++length) {
+            ASSERT_EQ(update(0, bytes, length), fromZero) << "start " << start << " length " << length;
+            ASSERT_EQ(update(0x1D0F, bytes, length), carried) << "carried on, start " << start << " length " << length;
+            if (length < longest) {
+                fromZero = BitByBit(bytes + length, 1, fromZero);
+                carried = BitByBit(bytes + length, 1, carried);
+            }
         }
     }
 }
@@ -81,7 +107,7 @@ TEST_P(Crc16Way, OneMebibyteAndSevenWholeAndInPieces)
     const auto update = GetParam().update;
     const uint32_t length = (1u << 20) + 7;
     std::vector<uint8_t> data = sample::Random(length + 3, 6);
-    const uint32_t pieceCycle[] = {8192, 1, 63, 64, 65, 4095, 17, 2048, 130, 8191, 16, 0, 300};
+    const uint32_t pieceCycle[] = {8192, 1, 63, 64, 65, 4095, 17, 2048, 130, 8191, 16, 0, 300, 255, 256, 257, 127, 128, 129, 767};
     for (uint32_t start : {0u, 3u}) {
         const uint8_t* bytes = data.data() + start;
         const uint16_t whole = BitByBit(bytes, length);
