@@ -242,6 +242,65 @@ TEST(Lh4To7Blocks, CharacterZeroRunsOfCodeTwoAndCodeOne)
     EXPECT_EQ(TableValue(d.inst.tables.charTable[4095]), 39u);
 }
 
+TEST(Lh4To7Blocks, CharacterLengthsReadTheSameWhereverTheFetchedBytesEnd)
+{
+    // 510 lengths (ones of 9 and 10 bits, zeros alone and in runs of both
+    // kinds) behind filler bytes that put the end of the first fetched run
+    // (8192 bytes) anywhere in them, or before them: the reader must take
+    // the same bits to the same lengths and table.
+    std::vector<uint8_t> want(510, 0);
+    const auto putHeader = [&want](BitWriter& w) {
+        PutLengthCode(w);
+        w.Put(510, 9);
+        for (int i = 0; i < 510;) {
+            if (i % 50 == 10) {
+                PutLengthSymbol(w, 2);   // 20 + 5 zeros
+                w.Put(5, 9);
+                i += 25;
+            } else if (i % 50 == 40) {
+                PutLengthSymbol(w, 1);   // 3 + 2 zeros
+                w.Put(2, 4);
+                i += 5;
+            } else if (i % 7 == 3) {
+                PutLengthSymbol(w, 0);
+                ++i;
+            } else {
+                want[i] = i < 256 ? 9 : 10;
+                PutLengthSymbol(w, want[i] + 2);
+                ++i;
+            }
+        }
+    };
+    BitWriter header;
+    putHeader(header);
+    const uint32_t headerBytes = static_cast<uint32_t>(header.Finish().size());
+    ASSERT_GT(headerBytes, 100u);
+    std::vector<uint16_t> wantTable;
+    for (uint32_t inRun = 0; inRun <= headerBytes + 8; ++inRun) {
+        const uint32_t filler = 8192 - inRun;
+        BitWriter w;
+        for (uint32_t i = 0; i < filler; ++i)
+            w.Put(0xA5, 8);
+        putHeader(w);
+        Decoder d;
+        Started(d, w);
+        ASSERT_TRUE(OnBits(&d.inst, [&](BitReader& bits) {
+            bits.Skip(filler * 8);
+            return true;
+        }));
+        ASSERT_TRUE(ReadPtLen(d, 19, 5, 3));
+        ASSERT_TRUE(OnBits(&d.inst, [&](BitReader& bits) { return read_c_len(bits, &d.inst.tables); }))
+            << inRun << " header bytes in the first run";
+        EXPECT_EQ(d.inst.bits.bitBuf, kMarker) << inRun << " header bytes in the first run";
+        ASSERT_EQ(std::vector<uint8_t>(d.inst.tables.charLen, d.inst.tables.charLen + 510), want)
+            << inRun << " header bytes in the first run";
+        const std::vector<uint16_t> table(d.inst.tables.charTable, d.inst.tables.charTable + 4096);
+        if (wantTable.empty())
+            wantTable = table;
+        ASSERT_EQ(table, wantTable) << inRun << " header bytes in the first run";
+    }
+}
+
 TEST(Lh4To7Blocks, PositionSymbolsOneAndThirteen)
 {
     // Block: characters 256 (bit 0) and 257 (bit 1), both matches;

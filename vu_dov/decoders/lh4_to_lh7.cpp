@@ -93,37 +93,82 @@ struct LengthCode {
     uint32_t lengthOfZero;
 };
 
-// One code-length symbol.  A longer code's tree is walked on bits 7
-// downwards of bitBuf, below the 8 bits of the table index; then the
-// code's length is dropped.
-inline __attribute__((always_inline)) uint32_t DecodeLengthSymbol(BitReader& bits, const LengthCode& code,
-                                                                    const CodeTables* tables)
+// One code-length symbol from `entry`, the table's entry for the next 8
+// bits `next`: its symbol, its code's length into *len.  A longer code's
+// tree is walked on bits 7 downwards of `next`, below the 8 bits of the
+// table index.
+inline __attribute__((always_inline)) uint32_t LengthSymbolOf(uint32_t entry, uint32_t next, const LengthCode& code,
+                                                                const CodeTables* tables, uint32_t* len)
 {
-    const uint32_t next = bits.Peek16();
-    const uint32_t entry = code.table[next >> 8];
     uint32_t k = TableValue(entry);
-    uint32_t len = entry != 0 ? TableCodeLength(entry) : code.lengthOfZero;
+    *len = entry != 0 ? TableCodeLength(entry) : code.lengthOfZero;
     if (k >= kLengthCodes) {
         k = WalkTree(tables, static_cast<uint16_t>(k), kLengthCodes, static_cast<uint16_t>(next), 0x80);
-        len = code.lengths[k];
+        *len = code.lengths[k];
     }
-    bits.Drop(len);
     return k;
 }
 
-// The n character lengths of form B into charLen and `set`; false when a
-// zero run passes the 510 lengths.
-inline __attribute__((always_inline)) bool ReadCharLengths(BitReader& bits, uint32_t n, CodeTables* tables,
-                                                            CodeLengthSet* set)
+// A code-length symbol takes at most 16 bits of code and 9 of a zero run.
+constexpr uint32_t kMaxLengthSymbolBits = kMaxFormALength + 9;
+
+// An entry of the code-length table that is a symbol of the code with the
+// length it carries and stands for a length (3 to 18), as most do: not 0
+// (see LengthCode), not a node, not a zero run.
+inline bool IsLengthEntry(uint32_t entry)
 {
-    const LengthCode code = {tables->posTable, tables->posLen, tables->posLen[0]};
+    constexpr uint32_t kFirst = 3u << kTableValueShift;
+    constexpr uint32_t kPastLast = static_cast<uint32_t>(kLengthCodes) << kTableValueShift;
+    return entry - kFirst < kPastLast - kFirst;
+}
+
+// Consumes a symbol's code of n bits (0-16), then refills: without the
+// test of the run's end for the symbols that surely lie within the
+// fetched run.
+template <bool kWithinRun>
+inline __attribute__((always_inline)) void TakeCode(BitReader& bits, uint32_t n)
+{
+    bits.Consume(n);
+    if (bits.bitCount >= 16)
+        return;
+    if (kWithinRun)
+        bits.RefillFromRun();
+    else
+        bits.Refill();
+}
+
+// Character length *i is `length` (1-16); *i moves on.
+inline __attribute__((always_inline)) void SetCharLength(uint8_t* charLen, uint32_t* i, uint32_t length,
+                                                          CodeLengthSet* set, uint32_t* codeCount)
+{
+    AddCodeLengthCounted(set, codeCount, *i, length);
+    charLen[(*i)++] = static_cast<uint8_t>(length);
+}
+
+// Character lengths of form B into charLen and `set`, from *at up to
+// `stop` (or past it, by a zero run), *at moved on; false when a zero run
+// passes the 510 lengths.
+template <bool kWithinRun>
+inline __attribute__((always_inline)) bool ReadCharLengthsUpTo(BitReader& bits, uint32_t* at, uint32_t stop,
+                                                                const LengthCode& code, CodeTables* tables,
+                                                                CodeLengthSet* set)
+{
     uint8_t* const charLen = tables->charLen;
-    uint32_t i = 0;
-    while (i < n) {
-        const uint32_t k = DecodeLengthSymbol(bits, code, tables);
+    uint32_t i = *at;
+    uint32_t codeCount = set->codeCount;
+    while (i < stop) {
+        const uint32_t next = bits.Peek16();
+        const uint32_t entry = code.table[next >> 8];
+        if (IsLengthEntry(entry)) {
+            TakeCode<kWithinRun>(bits, TableCodeLength(entry));
+            SetCharLength(charLen, &i, TableValue(entry) - 2, set, &codeCount);
+            continue;
+        }
+        uint32_t len;
+        const uint32_t k = LengthSymbolOf(entry, next, code, tables, &len);
+        TakeCode<kWithinRun>(bits, len);
         if (k > 2) {
-            AddCodeLength(set, i, k - 2);
-            charLen[i++] = static_cast<uint8_t>(k - 2);
+            SetCharLength(charLen, &i, k - 2, set, &codeCount);
             continue;
         }
         uint32_t zeros = 1;
@@ -136,7 +181,28 @@ inline __attribute__((always_inline)) bool ReadCharLengths(BitReader& bits, uint
         memset(charLen + i, 0, zeros);
         i += zeros;
     }
-    memset(charLen + i, 0, kLh4CharCodes - i);
+    EndLengthSet(set, codeCount);
+    *at = i;
+    return true;
+}
+
+// The n character lengths of form B into charLen and `set`; false when a
+// zero run passes the 510 lengths.  The symbols that surely lie within
+// the fetched run are read first, each refill without the test of the
+// run's end (it would pass: the stream ends up as the tested reader
+// leaves it); then the rest, if any, by the tested reader.
+inline __attribute__((always_inline)) bool ReadCharLengths(BitReader& bits, uint32_t n, CodeTables* tables,
+                                                            CodeLengthSet* set)
+{
+    const LengthCode code = {tables->posTable, tables->posLen, tables->posLen[0]};
+    const uint32_t budget = bits.CodesWithinRun(kMaxLengthSymbolBits);
+    uint32_t i = 0;
+    // Each symbol sets one length or more, so no more than `budget`
+    // symbols come before the budget's length.
+    if (!ReadCharLengthsUpTo<true>(bits, &i, n > budget ? budget : n, code, tables, set) ||
+        !ReadCharLengthsUpTo<false>(bits, &i, n, code, tables, set))
+        return false;
+    memset(tables->charLen + i, 0, kLh4CharCodes - i);
     return true;
 }
 

@@ -99,8 +99,8 @@ bool PlaceLongCode(uint16_t code, int len, uint16_t symbol, int16_t tableBits, u
 // Writes the entries `codes` of `n` codes of one length L <= T in order
 // from `at`, each into the `run` = 2^(T-L) consecutive entries it owns.
 // Above one entry a run comes in whole pairs, above two in whole fours,
-// and above four in whole eights, which are written a pair at a time.  The
-// entries past them.
+// above four in whole eights and above eight in whole sixteens, which are
+// written a pair at a time.  The entries past them.
 uint16_t* FillCodes(uint16_t* at, const uint16_t* codes, uint32_t n, uint32_t run)
 {
     const uint16_t* const last = codes + n;
@@ -123,13 +123,27 @@ uint16_t* FillCodes(uint16_t* at, const uint16_t* codes, uint32_t n, uint32_t ru
         }
         return at;
     }
-    for (; codes != last; ++codes) {
-        const uint32_t pair = *codes * 0x10001u;
-        for (uint16_t* const end = at + run; at != end; at += 8) {
+    if (run == 8) {
+        for (; codes != last; ++codes, at += 8) {
+            const uint32_t pair = *codes * 0x10001u;
             memcpy(at, &pair, sizeof pair);
             memcpy(at + 2, &pair, sizeof pair);
             memcpy(at + 4, &pair, sizeof pair);
             memcpy(at + 6, &pair, sizeof pair);
+        }
+        return at;
+    }
+    for (; codes != last; ++codes) {
+        const uint32_t pair = *codes * 0x10001u;
+        for (uint16_t* const end = at + run; at != end; at += 16) {
+            memcpy(at, &pair, sizeof pair);
+            memcpy(at + 2, &pair, sizeof pair);
+            memcpy(at + 4, &pair, sizeof pair);
+            memcpy(at + 6, &pair, sizeof pair);
+            memcpy(at + 8, &pair, sizeof pair);
+            memcpy(at + 10, &pair, sizeof pair);
+            memcpy(at + 12, &pair, sizeof pair);
+            memcpy(at + 14, &pair, sizeof pair);
         }
     }
     return at;

@@ -72,11 +72,27 @@ static inline void StartLengthSet(CodeLengthSet* set)
 }
 
 // Symbol `symbol` has a code of `len` bits (1-16); the symbols below it are
-// in the set already, and at most kCharLenEntries symbols have codes.
-static inline void AddCodeLength(CodeLengthSet* set, uint32_t symbol, uint32_t len)
+// in the set already, and at most kCharLenEntries symbols have codes.  The
+// set's code count is *codeCount, which a reader keeps in a local while it
+// adds lengths (a store of a length may alias the set's own count) and
+// hands back to the set with EndLengthSet().
+static inline void AddCodeLengthCounted(CodeLengthSet* set, uint32_t* codeCount, uint32_t symbol, uint32_t len)
 {
     set->count[len]++;
-    set->codes[set->codeCount++] = TableEntry(symbol, len);
+    set->codes[(*codeCount)++] = TableEntry(symbol, len);
+}
+
+static inline void EndLengthSet(CodeLengthSet* set, uint32_t codeCount)
+{
+    set->codeCount = static_cast<uint16_t>(codeCount);
+}
+
+// AddCodeLengthCounted() on the set's own count.
+static inline void AddCodeLength(CodeLengthSet* set, uint32_t symbol, uint32_t len)
+{
+    uint32_t codeCount = set->codeCount;
+    AddCodeLengthCounted(set, &codeCount, symbol, len);
+    EndLengthSet(set, codeCount);
 }
 
 // Builds the table for `symbolCount` code lengths, its longer codes' trees
